@@ -1,0 +1,156 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+#include "platform/db/Fields.h"
+#include "platform/db/Packet.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TDataSource;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = unsigned;
+
+/// An in-memory cache of a provider's rows with persistent typed fields, an ordering index, an
+/// expression filter, a cursor and a change log that ApplyUpdates hands to the provider.
+///
+/// Rows are kept compactly (one allocation per row, pad blanks not stored). "Visible rows" are the
+/// rows in index order that pass the filter; RecNo counts them from 1.
+class TClientDataSet {
+public:
+    TClientDataSet();
+    ~TClientDataSet();
+    TClientDataSet(const TClientDataSet&) = delete;
+    TClientDataSet& operator=(const TClientDataSet&) = delete;
+
+    std::string Name;
+    std::string ProviderName;
+    /// The provider behind ProviderName (the owner resolves the name).
+    void SetProvider(IRecordProvider* provider) { m_provider = provider; }
+
+    // --- fields -------------------------------------------------------------------------------
+    /// Adds a persistent field (only while closed); the dataset owns it.
+    template <class F> F* AddField(std::unique_ptr<F> field) {
+        F* raw = field.get();
+        AddFieldImpl(std::move(field));
+        return raw;
+    }
+    int FieldCount() const { return static_cast<int>(m_fields.size()); }
+    TField* Fields(int index) const { return m_fields[static_cast<size_t>(index)].get(); }
+    /// Field of that name, ignoring case; nullptr when none.
+    TField* FindField(std::string_view name) const;
+    /// Field of that name, ignoring case; raises "Field 'x' not found".
+    TField* FieldByName(std::string_view name) const;
+
+    // --- state --------------------------------------------------------------------------------
+    bool Active() const { return m_state != TDataSetState::dsInactive; }
+    /// Opening asks the provider for every row in one packet and binds the fields to columns by
+    /// name; raises when a field finds no column of a fitting type.
+    void SetActive(bool value);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+    TDataSetState State() const { return m_state; }
+    /// A field value was written since Edit/Append.
+    bool Modified() const { return m_modified; }
+
+    // --- order and filter ---------------------------------------------------------------------
+    const std::string& IndexFieldNames() const { return m_indexFieldNames; }
+    /// Orders ascending by the named field (case-sensitive bytes); the current row stays current.
+    void SetIndexFieldNames(const std::string& names);
+    const std::string& Filter() const { return m_filter; }
+    /// Expressions of the form  Field = 'text'  ('' for a quote), or empty for every row. On an
+    /// open dataset with filtering on, the first passing row becomes current.
+    void SetFilter(const std::string& filter);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool value);
+
+    // --- navigation ---------------------------------------------------------------------------
+    int RecordCount() const;          ///< visible rows
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecNo() const;                ///< 1-based current visible row; 0 when none
+    void SetRecNo(int recNo);         ///< makes that visible row current (clamped)
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    /// Makes current the first visible row whose `keyField` equals `value`; false when none.
+    bool Locate(std::string_view keyField, const std::string& value, TLocateOptions options);
+
+    // --- editing ------------------------------------------------------------------------------
+    /// Starts a new empty row (not yet among the visible rows until it is posted).
+    void Append();
+    /// Nothing while editing or inserting; edits the current row; appends when no row shows.
+    void Edit();
+    /// Stores the edited row in the cache and the change log; it takes its place in the order
+    /// and stays current.
+    void Post();
+    void Cancel();
+    /// Removes the current row and logs the deletion; raises on an empty dataset.
+    void Delete();
+    /// Posts a pending edit (asking bound controls for their values first) or cancels an
+    /// unmodified one; every cursor move does this first.
+    void CheckBrowseMode();
+
+    // --- change log ---------------------------------------------------------------------------
+    int ChangeCount() const;
+    /// Hands the change log to the provider. Applied changes leave the log; a refused change is
+    /// undone in the cache too, so the cache never shows what the database does not hold.
+    /// Returns the number of refused changes; their messages are in ApplyErrors.
+    int ApplyUpdates(int maxErrors);
+    const std::vector<std::string>& ApplyErrors() const { return m_applyErrors; }
+
+    // --- reading any visible row (for grids; the cursor does not move) -----------------------
+    bool IsNullAt(int visibleIndex, const TField* field) const;
+    std::string TextAt(int visibleIndex, const TField* field) const;
+    TDateTime DateTimeAt(int visibleIndex, const TField* field) const;
+
+    // --- implementation -----------------------------------------------------------------------
+    struct Row;      // compact row: see ClientDataSet.cpp
+    struct Impl;
+
+private:
+    friend class TField;
+    friend class TDataSource;
+
+    void AddFieldImpl(std::unique_ptr<TField> field);
+    void CheckActive() const;
+    void DatabaseError(const std::string& message) const;
+
+    // Field access for the current record (edit buffer while editing).
+    bool FieldIsNull(const TField* f) const;
+    std::string FieldText(const TField* f) const;
+    TDateTime FieldDate(const TField* f) const;
+    void SetFieldText(TField* f, const std::string& value);
+    void SetFieldDate(TField* f, TDateTime value);
+    void ClearField(TField* f);
+
+    // Notifications to the bound controls.
+    void NotifyActiveChanged();
+    void NotifyDataSetChanged();
+    void NotifyRecordChanged(TField* f);
+    void NotifyScrolled();
+    void NotifyEditingChanged();
+    void NotifyUpdateData();
+
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<TDataSource*> m_sources;
+    IRecordProvider* m_provider = nullptr;
+    TDataSetState m_state = TDataSetState::dsInactive;
+    bool m_modified = false;
+    bool m_eof = true;
+    bool m_bof = true;
+    std::string m_indexFieldNames;
+    std::string m_filter;
+    bool m_filtered = false;
+    std::vector<std::string> m_applyErrors;
+    std::unique_ptr<Impl> m_impl;
+};
