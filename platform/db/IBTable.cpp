@@ -1,1 +1,39 @@
+#include "platform/db/IBTable.h"
 
+#include "platform/core/Exceptions.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/IBDatabase.h"
+
+TIBTable::TIBTable() = default;
+TIBTable::~TIBTable() = default;
+
+void TIBTable::SetActive(bool value) {
+    if (value == m_active)
+        return;
+    if (!value) {
+        m_active = false;
+        m_columns.clear();
+        return;
+    }
+    if (!Database || !Database->Connected())
+        throw EIBError(Name + ": Database not connected");
+    if (!Transaction)
+        throw EIBError(Name + ": Transaction not assigned");
+    if (!Transaction->InTransaction())
+        Transaction->StartTransaction();
+    // Preparing the query proves the table is there and gives its columns.
+    FbStatement stmt(Database->Attachment(), Transaction->Handle(), "SELECT * FROM " + QuoteIdentifier(TableName));
+    auto cursor = stmt.Open(Transaction->Handle());
+    m_columns = cursor->Columns();
+    m_active = true;
+}
+
+void TIBTable::ReadAll(TPacketSink& sink) {
+    if (!m_active)
+        SetActive(true);
+    FbStatement stmt(Database->Attachment(), Transaction->Handle(), "SELECT * FROM " + QuoteIdentifier(TableName));
+    auto cursor = stmt.Open(Transaction->Handle());
+    sink.Columns(cursor->Columns());
+    while (cursor->Fetch())
+        sink.Row(cursor->Values().data());
+}
