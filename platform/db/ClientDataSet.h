@@ -74,7 +74,7 @@ public:
     // --- navigation ---------------------------------------------------------------------------
     int RecordCount() const;          ///< visible rows
     bool IsEmpty() const { return RecordCount() == 0; }
-    int RecNo() const;                ///< 1-based current visible row; 0 when none
+    int RecNo() const;                ///< 1-based current visible row; 0 when none or inserting
     void SetRecNo(int recNo);         ///< makes that visible row current (clamped)
     void First();
     void Last();
@@ -140,6 +140,7 @@ private:
     void NotifyScrolled();
     void NotifyEditingChanged();
     void NotifyUpdateData();
+    template <class Fn> void ForEachLink(Fn fn);
 
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<TDataSource*> m_sources;

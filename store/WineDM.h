@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSetProvider.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Fields.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/db/IBTable.h"
+
+#include <string>
+
+class TWineCls;
+
+/// The argument of FilterByType; also the tags of the main window's filter menu items.
+enum TWineType { wtWhite = 0, wtRed = 1, wtRose = 2, wtSparkling = 3, wtNone = 4 };
+
+/// The whole way from the wine database file to the screen: connection, transaction, reader of the
+/// table WINES, provider, the cache of every row (WinesCDS) and the data source the main window
+/// binds to (WinesDS), with the operations on the cache's current row.
+class TWineDataModule : public TComponent {
+public:
+    /// Loads the database client library: raises ELibraryError when it cannot be loaded.
+    TWineDataModule();
+    ~TWineDataModule() override;
+
+    // Declared in this order so that they are torn down in reverse: the transaction commits while
+    // its connection is still attached.
+    TIBDatabase WinesIBDatabase;
+    TIBTransaction WinesIBTransaction;
+    TIBTable WinesIBTable;
+    TDataSetProvider WinesProvider;
+    TClientDataSet WinesCDS;
+    TDataSource WinesDS;
+
+    // The persistent fields of WinesCDS, one per column of WINES in table order.
+    TStringField* WinesCDSID;
+    TStringField* WinesCDSWINE;
+    TStringField* WinesCDSVINEYARD;
+    TStringField* WinesCDSREGION;
+    TStringField* WinesCDSCOLOUR;
+    TDateField* WinesCDSPURCHASED;
+    TStringField* WinesCDSPRICE;
+    TStringField* WinesCDSVINTAGE;
+    TStringField* WinesCDSSUPPLIER;
+    TStringField* WinesCDSRATING;
+    TStringField* WinesCDSGRAPE;
+    TMemoField* WinesCDSNOTES;
+    TDateField* WinesCDSTASTEDATE;
+    TStringField* WinesCDSIMAGE;
+    TStringField* WinesCDSCOUNTRY;
+    TStringField* WinesCDSAPPEARANCE;
+    TStringField* WinesCDSNOSE;
+    TStringField* WinesCDSPALATE;
+    TStringField* WinesCDSFOOD;
+    TStringField* WinesCDSCONCLUSION;
+    TStringField* WinesCDSQUALITY;
+    TStringField* WinesCDSCUSTOM1;
+    TStringField* WinesCDSCUSTOM2;
+    TStringField* WinesCDSCUSTOM3;
+    TMemoField* WinesCDSCUSTOMMEMO;
+
+    /// Message of the last failed stage of the last save; empty when it went through.
+    std::string LastError;
+
+    /// The account Connect attaches with; the user defaults to SYSDBA, the password to empty.
+    void SetLogin(const std::string& user, const std::string& password);
+
+    /// Opens the database at `path` and fills the cache ordered by name. Never raises: false on any
+    /// failure, leaving open whatever was opened.
+    bool Connect(const std::string& path);
+
+    /// Copies the current row into `wine` (texts trimmed, an empty date as 0); IsNew is untouched.
+    void LoadWine(TWineCls& wine) const;
+    /// Appends a row and saves `wine` into it; only the append may raise.
+    void AddWine(const TWineCls& wine);
+    /// Saves `wine` into the current row. With no row to show, writes nothing and says so in
+    /// LastError.
+    void UpdateWine(const TWineCls& wine);
+    /// Deletes the current row from the cache and from the database; raises on any failure,
+    /// including a deletion the database refuses.
+    void DeleteWine();
+    /// Makes current the first visible row whose name, vineyard, notes, region or supplier
+    /// contains `text` (A-Z case folded); when none does, the current row stays current.
+    void QuickSearch(const std::string& text);
+    /// Shows only the wines of one type (wtNone: every wine); the first of them becomes current.
+    void FilterByType(TWineType wineType);
+
+private:
+    /// Writes the fields, posts and applies; never raises, reports through LastError.
+    void SaveWine(const TWineCls& wine);
+    void SetText(const char* fieldName, const std::string& value);
+    void SetDate(const char* fieldName, TDateTime value);
+    std::string Text(const char* fieldName) const;
+
+    std::string m_user = "SYSDBA";
+    std::string m_password;
+};
+
+/// True when `text` occurs in `value`, comparing A-Z without regard to case (every other
+/// character, accented letters included, as it is). An empty `text` never matches.
+bool TextContains(const std::string& text, const std::string& value);
+
+/// The program-wide data module, created at start-up.
+extern TWineDataModule* WineDataModule;

@@ -1,0 +1,183 @@
+#include "platform/db/FbClient.h"
+#include "tools/WineGenerator.h"
+#include "tools/WinesTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    std::string Out, Err;
+};
+
+TRun RunTool(const QStringList& args) {
+    QProcess process;
+    process.start(WINEDB_EXECUTABLE, args);
+    EXPECT_TRUE(process.waitForFinished(120000)) << "winedb did not finish";
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput().toStdString();
+    run.Err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+FbClient& Client() { return FbClient::Load("libfbclient.so.2"); }
+
+// First column of the first row, as text.
+std::string Scalar(FbAttachment& att, const std::string& sql) {
+    FbTransaction tra(att);
+    FbStatement statement(att, tra, sql);
+    auto cursor = statement.Open(tra);
+    EXPECT_TRUE(cursor->Fetch()) << sql;
+    const std::vector<TColumnValue>& values = cursor->Values();
+    return values.empty() || values[0].IsNull ? "<null>" : std::string(values[0].Text);
+}
+
+class WineDbToolTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return m_dir.path() + '/' + name; }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(WineDbToolTest, HelpExplainsUsage) {
+    const TRun run = RunTool({"--help"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_NE(run.Out.find("Usage: winedb create <file.fdb> [--wines N] [--seed S]"), std::string::npos)
+        << run.Out;
+}
+
+// The database holds what the generator made for the seed, column for column, and has the shape the
+// program expects: 25 nullable columns of the right kinds, no index, dialect 3, no character set.
+class WineDbCreateTest : public WineDbToolTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WineDbCreateTest, CreatesTableThatReadsBack) {
+    const int wines = GetParam();
+    const QString file = Path("journal.fdb");
+    const TRun run = RunTool({"create", file, "--wines", QString::number(wines), "--seed", "9"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+    auto att = FbAttachment::Attach(Client(), file.toStdString(), "SYSDBA", "");
+    {
+        FbTransaction tra(*att);
+        FbStatement select(*att, tra, "SELECT * FROM WINES");
+        auto cursor = select.Open(tra);
+        const std::vector<TColumnInfo>& expected = WinesColumns();
+        ASSERT_EQ(cursor->Columns().size(), expected.size());
+        for (size_t c = 0; c < expected.size(); ++c) {
+            EXPECT_EQ(cursor->Columns()[c].Name, expected[c].Name);
+            EXPECT_EQ(cursor->Columns()[c].Kind, expected[c].Kind) << expected[c].Name;
+            if (expected[c].Kind == TColumnKind::ckText) {
+                EXPECT_EQ(cursor->Columns()[c].Length, expected[c].Length) << expected[c].Name;
+            }
+        }
+        TWineGenerator generator(9);
+        int rows = 0;
+        while (cursor->Fetch()) {
+            const std::vector<TWineValue>& wine = generator.Next();
+            const std::vector<TColumnValue>& values = cursor->Values();
+            for (size_t c = 0; c < expected.size(); ++c) {
+                ASSERT_EQ(values[c].IsNull, wine[c].IsNull) << "row " << rows << ", " << expected[c].Name;
+                if (expected[c].Kind == TColumnKind::ckDate) {
+                    EXPECT_EQ(values[c].Days, wine[c].Days) << "row " << rows << ", " << expected[c].Name;
+                } else {
+                    EXPECT_EQ(values[c].Text, wine[c].Text) << "row " << rows << ", " << expected[c].Name;
+                }
+            }
+            ++rows;
+        }
+        EXPECT_EQ(rows, wines);
+    }
+    EXPECT_EQ(Scalar(*att, "SELECT CAST(COUNT(*) AS VARCHAR(9)) FROM RDB$INDICES "
+                           "WHERE RDB$RELATION_NAME = 'WINES'"), "0");
+    EXPECT_EQ(Scalar(*att, "SELECT CAST(COUNT(*) AS VARCHAR(9)) FROM RDB$RELATION_FIELDS "
+                           "WHERE RDB$RELATION_NAME = 'WINES' AND RDB$NULL_FLAG = 1"), "0");
+    EXPECT_EQ(Scalar(*att, "SELECT CAST(MON$SQL_DIALECT AS VARCHAR(2)) FROM MON$DATABASE"), "3");
+    EXPECT_EQ(Scalar(*att, "SELECT CAST(TRIM(COALESCE(RDB$CHARACTER_SET_NAME, 'NONE')) AS VARCHAR(63)) "
+                           "FROM RDB$DATABASE"), "NONE");
+    if (wines > 0) {
+        // CHAR keeps its pad blanks: the program sees them unless it trims.
+        EXPECT_EQ(Scalar(*att, "SELECT FIRST 1 CAST(COLOUR AS VARCHAR(10)) FROM WINES WHERE COLOUR = 'Red'"),
+                  "Red       ");
+    }
+    att->Detach();
+}
+
+INSTANTIATE_TEST_SUITE_P(Wines, WineDbCreateTest, ::testing::Values(0, 400),
+                         [](const auto& info) { return "Wines" + std::to_string(info.param); });
+
+struct TRefusal {
+    const char* Name;
+    std::vector<const char*> Args;  // "@" stands for the test's own folder
+    int ExitCode;
+    const char* Message;            // part of what winedb writes on stderr, "@" as in Args
+};
+
+std::ostream& operator<<(std::ostream& os, const TRefusal& r) { return os << r.Name; }
+
+class WineDbRefusalTest : public WineDbToolTest, public ::testing::WithParamInterface<TRefusal> {};
+
+TEST_P(WineDbRefusalTest, RefusesWithMessage) {
+    const TRefusal& r = GetParam();
+    // An existing file must come through untouched.
+    QFile existing(Path("taken.fdb"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("not a database");
+    existing.close();
+
+    QStringList args;
+    for (const char* a : r.Args)
+        args << QString(a).replace("@", m_dir.path());
+    const TRun run = RunTool(args);
+    EXPECT_EQ(run.ExitCode, r.ExitCode) << run.Err;
+    const std::string message = QString(r.Message).replace("@", m_dir.path()).toStdString();
+    EXPECT_NE(run.Err.find(message), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
+
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "not a database");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"taken.fdb"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, WineDbRefusalTest,
+    ::testing::Values(
+        TRefusal{"NoArguments", {}, 2, "no command given"},
+        TRefusal{"UnknownCommand", {"make", "@/w.fdb"}, 2, "unknown command 'make'"},
+        TRefusal{"NoFile", {"create", "--wines", "5"}, 2, "no database file given"},
+        TRefusal{"TwoFiles", {"create", "@/a.fdb", "@/b.fdb"}, 2, "unexpected argument"},
+        TRefusal{"UnknownOption", {"create", "@/w.fdb", "--colour", "Red"}, 2, "unknown option '--colour'"},
+        TRefusal{"WinesWithoutValue", {"create", "@/w.fdb", "--wines"}, 2, "--wines needs a value"},
+        TRefusal{"WinesNotANumber", {"create", "@/w.fdb", "--wines", "many"}, 2,
+                 "--wines needs a whole number"},
+        TRefusal{"WinesNegative", {"create", "@/w.fdb", "--wines=-3"}, 2, "--wines needs a whole number"},
+        TRefusal{"SeedNotANumber", {"create", "@/w.fdb", "--seed", "1x"}, 2, "--seed needs a whole number"},
+        TRefusal{"FileExists", {"create", "@/taken.fdb", "--wines", "3"}, 1, "taken.fdb already exists"},
+        TRefusal{"FolderMissing", {"create", "@/no/such/w.fdb"}, 1, "folder @/no/such does not exist"},
+        TRefusal{"FolderNotWritable", {"create", "/sys/w.fdb"}, 1, "folder /sys is not writable"},
+        TRefusal{"ProcessFolderNotWritable", {"create", "/proc/w.fdb"}, 1, "folder /proc is not writable"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(WineDbToolTest, ReadOnlyFolderIsRefused) {
+    const QString folder = Path("locked");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    QFile probe(folder + "/probe");
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    }
+    const TRun run = RunTool({"create", folder + "/w.fdb"});
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "winedb: folder " + folder.toStdString() + " is not writable\n");
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+#include "tools/WineGenerator.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/SysUtils.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Column positions in WINES.
+enum : int {
+    cID, cWINE, cVINEYARD, cREGION, cCOLOUR, cPURCHASED, cPRICE, cVINTAGE, cSUPPLIER, cRATING, cGRAPE,
+    cNOTES, cTASTEDATE, cIMAGE, cCOUNTRY, cAPPEARANCE, cNOSE, cPALATE, cFOOD, cCONCLUSION, cQUALITY,
+    cCUSTOM1, cCUSTOM2, cCUSTOM3, cCUSTOMMEMO, cColumnCount
+};
+
+struct TStyle {
+    const char* Name;
+    const char* Colour;
+    const char* Grape;
+    const char* Region;
+    const char* Country;
+};
+
+const TStyle kStyles[] = {
+    {"Chablis", "White", "Chardonnay", "Burgundy", "France"},
+    {"Chablis Premier Cru", "White", "Chardonnay", "Burgundy", "France"},
+    {"Meursault", "White", "Chardonnay", "Burgundy", "France"},
+    {"Pouilly-Fumé", "White", "Sauvignon Blanc", "Loire", "France"},
+    {"Sancerre", "White", "Sauvignon Blanc", "Loire", "France"},
+    {"Vouvray", "White", "Chenin Blanc", "Loire", "France"},
+    {"Gewürztraminer Réserve", "White", "Gewürztraminer", "Alsace", "France"},
+    {"Riesling Kabinett", "White", "Riesling", "Mosel", "Germany"},
+    {"Grüner Veltliner", "White", "Grüner Veltliner", "Wachau", "Austria"},
+    {"Sauvignon Blanc", "White", "Sauvignon Blanc", "Marlborough", "New Zealand"},
+    {"Albariño", "White", "Albariño", "Rías Baixas", "Spain"},
+    {"Soave Classico", "White", "Garganega", "Veneto", "Italy"},
+    {"Château Margaux", "Red", "Cabernet Sauvignon", "Bordeaux", "France"},
+    {"Pauillac", "Red", "Cabernet Sauvignon", "Bordeaux", "France"},
+    {"Saint-Émilion Grand Cru", "Red", "Merlot", "Bordeaux", "France"},
+    {"Gevrey-Chambertin", "Red", "Pinot Noir", "Burgundy", "France"},
+    {"Châteauneuf-du-Pape", "Red", "Grenache", "Rhône", "France"},
+    {"Côte-Rôtie", "Red", "Syrah", "Rhône", "France"},
+    {"Barolo", "Red", "Nebbiolo", "Piedmont", "Italy"},
+    {"Brunello di Montalcino", "Red", "Sangiovese", "Tuscany", "Italy"},
+    {"Chianti Classico Riserva", "Red", "Sangiovese", "Tuscany", "Italy"},
+    {"Amarone della Valpolicella", "Red", "Corvina", "Veneto", "Italy"},
+    {"Rioja Gran Reserva", "Red", "Tempranillo", "Rioja", "Spain"},
+    {"Ribera del Duero Crianza", "Red", "Tempranillo", "Ribera del Duero", "Spain"},
+    {"Shiraz", "Red", "Shiraz", "Barossa Valley", "Australia"},
+    {"Malbec Reserva", "Red", "Malbec", "Mendoza", "Argentina"},
+    {"Pinotage", "Red", "Pinotage", "Stellenbosch", "South Africa"},
+    {"Zinfandel", "Red", "Zinfandel", "Sonoma County", "USA"},
+    {"Napa Cabernet", "Red", "Cabernet Sauvignon", "Napa Valley", "USA"},
+    {"Côtes de Provence Rosé", "Rose", "Grenache", "Provence", "France"},
+    {"Tavel", "Rose", "Grenache", "Rhône", "France"},
+    {"Rosado", "Rose", "Garnacha", "Navarra", "Spain"},
+    {"White Zinfandel", "Rose", "Zinfandel", "California", "USA"},
+    {"Champagne Brut", "Sparkling", "Chardonnay", "Champagne", "France"},
+    {"Champagne Blanc de Noirs", "Sparkling", "Pinot Noir", "Champagne", "France"},
+    {"Crémant de Loire", "Sparkling", "Chenin Blanc", "Loire", "France"},
+    {"Prosecco Superiore", "Sparkling", "Glera", "Veneto", "Italy"},
+    {"Cava Brut Nature", "Sparkling", "Macabeo", "Penedès", "Spain"},
+    {"English Sparkling Wine", "Sparkling", "Chardonnay", "Sussex", "England"},
+};
+
+const char* const kVineyards[] = {
+    "Domaine Leflaive", "Domaine William Fèvre", "Château Latour", "Château Pichon Baron",
+    "Penfolds", "Cloudy Bay", "Marqués de Murrieta", "Bodega Catena Zapata", "Antinori",
+    "Gaja", "Giacomo Conterno", "Domaine de la Janasse", "E. Guigal", "Dr. Loosen",
+    "Weingut Knoll", "Kanonkop", "Ridge Vineyards", "Moët & Chandon", "Bollinger",
+    "Nyetimber", "Codorníu", "Bisol", "Château d'Esclans", "Domaine Huet", "Pazo de Señoráns",
+    "Vega Sicilia", "Torbreck", "Dog Point", "Cave de Tain", "Quinta do Crasto",
+};
+
+const char* const kSuppliers[] = {
+    "The Wine Society", "Majestic Wine", "Berry Bros & Rudd", "Corney & Barrow",
+    "Local wine shop", "Direct from the vineyard", "Duty free", "Supermarket", "Auction",
+    "Lay & Wheeler", "Gift", "Wine club", "Cellar door", "Online",
+};
+
+struct TTasting {
+    const char* Colour;
+    std::vector<const char*> Looks;
+    std::vector<const char*> Noses;
+};
+
+const TTasting kTastings[] = {
+    {"White",
+     {"Pale straw with green glints.", "Clear lemon gold.", "Deep gold, quite developed."},
+     {"Citrus peel, white flowers and wet stone on the nose.", "Petrol, lime and honeysuckle — classic.",
+      "Gooseberry, cut grass and passion fruit.", "Ripe pear, hazelnut and buttered toast.",
+      "Lychee, rose water and a pinch of ginger."}},
+    {"Red",
+     {"Deep ruby, almost opaque at the core.", "Garnet with a brick rim.", "Medium purple, youthful."},
+     {"Blackcurrant, cedar and a little pencil shaving.", "Red cherry, rose petal and tar.",
+      "Ripe plum, liquorice and sweet spice from the oak.", "Smoky, with black olive, violet and bacon fat.",
+      "Dried fig, café au lait and tobacco leaf."}},
+    {"Rose",
+     {"Bright salmon pink.", "Pale onion skin.", "Vivid raspberry pink."},
+     {"Strawberry, watermelon and herbes de Provence.", "Redcurrant, peach and a saline edge.",
+      "Wild strawberry and orange blossom."}},
+    {"Sparkling",
+     {"Fine, persistent bead; pale gold.", "Lively mousse, straw yellow.", "Copper tints, tiny bubbles."},
+     {"Brioche, green apple and a hint of crème brûlée.", "Lemon curd, almond and chalk.",
+      "Pear drops and elderflower, very fresh."}},
+};
+
+const char* const kPalates[] = {
+    "Crisp acidity carries a long, saline finish.",
+    "Firm tannins that need a few more years.",
+    "Round and generous, a touch of sweetness on the mid-palate.",
+    "Silky texture; the fruit fades a little quickly.",
+    "Dry, mineral and very precise.",
+    "Big, warm and slightly alcoholic — 14.5% shows.",
+    "Creamy mousse, fresh and lively.",
+    "Well balanced, with savoury notes coming through.",
+};
+
+const char* const kVerdicts[] = {
+    "Would buy again.", "Good value for the price.", "Drink now.", "Keep until 2030 at least.",
+    "A little disappointing after the last bottle.", "Excellent with roast lamb.",
+    "Served with sole meunière — a perfect match.", "Opened for Zoë's birthday; everyone loved it.",
+    "Slightly corked? Check the second bottle.", "Decant for an hour before serving.",
+};
+
+const char* const kFoods[] = {"Roast lamb", "Oysters", "Mushroom risotto", "Cheese board", "Grilled fish",
+                              "Duck confit", "Spicy Thai food", "Aperitif"};
+const char* const kQualities[] = {"Poor", "Fair", "Good", "Very good", "Excellent", "Superb"};
+const char* const kCustoms[] = {"Bin 12", "Rack B, shelf 3", "Case of 6", "Magnum", "Half bottle",
+                                "En primeur", "Gift from Anna", "Screw cap"};
+const char* const kPictureFolders[] = {"/home/anna/Pictures/wines/", "/home/anna/Pictures/labels/",
+                                       "/media/usb/Wine photos/"};
+
+std::string Slug(const std::string& name) {
+    std::string slug;
+    for (char c : LowerCaseAscii(name))
+        slug += (c == ' ' || c == '\'') ? '-' : c;
+    return slug;
+}
+
+std::string UpperCaseAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+TWineGenerator::TWineGenerator(uint64_t seed) : m_state(seed), m_row(cColumnCount) {}
+
+// SplitMix64: tiny, fast, and defined bit for bit.
+uint64_t TWineGenerator::Random() {
+    uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+int TWineGenerator::Below(int n) { return static_cast<int>(Random() % static_cast<uint64_t>(n)); }
+
+bool TWineGenerator::Chance(int percent) { return Below(100) < percent; }
+
+void TWineGenerator::SetText(int column, std::string text) {
+    TWineValue& v = m_row[column];
+    v.IsNull = false;
+    v.Text = std::move(text);
+}
+
+void TWineGenerator::SetDate(int column, int days) {
+    TWineValue& v = m_row[column];
+    v.IsNull = false;
+    v.Days = days;
+}
+
+std::string TWineGenerator::Guid() {
+    const uint64_t hi = Random(), lo = Random();
+    char text[39];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}", static_cast<unsigned>(hi >> 32),
+                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>((hi & 0x0FFF) | 0x4000),
+                  static_cast<unsigned>(((lo >> 48) & 0x3FFF) | 0x8000),
+                  static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+std::string TWineGenerator::Notes(const char* colour, const char* lineBreak) {
+    const TTasting* tasting = &kTastings[0];
+    for (const TTasting& t : kTastings)
+        if (std::strcmp(t.Colour, colour) == 0)
+            tasting = &t;
+    auto pick = [this](const std::vector<const char*>& items) {
+        return std::string(items[Below(static_cast<int>(items.size()))]);
+    };
+    std::string notes = pick(tasting->Looks);
+    notes += lineBreak;
+    notes += pick(tasting->Noses);
+    notes += lineBreak;
+    notes += Pick(kPalates);
+    notes += ' ';
+    notes += Pick(kPalates);
+    notes += lineBreak;
+    if (Chance(50))
+        notes += lineBreak;  // a blank line between the tasting and the verdict
+    notes += Pick(kVerdicts);
+    if (Chance(40)) {
+        notes += ' ';
+        notes += Pick(kVerdicts);
+    }
+    return notes;
+}
+
+const std::vector<TWineValue>& TWineGenerator::Next() {
+    for (TWineValue& v : m_row)
+        v = TWineValue();
+
+    const TStyle& style = Pick(kStyles);
+    const std::string vineyard = Pick(kVineyards);
+    SetText(cID, Guid());
+
+    // Some names differ from others only in case, as typed by hand.
+    std::string name = style.Name;
+    const int caseRoll = Below(100);
+    if (caseRoll < 6)
+        name = LowerCaseAscii(name);
+    else if (caseRoll < 9)
+        name = UpperCaseAscii(name);
+    if (Chance(30))
+        name = vineyard + ' ' + name;
+    SetText(cWINE, name);
+
+    if (!Chance(5))
+        SetText(cVINEYARD, vineyard);
+    if (!Chance(5))
+        SetText(cREGION, style.Region);
+    SetText(cCOLOUR, style.Colour);
+
+    const int purchasedYear = 1998 + Below(27);
+    const int purchased = static_cast<int>(EncodeDate(purchasedYear, 1, 1)) + Below(365);
+    if (!Chance(4))
+        SetDate(cPURCHASED, purchased);
+    if (!Chance(5)) {
+        // Mostly whole and half units, some shelf prices ending in .99, a few expensive bottles.
+        int cents = (8 + Below(80)) * 50 - (Chance(30) ? 1 : 0);
+        if (Chance(10))
+            cents += Below(400) * 100;
+        char price[24];
+        std::snprintf(price, sizeof price, "%d.%02d", cents / 100, cents % 100);
+        SetText(cPRICE, price);
+    }
+    const std::string colour = style.Colour;
+    if (colour == "Sparkling" && Chance(40))
+        SetText(cVINTAGE, "NV");
+    else if (!Chance(3))
+        SetText(cVINTAGE, std::to_string(purchasedYear - 1 - Below(12)));
+    if (!Chance(10))
+        SetText(cSUPPLIER, Pick(kSuppliers));
+    SetText(cRATING, std::to_string(Below(11)));
+    if (!Chance(8))
+        SetText(cGRAPE, Chance(10) ? "Blend" : style.Grape);
+
+    // Notes typed on Windows carry CR LF line breaks.
+    const int notesRoll = Below(100);
+    if (notesRoll < 3)
+        SetText(cNOTES, "");  // an empty memo, which is not NULL
+    else if (notesRoll >= 12)
+        SetText(cNOTES, Notes(style.Colour, Chance(25) ? "\r\n" : "\n"));
+
+    if (Chance(55))
+        SetDate(cTASTEDATE, purchased + Below(2500));
+    if (Chance(30))
+        SetText(cIMAGE, std::string(Pick(kPictureFolders)) + Slug(name) + (Chance(20) ? ".JPG" : ".jpg"));
+
+    // The columns the program never touches are mostly empty.
+    if (Chance(15))
+        SetText(cCOUNTRY, style.Country);
+    if (Chance(5))
+        SetText(cAPPEARANCE, "Clear, bright");
+    if (Chance(5))
+        SetText(cNOSE, "Clean, developing");
+    if (Chance(5))
+        SetText(cPALATE, Pick(kPalates));
+    if (Chance(5))
+        SetText(cFOOD, Pick(kFoods));
+    if (Chance(5))
+        SetText(cCONCLUSION, Pick(kVerdicts));
+    if (Chance(5))
+        SetText(cQUALITY, Pick(kQualities));
+    if (Chance(4))
+        SetText(cCUSTOM1, Pick(kCustoms));
+    if (Chance(2))
+        SetText(cCUSTOM2, Pick(kCustoms));
+    if (Chance(1))
+        SetText(cCUSTOM3, Pick(kCustoms));
+    if (Chance(3))
+        SetText(cCUSTOMMEMO, Chance(50) ? std::string() : std::string("Cellar book:\r\n") + Pick(kCustoms));
+    return m_row;
+}

@@ -1,0 +1,204 @@
+// winedb: creates a wine journal database file, optionally filled with made-up wines, for trying
+// the program out and for measuring it on large journals.
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/FbClient.h"
+#include "tools/WineGenerator.h"
+#include "tools/WinesTable.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: winedb create <file.fdb> [--wines N] [--seed S]\n"
+    "       winedb --help\n"
+    "\n"
+    "Creates a new Firebird database file (SQL dialect 3, no character set) holding the wine\n"
+    "journal's table WINES, and fills it with N made-up wines.\n"
+    "\n"
+    "  --wines N   how many wines to add (default 0: an empty table)\n"
+    "  --seed S    seed of the made-up wines (default 1); the same seed gives the same wines\n"
+    "  --help      show this text\n"
+    "\n"
+    "The file must not exist yet, and its folder must exist and be writable. The database is\n"
+    "opened with the embedded engine as user SYSDBA without a password.\n";
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct TOptions {
+    std::string File;
+    uint64_t Wines = 0;
+    uint64_t Seed = 1;
+};
+
+/// A mistake in the command line.
+struct TUsageError {
+    std::string Message;
+};
+
+std::optional<uint64_t> ParseCount(const std::string& text) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+TOptions ParseArguments(const std::vector<std::string>& args) {
+    if (args.empty())
+        throw TUsageError{"no command given"};
+    if (args[0] != "create")
+        throw TUsageError{"unknown command '" + args[0] + "'"};
+    TOptions options;
+    bool haveFile = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> value;
+        if (arg.rfind("--", 0) == 0) {
+            if (const size_t eq = arg.find('='); eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+            if (arg != "--wines" && arg != "--seed")
+                throw TUsageError{"unknown option '" + arg + "'"};
+            if (!value) {
+                if (i + 1 == args.size())
+                    throw TUsageError{arg + " needs a value"};
+                value = args[++i];
+            }
+            const std::optional<uint64_t> number = ParseCount(*value);
+            if (!number)
+                throw TUsageError{arg + " needs a whole number, not '" + *value + "'"};
+            (arg == "--wines" ? options.Wines : options.Seed) = *number;
+        } else if (!haveFile && !arg.empty() && arg[0] != '-') {
+            options.File = arg;
+            haveFile = true;
+        } else {
+            throw TUsageError{"unexpected argument '" + arg + "'"};
+        }
+    }
+    if (!haveFile)
+        throw TUsageError{"no database file given"};
+    return options;
+}
+
+// The engine's own messages for these cases name neither the file nor the cause plainly, so the
+// place is tried first: creating the file exclusively tells apart a file that exists, a missing
+// folder and a folder that cannot be written.
+void CheckPlace(const std::string& file) {
+    FILE* probe = std::fopen(file.c_str(), "wx");
+    if (probe) {
+        std::fclose(probe);
+        std::remove(file.c_str());
+        return;
+    }
+    const int error = errno;
+    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    switch (error) {
+    case EEXIST:
+        throw Exception(file + " already exists");
+    case ENOENT:
+    case ENOTDIR:
+        // Some file systems (/proc) answer "no such file" for a name that cannot be made.
+        if (std::error_code ec; std::filesystem::is_directory(folder, ec))
+            throw Exception("folder " + folder + " is not writable");
+        throw Exception("folder " + folder + " does not exist");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        throw Exception("folder " + folder + " is not writable");
+    default:
+        throw Exception("cannot create " + file + ": " + std::strerror(error));
+    }
+}
+
+void FillWines(FbAttachment& att, uint64_t count, uint64_t seed) {
+    const std::vector<TColumnInfo>& columns = WinesColumns();
+    // One transaction and one prepared statement for every row: a commit per row would make a
+    // large journal take minutes instead of seconds.
+    FbTransaction tra(att);
+    FbStatement insert(att, tra, InsertWineSql());
+    TWineGenerator generator(seed);
+    for (uint64_t n = 0; n < count; ++n) {
+        const std::vector<TWineValue>& wine = generator.Next();
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int index = static_cast<int>(i);
+            const TWineValue& v = wine[i];
+            try {
+                if (v.IsNull)
+                    insert.SetNull(index);
+                else if (columns[i].Kind == TColumnKind::ckDate)
+                    insert.SetDate(index, v.Days);
+                else if (columns[i].Kind == TColumnKind::ckTextBlob)
+                    insert.SetBlob(index, tra, v.Text);
+                else
+                    insert.SetText(index, v.Text);
+            } catch (const Exception& e) {
+                throw Exception("wine " + std::to_string(n + 1) + ", column " + columns[i].Name + " (\"" +
+                                v.Text + "\"): " + e.Message());
+            }
+        }
+        insert.Execute(tra);
+    }
+    tra.Commit();
+}
+
+void CreateDatabase(const TOptions& options) {
+    CheckPlace(options.File);
+    FbClient& client = FbClient::Load("libfbclient.so.2");
+    std::unique_ptr<FbAttachment> att = FbAttachment::Create(client, options.File, "SYSDBA", "");
+    try {
+        {
+            FbTransaction ddl(*att);
+            att->Execute(ddl, CreateWinesTableSql());
+            ddl.Commit();
+        }
+        FillWines(*att, options.Wines, options.Seed);
+        att->Detach();
+    } catch (...) {
+        // A half-made database is worse than none.
+        att.reset();
+        std::error_code ignored;
+        std::filesystem::remove(options.File, ignored);
+        throw;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+    TOptions options;
+    try {
+        options = ParseArguments(args);
+    } catch (const TUsageError& e) {
+        std::cerr << "winedb: " << e.Message << "\nTry 'winedb --help' for more information.\n";
+        return kExitUsage;
+    }
+    try {
+        CreateDatabase(options);
+    } catch (const std::exception& e) {
+        std::cerr << "winedb: " << e.what() << '\n';
+        return kExitFailure;
+    }
+    std::cout << "Created " << options.File << " with " << options.Wines << " wine"
+              << (options.Wines == 1 ? "" : "s") << " (seed " << options.Seed << ").\n";
+    return 0;
+}

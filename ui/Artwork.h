@@ -1,0 +1,32 @@
+#pragma once
+
+// The program's pictures, drawn in code so that the executable needs no image files.
+// Each call draws afresh; callers keep the result where it is used.
+
+#include <QPixmap>
+
+// Toolbar, menu and page pictures, 16 x 16 with transparency.
+QPixmap ExitIcon();
+QPixmap EditIcon();
+QPixmap DeleteIcon();
+QPixmap AddIcon();
+QPixmap QuickSearchIcon();    ///< a magnifier
+QPixmap SettingsPageIcon();   ///< a gear wheel
+QPixmap WinesPageIcon();      ///< a wine glass
+QPixmap AddPictureIcon();
+QPixmap DeletePictureIcon();
+QPixmap NotesTabIcon();
+QPixmap ImageTabIcon();
+
+// Button glyphs, 16 x 16 with transparency.
+QPixmap OkGlyph();            ///< a green tick
+QPixmap CancelGlyph();        ///< a red cross
+QPixmap CloseGlyph();
+
+/// 20 x 20 opaque tile of a soft vertical gradient, meant to be stretched over the advert panel.
+QPixmap AdvertBackground();
+/// 479 x 12 opaque banner; its rows continue AdvertBackground as it looks stretched to a height of 25
+/// with the banner centred on it.
+QPixmap AdvertBanner();
+/// 240 x 51 opaque header picture of the About box: the product name on a wine-red gradient.
+QPixmap AboutPicture();
