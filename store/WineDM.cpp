@@ -111,6 +111,8 @@ bool TWineDataModule::Connect(const std::string& path) {
         WinesIBTable.SetActive(true);
         WinesCDS.SetActive(true);
         WinesCDS.SetIndexFieldNames("Wine");
+        // Ordering keeps whichever row the table gave first; the list starts at its top instead.
+        WinesCDS.First();
         return true;
     } catch (...) {
         // The caller reports the failure; what was opened stays open.

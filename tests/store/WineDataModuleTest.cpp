@@ -230,6 +230,9 @@ TEST_F(CellarTest, EveryColourShowsRightAfterConnect) {
 
 TEST_F(CellarTest, RowsAreOrderedByNameCaseSensitively) {
     EXPECT_EQ(VisibleNames(), kCellarOrder);
+    // The list starts at its top, whatever row the table returned first.
+    EXPECT_EQ(Cds().RecNo(), 1);
+    EXPECT_EQ(Current(), kCellarOrder.front());
 }
 
 // --- QuickSearch --------------------------------------------------------------------------------

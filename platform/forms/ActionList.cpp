@@ -1,0 +1,3 @@
+#include "platform/forms/ActionList.h"
+
+TActionList::TActionList(QObject* owner) : QObject(owner) {}

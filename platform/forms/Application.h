@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/forms/FormTypes.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+class QApplication;
+class QEventLoop;
+class TForm;
+
+/// The program's application object: owns the start-up objects, runs the event loop, and is the
+/// default error report. One exists at a time; it sets the global `Application`.
+///
+/// A main() looks like:
+///     TApplication app(argc, argv);
+///     return app.RunGuarded([&] {
+///         Application->Initialize();
+///         Application->CreateForm(MainFrm);
+///         ...
+///         Application->Run();
+///     });
+class TApplication {
+public:
+    /// Creates the QApplication unless one exists already (tests create their own).
+    TApplication(int& argc, char** argv);
+    /// Destroys the owned objects still alive, the last created first.
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    /// Runs the start-up hook, if one is registered.
+    void Initialize();
+    static void SetStartUpHook(std::function<void()> hook);
+
+    /// Creates a T (a form or any other component such as a data module), owns it and stores it in
+    /// `ref`; the first TForm created becomes the MainForm. A failure of T's constructor reaches
+    /// the caller and nothing is stored.
+    template <class T> void CreateForm(T*& ref) {
+        T* instance = new T();
+        ref = instance;
+        TForm* form = nullptr;
+        if constexpr (std::is_base_of_v<TForm, T>)
+            form = instance;
+        m_owned.push_back({form, [instance] { delete instance; }});
+        if (form && !m_mainForm)
+            m_mainForm = form;
+    }
+    TForm* MainForm() const { return m_mainForm; }
+    /// Number of objects owned now.
+    int ComponentCount() const { return static_cast<int>(m_owned.size()); }
+
+    /// Shows the main form and runs the event loop until the main form is closed or Terminate is
+    /// called; then destroys the owned objects, the last created first.
+    void Run();
+    /// Ends the event loop (and any modal run: it ends with mrCancel).
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+    /// Destroys the owned objects, the last created first; a failure of one is reported and the
+    /// others are destroyed all the same.
+    void DestroyComponents();
+
+    /// Default: the executable's file name without extension, first letter kept, the rest lower
+    /// case ("KorvaneJournal" -> "Korvanejournal").
+    const std::string& Title() const { return m_title; }
+    void SetTitle(const std::string& title) { m_title = title; }
+    static std::string TitleFromExeName(const std::string& exePath);
+
+    /// The default error report: a message box with the failure's message (or OnException when
+    /// set); the program goes on. Never raises.
+    void HandleException(const std::exception& error);
+    std::function<void(const std::exception&)> OnException;
+
+    /// Runs an event handler: any failure goes to HandleException, none leaves this call.
+    void Guard(const std::function<void()>& handler);
+    /// Guard through the live Application; with none, the failure goes straight to an error box.
+    static void GuardCall(const std::function<void()>& handler);
+
+    /// Runs the program's start-up and loop. A failure escaping it is the last resort: its message
+    /// is shown in an error box, the owned objects are destroyed, and 1 is returned (0 otherwise).
+    int RunGuarded(const std::function<void()>& program);
+
+    /// Modal runs in progress, for Terminate (used by TForm).
+    void ModalLoopStarted(QEventLoop* loop);
+    void ModalLoopEnded(QEventLoop* loop);
+
+private:
+    std::unique_ptr<QApplication> m_qtApp;
+    struct Owned {
+        TForm* Form; // nullptr for other components
+        std::function<void()> Destroy;
+    };
+    std::vector<Owned> m_owned;
+    std::vector<QEventLoop*> m_modalLoops;
+    TForm* m_mainForm = nullptr;
+    std::string m_title;
+    bool m_terminated = false;
+    bool m_running = false;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/forms/Control.h"
+
+#include <QCheckBox>
+#include <string>
+
+/// A check box. As in the VCL, a programmatic change of Checked runs OnClick too.
+class TCheckBox : public QCheckBox, public TControl {
+    Q_OBJECT
+public:
+    explicit TCheckBox(QWidget* parent);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    bool Checked() const { return isChecked(); }
+    /// A different state runs OnClick (not guarded: a failure reaches the caller).
+    void SetChecked(bool checked);
+
+    TNotifyEvent OnClick;
+};

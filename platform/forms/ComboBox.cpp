@@ -1,0 +1,63 @@
+#include "platform/forms/ComboBox.h"
+
+#include "platform/forms/Application.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    if (QCompleter* completer = this->completer()) {
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (OnChange)
+            TApplication::GuardCall([this] { OnChange(this); });
+    });
+}
+
+std::vector<std::string> TComboBox::Items() const {
+    std::vector<std::string> items;
+    for (int i = 0; i < count(); ++i)
+        items.push_back(itemText(i).toLocal8Bit().toStdString());
+    return items;
+}
+
+void TComboBox::SetItems(const std::vector<std::string>& items) {
+    const QString text = currentText();
+    clear();
+    for (const std::string& item : items)
+        addItem(QString::fromLocal8Bit(item));
+    setEditText(text);
+}
+
+void TComboBox::AddItem(const std::string& item) {
+    const QString text = currentText();
+    addItem(QString::fromLocal8Bit(item));
+    setEditText(text);
+}
+
+std::string TComboBox::Text() const {
+    return currentText().toLocal8Bit().toStdString();
+}
+
+void TComboBox::SetText(const std::string& text) {
+    const QString value = QString::fromLocal8Bit(text);
+    const int index = findText(value, Qt::MatchExactly);
+    if (index >= 0)
+        setCurrentIndex(index);
+    setEditText(value);
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* event) {
+    QComboBox::keyPressEvent(event);
+    // With the list closed, Enter and Esc belong to the form's default and cancel buttons.
+    const bool formKey =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
+    if (formKey && !view()->isVisible())
+        event->ignore();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/forms/Control.h"
+
+#include <QComboBox>
+#include <string>
+#include <vector>
+
+/// An editable drop-down: the user picks an item or types any text, with type-ahead completion
+/// from the items. Typed texts are not added to the items.
+class TComboBox : public QComboBox, public TControl {
+    Q_OBJECT
+public:
+    explicit TComboBox(QWidget* parent);
+
+    std::vector<std::string> Items() const;
+    void SetItems(const std::vector<std::string>& items);
+    void AddItem(const std::string& item);
+    /// The edit text: any text, also one that is not among the items.
+    std::string Text() const;
+    void SetText(const std::string& text);
+    int ItemIndex() const { return currentIndex(); }
+
+    TNotifyEvent OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

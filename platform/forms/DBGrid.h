@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/forms/Control.h"
+#include "platform/forms/DBGridColumns.h"
+
+#include <QTableView>
+#include <memory>
+
+class TDataSource;
+class TDBGridModel;
+
+/// A read-only data grid over a data source: title row, row indicator, columns the user can
+/// resize and move. Its current row follows the dataset's, and moving it moves the dataset.
+class TDBGrid : public QTableView, public TControl {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent);
+    ~TDBGrid() override;
+
+    TDataSource* DataSource() const;
+    /// nullptr unbinds: the grid shows no rows.
+    void SetDataSource(TDataSource* source);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    TDBGridColumns& Columns() { return m_columns; }
+    const TDBGridColumns& Columns() const { return m_columns; }
+    TFont& TitleFont() { return m_titleFont; }
+    TDBGridModel* Model() const { return m_model.get(); }
+
+    TNotifyEvent OnDblClick;
+
+    // Used by TColumn and TDBGridColumns.
+    void ColumnAdded(TColumn& column, int width);
+    void ApplyColumnWidth(int logicalIndex, int width);
+    void SetColumnHidden(int logicalIndex, bool hidden);
+    /// Standard width of a column without a field.
+    static constexpr int kDefaultColWidth = 64;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FollowDataSet(int row);
+    void UserMovedTo(const QModelIndex& current);
+    void ApplyDefaultWidths();
+    void UpdateRowHeight();
+
+    TDBGridColumns m_columns;
+    std::unique_ptr<TDBGridModel> m_model;
+    TFont m_titleFont;
+    bool m_readOnly = true;
+    bool m_following = false;
+    bool m_settingWidth = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+#include "platform/forms/Control.h"
+
+#include <QDateEdit>
+
+/// A date picker: date only, calendar pop-up, the locale's short date format (four-digit year).
+/// It keeps a time of day of its own, which Date() carries and SetDate() leaves alone.
+class TDateTimePicker : public QDateEdit, public TControl {
+    Q_OBJECT
+public:
+    explicit TDateTimePicker(QWidget* parent);
+
+    /// The day shown plus the picker's own time of day.
+    TDateTime Date() const;
+    /// Shows the day of `value` (its whole part); the time of day stays.
+    void SetDate(TDateTime value);
+    /// Sets the day and the time of day.
+    void SetDateTime(TDateTime value);
+    TDateTime DateTime() const { return Date(); }
+
+    static QDate ToQDate(TDateTime value);
+    static TDateTime FromQDate(const QDate& date);
+
+    TNotifyEvent OnChange;
+
+private:
+    double m_timeOfDay = 0; // fraction of a day
+};

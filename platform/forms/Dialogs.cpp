@@ -1,0 +1,31 @@
+#include "platform/forms/Dialogs.h"
+
+#include "platform/forms/Application.h"
+#include "platform/forms/QtMessageBoxes.h"
+
+namespace {
+IMessageBoxes*& Installed() {
+    static IMessageBoxes* boxes = nullptr;
+    return boxes;
+}
+} // namespace
+
+IMessageBoxes* SetMessageBoxes(IMessageBoxes* boxes) {
+    IMessageBoxes* previous = Installed();
+    Installed() = boxes;
+    return previous;
+}
+
+IMessageBoxes& MessageBoxes() {
+    static TQtMessageBoxes real;
+    return Installed() ? *Installed() : real;
+}
+
+void ShowMessage(const std::string& text) {
+    MessageBoxes().ShowMessage(text, Application ? Application->Title() : std::string());
+}
+
+int MessageDlg(const std::string& text, const std::string& caption, TMsgDlgType type, TMsgDlgButtons buttons,
+               int defaultButton, int cancelButton) {
+    return MessageBoxes().MessageDlg(text, caption, type, buttons, defaultButton, cancelButton);
+}

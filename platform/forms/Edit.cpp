@@ -1,0 +1,53 @@
+#include "platform/forms/Edit.h"
+
+#include "platform/forms/Application.h"
+
+#include <QKeyEvent>
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (OnChange)
+            TApplication::GuardCall([this] { OnChange(this); });
+    });
+}
+
+std::string TEdit::Text() const {
+    return text().toLocal8Bit().toStdString();
+}
+
+void TEdit::SetText(const std::string& text) {
+    setText(QString::fromLocal8Bit(text));
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+    if (!OnKeyPress) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    char key = 0;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = '\r';
+    else if (event->key() == Qt::Key_Escape)
+        key = '\x1b';
+    else if (event->key() == Qt::Key_Backspace)
+        key = '\b';
+    else if (const QByteArray bytes = event->text().toLocal8Bit(); bytes.size() == 1)
+        key = bytes[0];
+    if (key == 0) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const char typed = key;
+    TApplication::GuardCall([this, &key] { OnKeyPress(this, key); });
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    if (key != typed && key >= ' ') {
+        // The handler replaced the character: type that one instead.
+        insert(QString::fromLocal8Bit(&key, 1));
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}

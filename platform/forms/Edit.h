@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/forms/Control.h"
+
+#include <QLineEdit>
+#include <string>
+
+/// A one-line edit.
+class TEdit : public QLineEdit, public TControl {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent);
+
+    std::string Text() const;
+    void SetText(const std::string& text);
+
+    /// Every typed character first; Enter arrives as '\r', Esc as '\x1b'. The key still reaches the
+    /// edit afterwards unless the handler sets it to 0.
+    TKeyPressEvent OnKeyPress;
+    /// The text changed, by the user or by the program.
+    TNotifyEvent OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,365 @@
+#include "platform/forms/Form.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/MainMenu.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+
+TForm::TForm(const std::string& designName) : QWidget(nullptr, Qt::Window), m_font(this) {
+    SetDesignName(designName);
+    setObjectName(QString::fromLocal8Bit(Name()));
+}
+
+TForm::~TForm() {
+    if (m_modalLoop)
+        m_modalLoop->exit();
+}
+
+// --- geometry -------------------------------------------------------------------------------------
+
+QSize TForm::FrameExtra() const {
+    return frameGeometry().size() - geometry().size();
+}
+
+int TForm::Left() const {
+    return frameGeometry().x();
+}
+
+int TForm::Top() const {
+    return frameGeometry().y();
+}
+
+int TForm::Width() const {
+    return frameGeometry().width();
+}
+
+int TForm::Height() const {
+    return frameGeometry().height();
+}
+
+void TForm::SetLeft(int left) {
+    move(left, pos().y());
+}
+
+void TForm::SetTop(int top) {
+    move(pos().x(), top);
+}
+
+void TForm::SetWidth(int width) {
+    ResizeWindow(width - FrameExtra().width(), height());
+}
+
+void TForm::SetHeight(int height) {
+    ResizeWindow(width(), height - FrameExtra().height());
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    move(left, top);
+    const QSize extra = FrameExtra();
+    ResizeWindow(width - extra.width(), height - extra.height());
+}
+
+int TForm::ClientWidth() const {
+    return ClientRect().width();
+}
+
+int TForm::ClientHeight() const {
+    return ClientRect().height();
+}
+
+QRect TForm::ClientRect() const {
+    const int menuHeight = m_menu ? m_menu->MenuBar()->height() : 0;
+    return QRect(0, menuHeight, width(), std::max(0, height() - menuHeight));
+}
+
+void TForm::SetClientSize(int width, int height) {
+    ResizeWindow(width, height + (m_menu ? m_menu->MenuBar()->height() : 0));
+}
+
+void TForm::ResizeWindow(int width, int height) {
+    const QSize size(std::max(0, width), std::max(0, height));
+    const bool fixed = m_borderStyle == TFormBorderStyle::bsSingle ||
+                       m_borderStyle == TFormBorderStyle::bsDialog ||
+                       m_borderStyle == TFormBorderStyle::bsToolWindow;
+    if (fixed)
+        setFixedSize(size);
+    else
+        resize(size);
+    // A hidden window hears of its new size only when shown; the layout and handler run now.
+    LayOutMenuAndClient();
+    TControl::Realign(this);
+    DispatchResize();
+}
+
+TWindowState TForm::WindowState() const {
+    const Qt::WindowStates states = windowState();
+    if (states & Qt::WindowMinimized)
+        return TWindowState::wsMinimized;
+    if (states & Qt::WindowMaximized)
+        return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+    Qt::WindowStates states = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (state == TWindowState::wsMinimized)
+        states |= Qt::WindowMinimized;
+    else if (state == TWindowState::wsMaximized)
+        states |= Qt::WindowMaximized;
+    setWindowState(states);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+    if (style == m_borderStyle)
+        return;
+    m_borderStyle = style;
+    ApplyBorderStyle();
+}
+
+void TForm::ApplyBorderStyle() {
+    const bool wasVisible = isVisible();
+    Qt::WindowFlags flags;
+    bool fixed = false;
+    switch (m_borderStyle) {
+    case TFormBorderStyle::bsNone:
+        flags = Qt::Window | Qt::FramelessWindowHint;
+        break;
+    case TFormBorderStyle::bsSingle:
+        flags = Qt::Window | Qt::MSWindowsFixedSizeDialogHint;
+        fixed = true;
+        break;
+    case TFormBorderStyle::bsSizeable:
+        flags = Qt::Window;
+        break;
+    case TFormBorderStyle::bsDialog:
+        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                Qt::MSWindowsFixedSizeDialogHint;
+        fixed = true;
+        break;
+    case TFormBorderStyle::bsToolWindow:
+        flags = Qt::Tool | Qt::MSWindowsFixedSizeDialogHint;
+        fixed = true;
+        break;
+    case TFormBorderStyle::bsSizeToolWin:
+        flags = Qt::Tool;
+        break;
+    }
+    setWindowFlags(flags);
+    if (fixed) {
+        setFixedSize(size());
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    if (wasVisible)
+        show();
+}
+
+void TForm::SetPosition(TPosition position) {
+    m_position = position;
+}
+
+std::string TForm::Caption() const {
+    return windowTitle().toLocal8Bit().toStdString();
+}
+
+void TForm::SetCaption(const std::string& caption) {
+    setWindowTitle(QString::fromLocal8Bit(caption));
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+    const QRect oldClient = ClientRect();
+    m_menu = menu;
+    if (!menu)
+        return;
+    const int shift = ClientRect().y() - oldClient.y();
+    // The client area moves down under the bar; the controls move with it.
+    for (QObject* child : children()) {
+        if (child->isWidgetType() && child != menu->MenuBar() &&
+            TControl::FromWidget(static_cast<QWidget*>(child)))
+            static_cast<QWidget*>(child)->move(static_cast<QWidget*>(child)->pos() + QPoint(0, shift));
+    }
+    SetClientSize(oldClient.width(), oldClient.height());
+}
+
+void TForm::LayOutMenuAndClient() {
+    if (m_menu)
+        m_menu->MenuBar()->setGeometry(0, 0, width(), m_menu->MenuBar()->height());
+}
+
+// --- showing and closing --------------------------------------------------------------------------
+
+void TForm::Show() {
+    show();
+    activateWindow();
+}
+
+void TForm::Hide() {
+    hide();
+}
+
+void TForm::Close() {
+    if (IsModal())
+        SetModalResult(mrCancel);
+    else
+        close();
+}
+
+int TForm::ShowModal() {
+    if (IsModal() || isVisible())
+        throw Exception("Cannot make a visible window modal");
+    m_modalResult = mrNone;
+    if (Application && Application->Terminated())
+        return mrCancel;
+
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    if (Application)
+        Application->ModalLoopStarted(&loop);
+    struct Restore {
+        TForm* form;
+        ~Restore() {
+            if (Application)
+                Application->ModalLoopEnded(form->m_modalLoop);
+            form->m_modalLoop = nullptr;
+            form->hide();
+            form->setWindowModality(Qt::NonModal);
+        }
+    } restore{this};
+
+    setWindowModality(Qt::ApplicationModal);
+    Show();
+    if (m_modalResult == mrNone)
+        loop.exec();
+    if (m_modalResult == mrNone)
+        m_modalResult = mrCancel; // the loop was ended from outside (Terminate)
+    return m_modalResult;
+}
+
+void TForm::SetModalResult(int result) {
+    m_modalResult = result;
+    if (m_modalLoop && result != mrNone) {
+        // Checked when control returns to the loop, so a handler running now may still undo it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_modalLoop && m_modalResult != mrNone)
+                    m_modalLoop->exit();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+TButton* TForm::DefaultButton() const {
+    for (TButton* button : findChildren<TButton*>()) {
+        if (button->Default() && button->isVisibleTo(this) && button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
+TButton* TForm::CancelButton() const {
+    for (TButton* button : findChildren<TButton*>()) {
+        if (button->Cancel() && button->isVisibleTo(this) && button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
+void TForm::PlaceOnShow() {
+    QRect area;
+    switch (m_position) {
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+        break;
+    case TPosition::poMainFormCenter:
+        if (Application && Application->MainForm() && Application->MainForm() != this)
+            area = Application->MainForm()->frameGeometry();
+        break;
+    default:
+        return;
+    }
+    if (!area.isValid())
+        return;
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+// --- handlers -------------------------------------------------------------------------------------
+
+void TForm::FormCreate(TObject*) {}
+void TForm::FormShow(TObject*) {}
+void TForm::FormDestroy(TObject*) {}
+void TForm::FormResize(TObject*) {}
+
+void TForm::DoCreate() {
+    m_created = true;
+    m_lastResizeSize = size();
+    TApplication::GuardCall([this] { FormCreate(this); });
+}
+
+void TForm::DoDestroy() {
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    TApplication::GuardCall([this] { FormDestroy(this); });
+}
+
+void TForm::DispatchResize() {
+    if (!m_created || m_destroyed || size() == m_lastResizeSize)
+        return;
+    m_lastResizeSize = size();
+    TApplication::GuardCall([this] { FormResize(this); });
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    PlaceOnShow();
+    LayOutMenuAndClient();
+    TControl::Realign(this);
+    TApplication::GuardCall([this] { FormShow(this); });
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOutMenuAndClient();
+    TControl::Realign(this);
+    DispatchResize();
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    if (IsModal()) {
+        // The modal run hides the form once the loop has ended.
+        event->ignore();
+        if (m_modalResult == mrNone)
+            SetModalResult(mrCancel);
+        return;
+    }
+    event->accept();
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    TButton* button = enter ? DefaultButton() : escape ? CancelButton() : nullptr;
+    if (button) {
+        event->accept();
+        TApplication::GuardCall([button] { button->Click(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/forms/Font.h"
+#include "platform/forms/FormTypes.h"
+
+#include <QWidget>
+#include <string>
+
+class QEventLoop;
+class TButton;
+class TMainMenu;
+
+/// A top-level window with the VCL form's members. A subclass builds its controls in its
+/// constructor and then calls DoCreate(); its destructor starts with DoDestroy(). Show and resize
+/// handlers are dispatched by the base; every handler runs guarded (a failure goes to the
+/// application's error report and the program goes on).
+///
+/// Geometry is the outer frame (decorations included, once a window manager has told them);
+/// Left/Top/Width/Height of controls count from the client area, below the main menu.
+class TForm : public QWidget, public TComponent {
+    Q_OBJECT
+public:
+    /// `designName` becomes the run-time Name, made unique among live forms and data modules.
+    explicit TForm(const std::string& designName);
+    ~TForm() override;
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetBounds(int left, int top, int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientSize(int width, int height);
+    /// The client area in the widget's coordinates (below the main menu).
+    QRect ClientRect() const;
+
+    /// Works before the first show too: the state is kept and applied when the form is shown.
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
+    TFormBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);
+    TPosition Position() const { return m_position; }
+    void SetPosition(TPosition position);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    TFont& Font() { return m_font; }
+
+    TMainMenu* Menu() const { return m_menu; }
+    /// Called by TMainMenu: puts its bar above the client area, keeping the client size.
+    void SetMenu(TMainMenu* menu);
+
+    void Show();
+    void Hide();
+    bool Visible() const { return isVisible(); }
+    /// Closes the form: a modal form ends with mrCancel, the main form ends the application.
+    void Close();
+
+    /// Shows the form modally and returns its modal result. A button whose ModalResult is set
+    /// ends it with that result; Esc (cancel button), the close box and Close() give mrCancel.
+    int ShowModal();
+    TModalResult ModalResult() const { return static_cast<TModalResult>(m_modalResult); }
+    /// While the form is modal, a result other than mrNone ends the modal run once control
+    /// returns to the event loop (a handler may still reset it to mrNone).
+    void SetModalResult(int result);
+    bool IsModal() const { return m_modalLoop != nullptr; }
+
+    /// The button that Enter clicks / that Esc clicks: the visible, enabled TButton marked
+    /// Default / Cancel, nullptr when none.
+    TButton* DefaultButton() const;
+    TButton* CancelButton() const;
+
+    // Event handlers for the subclass.
+    virtual void FormCreate(TObject* Sender);
+    virtual void FormShow(TObject* Sender);
+    virtual void FormDestroy(TObject* Sender);
+    virtual void FormResize(TObject* Sender);
+
+protected:
+    /// Call at the end of the subclass constructor: runs FormCreate, guarded. From then on size
+    /// changes run FormResize.
+    void DoCreate();
+    /// Call at the start of the subclass destructor: runs FormDestroy, guarded.
+    void DoDestroy();
+
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QSize FrameExtra() const;
+    void ResizeWindow(int width, int height);
+    void ApplyBorderStyle();
+    void LayOutMenuAndClient();
+    void DispatchResize();
+    void PlaceOnShow();
+
+    TFont m_font;
+    TFormBorderStyle m_borderStyle = TFormBorderStyle::bsSizeable;
+    TPosition m_position = TPosition::poDefault;
+    TMainMenu* m_menu = nullptr;
+    int m_modalResult = mrNone;
+    QEventLoop* m_modalLoop = nullptr;
+    bool m_created = false;
+    bool m_destroyed = false;
+    QSize m_lastResizeSize;
+};

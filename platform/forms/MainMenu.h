@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/forms/Menu.h"
+
+class QMenuBar;
+class TForm;
+
+/// A form's menu bar, placed above its client area.
+class TMainMenu : public TMenu {
+    Q_OBJECT
+public:
+    explicit TMainMenu(TForm* form);
+
+    QMenuBar* MenuBar() const { return m_bar; }
+
+private:
+    QMenuBar* m_bar;
+};

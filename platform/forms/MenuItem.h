@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/forms/FormTypes.h"
+
+#include <QObject>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TAction;
+class TMenu;
+
+/// An entry of a main or popup menu; with sub-items it opens a sub-menu. A click runs OnClick
+/// (the item is the sender) or, without one, its action.
+class TMenuItem : public QObject {
+    Q_OBJECT
+public:
+    explicit TMenuItem(QObject* owner);
+    ~TMenuItem() override;
+
+    std::string Name;
+    int Tag = 0;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    int ImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int index);
+    TAction* Action() const { return m_action; }
+    /// Takes the action's caption and picture and runs it when clicked.
+    void SetAction(TAction* action);
+
+    void Add(TMenuItem* item);
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TMenuItem* Items(int index) const { return m_items[static_cast<size_t>(index)]; }
+    TMenuItem* Parent() const { return m_parent; }
+
+    /// What a click does.
+    void Click();
+
+    /// The Qt action shown for this item.
+    QAction* QtAction() const { return m_qtAction; }
+
+    TNotifyEvent OnClick;
+
+    // Used by TMenu.
+    void MakeRoot(TMenu* menu, QWidget* container);
+    void RefreshImage();
+
+private:
+    TMenu* OwnerMenu() const;
+    QWidget* SubContainer();
+
+    QAction* m_qtAction;
+    QMenu* m_subMenu = nullptr;
+    QWidget* m_container = nullptr; // where sub-items go: set for a root item
+    TMenu* m_menu = nullptr;        // set for a root item
+    TMenuItem* m_parent = nullptr;
+    std::vector<TMenuItem*> m_items;
+    TAction* m_action = nullptr;
+    int m_imageIndex = -1;
+};

@@ -1,0 +1,288 @@
+#include "platform/ini/IniFile.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/SysUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr size_t kMaxValueBytes = 2047;
+constexpr size_t npos = std::string::npos;
+
+struct Line {
+    std::string text;
+    std::string eol; // each line keeps its own terminator, so lines we do not touch stay byte for byte
+};
+
+struct IniText {
+    std::vector<Line> lines;
+
+    std::string NewEol() const {
+        for (const auto& l : lines)
+            if (!l.eol.empty())
+                return l.eol;
+        return "\n";
+    }
+    void TerminateLast() {
+        if (!lines.empty() && lines.back().eol.empty())
+            lines.back().eol = NewEol();
+    }
+    std::string Join() const {
+        std::string out;
+        for (const auto& l : lines)
+            out += l.text + l.eol;
+        return out;
+    }
+};
+
+enum class LoadResult { Ok, Missing, Failed };
+
+LoadResult Load(const std::string& path, IniText& text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
+    std::string data;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return LoadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t nl = data.find('\n', pos);
+        if (nl == npos) {
+            text.lines.push_back({data.substr(pos), ""});
+            break;
+        }
+        size_t end = nl > pos && data[nl - 1] == '\r' ? nl - 1 : nl;
+        text.lines.push_back({data.substr(pos, end - pos), data.substr(end, nl + 1 - end)});
+        pos = nl + 1;
+    }
+    return LoadResult::Ok;
+}
+
+bool SectionHeader(std::string_view line, std::string& name) {
+    std::string t = Trim(line);
+    if (t.empty() || t[0] != '[')
+        return false;
+    size_t close = t.find(']');
+    name = Trim(std::string_view(t).substr(1, close == npos ? npos : close - 1));
+    return true;
+}
+
+bool KeyLine(std::string_view line, std::string& key, std::string& value) {
+    size_t eq = line.find('=');
+    if (eq == npos)
+        return false;
+    key = Trim(line.substr(0, eq));
+    if (!key.empty() && key[0] == ';')
+        return false;
+    value = Trim(line.substr(eq + 1));
+    return true;
+}
+
+struct Place {
+    size_t section = npos;
+    size_t key = npos;
+    size_t insertAt = npos; // after the section's last non-blank line
+};
+
+// Only the first section of a name counts, and the first key of a name in it.
+Place Find(const IniText& text, const std::string& section, const std::string& key) {
+    Place p;
+    std::string name, k, v;
+    for (size_t i = 0; i < text.lines.size(); ++i) {
+        const std::string& line = text.lines[i].text;
+        if (SectionHeader(line, name)) {
+            if (p.section != npos)
+                break;
+            if (SameText(name, section)) {
+                p.section = i;
+                p.insertAt = i + 1;
+            }
+            continue;
+        }
+        if (p.section == npos)
+            continue;
+        if (!Trim(line).empty())
+            p.insertAt = i + 1;
+        if (KeyLine(line, k, v) && SameText(k, key)) {
+            p.key = i;
+            break;
+        }
+    }
+    return p;
+}
+
+void Put(IniText& text, const std::string& section, const std::string& key, const std::string& value) {
+    Place p = Find(text, section, key);
+    std::string k, v;
+    if (p.key != npos && KeyLine(text.lines[p.key].text, k, v)) {
+        text.lines[p.key].text = k + "=" + value;
+        return;
+    }
+    const std::string eol = text.NewEol();
+    if (p.section == npos) {
+        text.TerminateLast();
+        text.lines.push_back({"[" + section + "]", eol});
+        text.lines.push_back({key + "=" + value, eol});
+        return;
+    }
+    if (p.insertAt == text.lines.size())
+        text.TerminateLast();
+    text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(p.insertAt),
+                      Line{key + "=" + value, eol});
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes a sibling file and renames it over `target`, so a crash or a full disk leaves either the
+// old file or the new one, never a torn one. `old` (when the file exists) gives the mode to keep.
+bool ReplaceFile(const std::string& target, const std::string& data, const struct stat* old) {
+    std::string tmp;
+    int fd = -1;
+    for (int i = 0; i < 100 && fd < 0; ++i) {
+        tmp = target + "." + std::to_string(::getpid()) + "-" + std::to_string(i) + ".tmp";
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    if (old) {
+        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+        if (ok && ::geteuid() == 0)
+            (void)!::fchown(fd, old->st_uid, old->st_gid); // only root may, and then it should
+    }
+    ok = ok && WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Makes the rename itself durable; the new content is already in place if this fails.
+    std::string folder = ExtractFilePath(target);
+    int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// A settings file reached through a symbolic link is written where the link points, so the link
+// survives the rename.
+std::string WriteTarget(const std::string& fileName) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(fileName, ec)) {
+        auto real = std::filesystem::canonical(fileName, ec);
+        if (!ec)
+            return real.string();
+    }
+    return fileName;
+}
+
+bool IsDigits(std::string_view s, bool hex) {
+    if (s.empty())
+        return false;
+    for (char c : s) {
+        bool ok = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TIniFile::TIniFile(const std::string& fileName) : m_fileName(fileName) {}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) const {
+    IniText text;
+    std::string value = def;
+    if (Load(m_fileName, text) == LoadResult::Ok) {
+        Place p = Find(text, section, key);
+        std::string k;
+        if (p.key != npos)
+            KeyLine(text.lines[p.key].text, k, value);
+    }
+    return std::string(CutToBytes(value, kMaxValueBytes));
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
+    std::string s = ReadString(section, key, "");
+    std::string_view v(s);
+    bool hex = v.size() >= 3 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
+    if (hex ? IsDigits(v.substr(2), true) : IsDigits(v.substr(!v.empty() && v[0] == '-' ? 1 : 0), false))
+        return StrToIntDef(s, def); // still gives `def` for a number out of range
+    return def;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string target = WriteTarget(m_fileName);
+    IniText text;
+    struct stat st {};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        RaiseWriteError();
+    if (exists) {
+        // The write bits are checked too: the rename would otherwise replace a read-only file, and
+        // root passes every access check.
+        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+            RaiseWriteError();
+        // Never rewrite a file whose present content could not be read: that would drop it.
+        if (Load(target, text) != LoadResult::Ok)
+            RaiseWriteError();
+    }
+    Put(text, section, key, value);
+    if (!ReplaceFile(target, text.Join(), exists ? &st : nullptr))
+        RaiseWriteError();
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, IntToStr(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::RaiseWriteError() const {
+    std::error_code ec;
+    auto full = std::filesystem::absolute(m_fileName, ec);
+    throw Exception("Unable to write to " + (ec ? m_fileName : full.lexically_normal().string()));
+}

@@ -1,0 +1,182 @@
+// The application object: ownership and order of its objects, the main form, the loop, the
+// default error report and the title rule; and the run-time names forms get.
+
+#include "platform/forms/Application.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MessageBoxRecorder.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+template <int N> class LoggedForm : public TForm {
+public:
+    LoggedForm() : TForm("LoggedForm" + std::to_string(N)) {
+        Log().push_back("create " + Name());
+        DoCreate();
+    }
+    ~LoggedForm() override {
+        DoDestroy();
+        Log().push_back("destroy " + Name());
+    }
+    void FormShow(TObject*) override { Log().push_back("show " + Name()); }
+};
+
+class LoggedModule : public TComponent {
+public:
+    LoggedModule() {
+        SetDesignName("LoggedModule");
+        Log().push_back("create " + Name());
+    }
+    ~LoggedModule() override { Log().push_back("destroy " + Name()); }
+};
+
+class FailingModule : public TComponent {
+public:
+    FailingModule() { throw ELibraryError("libfbclient.so.2: cannot open shared object file"); }
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override { Log().clear(); }
+    int argc = 1;
+    char arg0[16] = "test";
+    char* argv[2] = {arg0, nullptr};
+};
+
+TEST_F(ApplicationTest, FirstFormIsMainFormAndObjectsDieInReverseOrder) {
+    TApplication app(argc, argv);
+    LoggedModule* module = nullptr;
+    LoggedForm<1>* first = nullptr;
+    LoggedForm<2>* second = nullptr;
+    app.CreateForm(module); // not a form: cannot be the main form
+    app.CreateForm(first);
+    app.CreateForm(second);
+    EXPECT_EQ(app.MainForm(), first);
+    EXPECT_EQ(app.ComponentCount(), 3);
+
+    app.DestroyComponents();
+    const std::vector<std::string> expected = {"create LoggedModule", "create LoggedForm1",
+                                               "create LoggedForm2",  "destroy LoggedForm2",
+                                               "destroy LoggedForm1", "destroy LoggedModule"};
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(app.MainForm(), nullptr);
+}
+
+TEST_F(ApplicationTest, RunShowsMainFormUntilItClosesThenTearsDown) {
+    TApplication app(argc, argv);
+    LoggedForm<1>* mainForm = nullptr;
+    LoggedForm<2>* hidden = nullptr;
+    app.CreateForm(mainForm);
+    app.CreateForm(hidden);
+    QTimer::singleShot(0, [&] { mainForm->Close(); });
+    app.Run();
+
+    const std::vector<std::string> expected = {"create LoggedForm1", "create LoggedForm2", "show LoggedForm1",
+                                               "destroy LoggedForm2", "destroy LoggedForm1"};
+    EXPECT_EQ(Log(), expected);
+    EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(ApplicationTest, FailureEscapingStartUpIsShownAndGivesExitCodeOne) {
+    TMessageBoxRecorder boxes;
+    TApplication app(argc, argv);
+    LoggedForm<1>* mainForm = nullptr;
+    FailingModule* module = nullptr;
+    const int code = app.RunGuarded([&] {
+        app.CreateForm(mainForm);
+        app.CreateForm(module);
+        app.Run();
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(module, nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Text, "libfbclient.so.2: cannot open shared object file");
+    EXPECT_EQ(boxes.Boxes()[0].Type, mtError);
+    // Never shown, but torn down.
+    const std::vector<std::string> expected = {"create LoggedForm1", "destroy LoggedForm1"};
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(app.RunGuarded([] {}), 0);
+}
+
+TEST_F(ApplicationTest, GuardSendsFailuresToTheDefaultReport) {
+    TMessageBoxRecorder boxes;
+    TApplication app(argc, argv);
+    app.SetTitle("Korvanejournal");
+    bool after = false;
+    app.Guard([] { throw EConvertError("'7a' is not a valid integer value"); });
+    app.Guard([] { throw 42; });
+    after = true;
+    EXPECT_TRUE(after);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].Text, "'7a' is not a valid integer value");
+    EXPECT_EQ(boxes.Boxes()[0].Caption, "Korvanejournal");
+    EXPECT_EQ(boxes.Boxes()[0].Buttons, static_cast<TMsgDlgButtons>(mbOK));
+    EXPECT_FALSE(boxes.Boxes()[1].Text.empty());
+
+    std::string seen;
+    app.OnException = [&](const std::exception& e) { seen = e.what(); };
+    app.Guard([] { throw Exception("to the hook"); });
+    EXPECT_EQ(seen, "to the hook");
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
+
+TEST_F(ApplicationTest, TerminateEndsAModalRunWithCancel) {
+    TApplication app(argc, argv);
+    TForm dialog("Dialog");
+    QTimer::singleShot(0, [&] { app.Terminate(); });
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_FALSE(dialog.isVisible());
+    // Once terminated, a modal run does not start at all.
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+}
+
+struct TitleCase {
+    const char* path;
+    const char* title;
+};
+
+class TitleRule : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleRule, FirstLetterKeptRestLowerCase) {
+    EXPECT_EQ(TApplication::TitleFromExeName(GetParam().path), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExecutableNames, TitleRule,
+    ::testing::Values(TitleCase{"/opt/kj/KorvaneJournal", "Korvanejournal"},
+                      TitleCase{"C:\\Program Files\\KJ\\KorvaneJournal.exe", "Korvanejournal"},
+                      TitleCase{"/usr/bin/kORVANE", "korvane"},
+                      TitleCase{"/opt/my.tools/Wine.Journal.bin", "Wine.journal"}, TitleCase{"/x", "x"}));
+
+TEST(FormNames, SecondFormOfADesignGetsTheFirstFreeNumber) {
+    auto first = std::make_unique<TForm>("frmWine");
+    auto second = std::make_unique<TForm>("frmWine");
+    EXPECT_EQ(first->Name(), "frmWine");
+    EXPECT_EQ(second->Name(), "frmWine_1");
+
+    // Freed and made again: the number is free again.
+    second.reset();
+    second = std::make_unique<TForm>("frmWine");
+    EXPECT_EQ(second->Name(), "frmWine_1");
+
+    // Compared without regard to case.
+    TForm third("FRMWINE");
+    EXPECT_EQ(third.Name(), "FRMWINE_2");
+    first.reset();
+    TForm fourth("FrmWine");
+    EXPECT_EQ(fourth.Name(), "FrmWine");
+}
+
+} // namespace

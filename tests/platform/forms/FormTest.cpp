@@ -1,0 +1,286 @@
+// Forms: how a modal run ends (buttons, Enter, Esc, the close box), the guarded handlers, the
+// window state kept until the form is shown, and the outer geometry.
+
+#include "platform/forms/Form.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/BitBtn.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/DateTimePicker.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/MainMenu.h"
+#include "platform/forms/Memo.h"
+#include "platform/forms/MenuItem.h"
+#include "platform/forms/MessageBoxRecorder.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kStillOpen = 100; // the form did not close by itself
+constexpr int kWatchdog = 101;  // a fault kept the modal run going
+
+// An editor-like dialog: an edit, a combo box, a date picker, a memo, OK (default) and Cancel.
+class Dialog : public TForm {
+public:
+    Dialog() : TForm("Dialog") {
+        SetClientSize(300, 200);
+        Edit = new TEdit(this);
+        Edit->SetBounds(8, 8, 200, 21);
+        Combo = new TComboBox(this);
+        Combo->SetBounds(8, 36, 100, 21);
+        Combo->SetItems({"White", "Red"});
+        Picker = new TDateTimePicker(this);
+        Picker->SetBounds(120, 36, 100, 21);
+        Memo = new TMemo(this);
+        Memo->SetBounds(8, 64, 280, 80);
+        Ok = new TBitBtn(this);
+        Ok->SetKind(bkOK);
+        Ok->SetBounds(60, 160, 75, 25);
+        Cancel = new TBitBtn(this);
+        Cancel->SetKind(bkCancel);
+        Cancel->SetBounds(160, 160, 75, 25);
+        DoCreate();
+    }
+    ~Dialog() override { DoDestroy(); }
+
+    TEdit* Edit;
+    TComboBox* Combo;
+    TDateTimePicker* Picker;
+    TMemo* Memo;
+    TBitBtn* Ok;
+    TBitBtn* Cancel;
+};
+
+// Runs `form` modally with `action` done inside the run.
+int RunModal(TForm& form, const std::function<void()>& action) {
+    QTimer::singleShot(0, &form, [&form, action] {
+        action();
+        QTimer::singleShot(0, &form, [&form] {
+            if (form.IsModal() && form.ModalResult() == mrNone)
+                form.SetModalResult(kStillOpen);
+        });
+    });
+    QTimer::singleShot(10000, &form, [&form] {
+        if (form.IsModal())
+            form.SetModalResult(kWatchdog);
+    });
+    return form.ShowModal();
+}
+
+class FormTest : public ::testing::Test {
+protected:
+    int argc = 1;
+    char arg0[8] = "test";
+    char* argv[2] = {arg0, nullptr};
+    TApplication app{argc, argv};
+    TMessageBoxRecorder boxes;
+};
+
+struct ModalCase {
+    const char* name;
+    std::function<void(Dialog&)> action;
+    int result;
+};
+
+class ModalResults : public FormTest, public ::testing::WithParamInterface<ModalCase> {};
+
+TEST_P(ModalResults, EndTheRunAsTheUserExpects) {
+    Dialog dialog;
+    EXPECT_EQ(RunModal(dialog, [&] { GetParam().action(dialog); }), GetParam().result);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.ModalResult(), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, ModalResults,
+    ::testing::Values(
+        ModalCase{"OkButton", [](Dialog& d) { QTest::mouseClick(d.Ok, Qt::LeftButton); }, mrOk},
+        ModalCase{"CancelButton", [](Dialog& d) { QTest::mouseClick(d.Cancel, Qt::LeftButton); }, mrCancel},
+        ModalCase{"EnterInEdit", [](Dialog& d) { QTest::keyClick(d.Edit, Qt::Key_Return); }, mrOk},
+        ModalCase{"EnterInComboBox", [](Dialog& d) { QTest::keyClick(d.Combo, Qt::Key_Return); }, mrOk},
+        ModalCase{"EnterInDatePicker", [](Dialog& d) { QTest::keyClick(d.Picker, Qt::Key_Enter); }, mrOk},
+        ModalCase{"EnterOnFocusedCancel", [](Dialog& d) { QTest::keyClick(d.Cancel, Qt::Key_Return); },
+                  mrCancel},
+        ModalCase{"EscInEdit", [](Dialog& d) { QTest::keyClick(d.Edit, Qt::Key_Escape); }, mrCancel},
+        ModalCase{"EscInMemo", [](Dialog& d) { QTest::keyClick(d.Memo, Qt::Key_Escape); }, mrCancel},
+        ModalCase{"CloseBox", [](Dialog& d) { d.close(); }, mrCancel},
+        ModalCase{"CloseMethod", [](Dialog& d) { d.Close(); }, mrCancel},
+        ModalCase{"EnterInMemoMakesANewLine",
+                  [](Dialog& d) {
+                      d.Memo->SetText("ab");
+                      d.Memo->moveCursor(QTextCursor::End);
+                      QTest::keyClick(d.Memo, Qt::Key_Return);
+                      EXPECT_EQ(d.Memo->Text(), "ab\n");
+                  },
+                  kStillOpen},
+        ModalCase{"EnterInMemoWithoutWantReturns",
+                  [](Dialog& d) {
+                      d.Memo->SetWantReturns(false);
+                      QTest::keyClick(d.Memo, Qt::Key_Return);
+                  },
+                  mrOk}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, ButtonSetsModalResultBeforeItsClickHandlerWhichMayUndoIt) {
+    Dialog dialog;
+    int seen = -1;
+    int clicks = 0;
+    dialog.Ok->OnClick = [&](TObject*) {
+        seen = dialog.ModalResult();
+        if (++clicks == 1)
+            dialog.SetModalResult(mrNone); // refuse the first time
+    };
+    const int result = RunModal(dialog, [&] {
+        QTest::mouseClick(dialog.Ok, Qt::LeftButton);
+        QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(dialog.Ok, Qt::LeftButton); });
+    });
+    EXPECT_EQ(seen, mrOk);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(result, mrOk);
+}
+
+class FailingForm : public TForm {
+public:
+    FailingForm() : TForm("FailingForm") {
+        Edit = new TEdit(this);
+        DoCreate();
+    }
+    ~FailingForm() override { DoDestroy(); }
+    void FormCreate(TObject*) override {
+        Edit->SetText("before");
+        throw Exception("Unable to write to /ro/x.INI");
+    }
+    void FormShow(TObject*) override { throw Exception("show failed"); }
+    void FormDestroy(TObject*) override { throw Exception("destroy failed"); }
+    TEdit* Edit;
+};
+
+TEST_F(FormTest, HandlerFailuresAreReportedAndTheFormGoesOn) {
+    auto form = std::make_unique<FailingForm>();
+    EXPECT_EQ(form->Edit->Text(), "before");
+    EXPECT_EQ(RunModal(*form, [&] { form->Close(); }), mrCancel);
+    form.reset();
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[0].Text, "Unable to write to /ro/x.INI");
+    EXPECT_EQ(boxes.Boxes()[1].Text, "show failed");
+    EXPECT_EQ(boxes.Boxes()[2].Text, "destroy failed");
+}
+
+class ResizeCounter : public TForm {
+public:
+    ResizeCounter() : TForm("ResizeCounter") {
+        SetClientSize(200, 100); // designing: no handler yet
+        DoCreate();
+    }
+    void FormCreate(TObject*) override { SetWidth(300); }
+    void FormResize(TObject*) override { widths.push_back(Width()); }
+    std::vector<int> widths;
+};
+
+TEST_F(FormTest, ResizeHandlerRunsOnSizeChangesOnceCreated) {
+    ResizeCounter form;
+    EXPECT_EQ(form.widths, std::vector<int>{300});
+    form.SetHeight(150);
+    form.SetHeight(150);
+    form.Show();
+    EXPECT_EQ(form.widths, (std::vector<int>{300, 300}));
+    form.SetBounds(0, 0, 601, 150);
+    EXPECT_EQ(form.widths.back(), 601);
+}
+
+TEST_F(FormTest, WindowStateIsKeptUntilShown) {
+    TForm form("StateForm");
+    form.SetBounds(10, 20, 300, 200);
+    form.SetWindowState(TWindowState::wsMaximized);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.WindowState(), TWindowState::wsMaximized);
+    form.Show();
+    EXPECT_TRUE(form.isMaximized());
+    EXPECT_EQ(form.WindowState(), TWindowState::wsMaximized);
+    form.SetWindowState(TWindowState::wsNormal);
+    EXPECT_EQ(form.WindowState(), TWindowState::wsNormal);
+}
+
+TEST_F(FormTest, GeometryIsTheOuterFrameAndTheMenuSitsAboveTheClientArea) {
+    TForm form("GeometryForm");
+    form.SetBounds(10, 20, 300, 200);
+    EXPECT_EQ(form.Left(), 10);
+    EXPECT_EQ(form.Top(), 20);
+    EXPECT_EQ(form.Width(), 300);
+    EXPECT_EQ(form.Height(), 200);
+
+    auto* menu = new TMainMenu(&form);
+    auto* file = new TMenuItem(&form);
+    file->SetCaption("File");
+    menu->Add(file);
+    const int bar = menu->MenuBar()->height();
+    ASSERT_GT(bar, 0);
+    EXPECT_EQ(form.ClientHeight(), 200); // the bar comes on top of the client area
+    EXPECT_EQ(form.Height(), 200 + bar);
+    form.SetClientSize(637, 596);
+    EXPECT_EQ(form.ClientWidth(), 637);
+    EXPECT_EQ(form.Height(), 596 + bar);
+}
+
+TEST_F(FormTest, FixedBorderKeepsTheSizeTheProgramGives) {
+    TForm form("About");
+    form.SetBorderStyle(TFormBorderStyle::bsDialog);
+    form.SetClientSize(234, 211);
+    EXPECT_EQ(form.minimumSize(), QSize(234, 211));
+    EXPECT_EQ(form.maximumSize(), QSize(234, 211));
+    form.SetBorderStyle(TFormBorderStyle::bsSizeable);
+    EXPECT_EQ(form.minimumSize(), QSize(0, 0));
+}
+
+} // namespace
+
+namespace {
+
+struct BoxKeyCase {
+    const char* name;
+    Qt::Key key;
+    int result;
+};
+
+class RealMessageBoxes : public ::testing::TestWithParam<BoxKeyCase> {};
+
+TEST_P(RealMessageBoxes, EnterAnswersTheDefaultButtonAndEscTheCancelButton) {
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    TApplication app(argc, argv);
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        QTest::keyClick(box, GetParam().key);
+    });
+    EXPECT_EQ(MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo),
+              GetParam().result);
+    EXPECT_EQ(caption, "Confirm");
+
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        QTest::keyClick(box, GetParam().key);
+    });
+    ShowMessage("Cannot connect to the Wine Database.");
+    EXPECT_EQ(caption, QString::fromStdString(app.Title()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RealMessageBoxes,
+                         ::testing::Values(BoxKeyCase{"Enter", Qt::Key_Return, mrYes},
+                                           BoxKeyCase{"Escape", Qt::Key_Escape, mrNo}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
