@@ -95,7 +95,20 @@ bool KeyLine(std::string_view line, std::string& key, std::string& value) {
     if (!key.empty() && key[0] == ';')
         return false;
     value = Trim(line.substr(eq + 1));
+    // Enclosing quotes keep blanks at the ends of a value (the writer adds them).
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
     return true;
+}
+
+// A value that reading would change (blanks at its ends, or enclosing quotes of its own) is written
+// in quotes, so that every value reads back as it was written.
+std::string Quoted(const std::string& value) {
+    if (value.empty())
+        return value;
+    bool blankEnds = static_cast<unsigned char>(value.front()) <= 32 || static_cast<unsigned char>(value.back()) <= 32;
+    bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    return blankEnds || quoted ? '"' + value + '"' : value;
 }
 
 struct Place {
@@ -268,7 +281,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         if (Load(target, text) != LoadResult::Ok)
             RaiseWriteError();
     }
-    Put(text, section, key, value);
+    Put(text, section, key, Quoted(value));
     if (!ReplaceFile(target, text.Join(), exists ? &st : nullptr))
         RaiseWriteError();
 }

@@ -209,6 +209,17 @@ TEST_F(IniFileTest, NumbersAndBooleansAsText) {
     EXPECT_EQ(Content(), "[S]\nTop=-1\nWidth=820\nInitMax=1\nChecked=0\n");
 }
 
+// Blanks at the ends of a value, and quotes of its own, survive the trip through the file.
+TEST_F(IniFileTest, EveryValueReadsBackAsWritten) {
+    TIniFile ini(m_path);
+    for (const std::string value : {"  /tmp/Wines.fdb ", "\"quoted\"", "\tx", "a \"b\" c", "\""}) {
+        ini.WriteString("S", "Text", value);
+        EXPECT_EQ(ini.ReadString("S", "Text", "?"), value);
+    }
+    ini.WriteString("S", "Text", " padded ");
+    EXPECT_EQ(Content(), "[S]\nText=\" padded \"\n");
+}
+
 // The file the program keeps after a typical first run.
 const char* const kExample =
     "[frmWine_1]\nTop=140\nLeft=260\nWidth=573\nHeight=623\nInitMax=0\n"

@@ -1,0 +1,141 @@
+#include "WineDbFixture.h"
+
+#include "platform/core/SysUtils.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/IBDatabase.h"
+#include "platform/forms/Application.h"
+#include "platform/ini/IniFile.h"
+#include "store/WineDM.h"
+#include "tools/WinesTable.h"
+#include "ui/MainUnit.h"
+#include "ui/WineFrm.h"
+#include "ui/frmKVAboutUnit.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+FbClient& Client() { return FbClient::Load(TIBDatabase::ClientLibraryName()); }
+
+std::string IdOf(size_t i) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "{00000000-0000-4000-8000-%012zu}", i + 1);
+    return buf;
+}
+} // namespace
+
+WineDbFile::WineDbFile(const std::vector<SeedWine>& wines, const std::string& extraDdl) {
+    char tmpl[] = "/tmp/kjuiXXXXXX";
+    m_dir = ::mkdtemp(tmpl);
+    m_path = (m_dir / "Wines.fdb").string();
+    auto att = FbAttachment::Create(Client(), m_path, "SYSDBA", "");
+    {
+        FbTransaction tra(*att);
+        att->Execute(tra, CreateWinesTableSql());
+        if (!extraDdl.empty())
+            att->Execute(tra, extraDdl);
+        tra.Commit();
+    }
+    {
+        FbTransaction tra(*att);
+        FbStatement insert(*att, tra,
+                           "INSERT INTO WINES (ID, WINE, COLOUR, NOTES, VINEYARD, PURCHASED) VALUES (?, ?, ?, ?, ?, ?)");
+        for (size_t i = 0; i < wines.size(); ++i) {
+            const SeedWine& w = wines[i];
+            insert.SetText(0, IdOf(i));
+            auto text = [&](int index, const std::string& value) {
+                value.empty() ? insert.SetNull(index) : insert.SetText(index, value);
+            };
+            text(1, w.Wine);
+            text(2, w.Colour);
+            if (w.Notes.empty())
+                insert.SetNull(3);
+            else
+                insert.SetBlob(3, tra, w.Notes);
+            text(4, w.Vineyard);
+            if (w.Purchased)
+                insert.SetDate(5, static_cast<int>(*w.Purchased));
+            else
+                insert.SetNull(5);
+            insert.Execute(tra);
+        }
+        tra.Commit();
+    }
+    att->Detach();
+}
+
+WineDbFile::~WineDbFile() {
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+}
+
+std::vector<std::string> WineDbFile::Query(const std::string& select) const {
+    auto att = FbAttachment::Attach(Client(), m_path, "SYSDBA", "");
+    std::vector<std::string> rows;
+    {
+        FbTransaction tra(*att);
+        FbStatement stmt(*att, tra, select);
+        auto cursor = stmt.Open(tra);
+        while (cursor->Fetch()) {
+            std::string row;
+            const auto& values = cursor->Values();
+            for (size_t i = 0; i < values.size(); ++i) {
+                row += i ? "|" : "";
+                row += values[i].IsNull ? std::string("<null>")
+                       : cursor->Columns()[i].Kind == TColumnKind::ckDate ? std::to_string(values[i].Days)
+                                                                          : std::string(values[i].Text);
+            }
+            rows.push_back(row);
+        }
+        cursor.reset();
+        tra.Commit();
+    }
+    att->Detach();
+    return rows;
+}
+
+std::string SettingsFile() { return ChangeFileExt(ExecutablePath(), ".INI"); }
+
+void RemoveSettingsFile() {
+    std::error_code ec;
+    fs::remove(SettingsFile(), ec);
+}
+
+void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+    TIniFile(SettingsFile()).WriteString(section, key, value);
+}
+
+StartedProgram::StartedProgram() {
+    Application->CreateForm(MainFrm);
+    Application->CreateForm(WineDataModule);
+    Application->CreateForm(frmWine);
+    Application->CreateForm(frmKVAbout);
+    MainFrm->Show();
+    ProcessEvents();
+}
+
+StartedProgram::~StartedProgram() {
+    if (!m_done)
+        Exit();
+}
+
+void StartedProgram::Exit() {
+    m_done = true;
+    MainFrm->Close();
+    ProcessEvents();
+    Application->DestroyComponents();
+    MainFrm = nullptr;
+    WineDataModule = nullptr;
+    frmWine = nullptr;
+    frmKVAbout = nullptr;
+}
+
+void StartedProgram::ProcessEvents() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}

@@ -1,0 +1,558 @@
+#include "ui/MainUnit.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/DataSource.h"
+#include "platform/forms/Action.h"
+#include "platform/forms/ActionList.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/CheckBox.h"
+#include "platform/forms/DBGrid.h"
+#include "platform/forms/DBMemo.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/GroupBox.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/ImageList.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/MainMenu.h"
+#include "platform/forms/Memo.h"
+#include "platform/forms/MenuItem.h"
+#include "platform/forms/PageControl.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/PopupMenu.h"
+#include "platform/forms/SpeedButton.h"
+#include "platform/forms/Splitter.h"
+#include "platform/forms/StatusBar.h"
+#include "platform/forms/TabSheet.h"
+#include "platform/secrets/SecretStore.h"
+#include "settings/FrmSettings.h"
+#include "store/WineCls.h"
+#include "store/WineDM.h"
+#include "ui/Artwork.h"
+#include "ui/WebSites.h"
+#include "ui/WineFrm.h"
+#include "ui/frmKVAboutUnit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <memory>
+
+TMainFrm* MainFrm = nullptr;
+
+namespace {
+const char* const kPasswordKey = "database-password";
+}
+
+/// Watches the cache for a notes edit that the memo posted on a row change, and has it written to
+/// the database once the event that caused it is over (a command posts and applies its own changes
+/// in the same event, so by then nothing of theirs is left to write).
+class NotesApplyLink : public TDataLink {
+public:
+    explicit NotesApplyLink(TMainFrm* form) : m_form(form) {}
+    void DataSetScrolled() override { Schedule(); }
+    void DataSetChanged() override { Schedule(); }
+    void EditingChanged() override { Schedule(); }
+
+private:
+    void Schedule() {
+        if (m_form->m_notesApplyPending)
+            return;
+        m_form->m_notesApplyPending = true;
+        QTimer::singleShot(0, m_form, [form = m_form] {
+            form->m_notesApplyPending = false;
+            TApplication::GuardCall([form] {
+                TClientDataSet* cds = form->m_notesLink->DataSet();
+                if (cds && cds->Active() && cds->State() == TDataSetState::dsBrowse && cds->ChangeCount() > 0)
+                    form->ApplyNotesEdit();
+            });
+        });
+    }
+    TMainFrm* m_form;
+};
+
+int IncreasedFontSize(int size) {
+    if (size >= 32)
+        return size;
+    return size >= 12 ? size + 2 : size + 1;
+}
+
+int DecreasedFontSize(int size) {
+    if (size <= 4)
+        return size;
+    return size >= 12 ? size - 2 : size - 1;
+}
+
+TMainFrm::TMainFrm() : TForm("MainFrm") {
+    SetCaption("Korvane Duze Vidizod");
+    Font().SetName("Tahoma");
+    Font().SetSize(8);
+    SetClientSize(637, 596);
+
+    BuildImages();
+    BuildActions();
+    BuildMenus();
+
+    // Bottom-aligned controls stack from the bottom in creation order.
+    StatusBar1 = new TStatusBar(this);
+    StatusBar1->Name = "StatusBar1";
+    StatusBar1->SetAlign(alBottom);
+    StatusBar1->SetHeight(19);
+    BuildAdvert();
+
+    MainPageControl = new TPageControl(this);
+    MainPageControl->Name = "MainPageControl";
+    MainPageControl->SetAlign(alClient);
+    MainPageControl->SetImages(ImageList);
+    WinesTabSheet = new TTabSheet(MainPageControl);
+    WinesTabSheet->Name = "WinesTabSheet";
+    WinesTabSheet->SetCaption("Wines");
+    WinesTabSheet->SetImageIndex(6);
+    SettingsTabSheet = new TTabSheet(MainPageControl);
+    SettingsTabSheet->Name = "SettingsTabSheet";
+    SettingsTabSheet->SetCaption("Settings");
+    SettingsTabSheet->SetImageIndex(5);
+    MainPageControl->SetActivePageIndex(0);
+    TControl::Realign(this);
+
+    BuildWinesPage();
+    BuildSettingsPage();
+
+    m_notesLink = new NotesApplyLink(this);
+    DoCreate();
+}
+
+TMainFrm::~TMainFrm() {
+    DoDestroy();
+    delete m_notesLink;
+}
+
+void TMainFrm::BuildImages() {
+    ImageList = new TImageList(this);
+    ImageList->Name = "ImageList";
+    ImageList->Add(ExitIcon());
+    ImageList->Add(EditIcon());
+    ImageList->Add(DeleteIcon());
+    ImageList->Add(AddIcon());
+    ImageList->Add(QuickSearchIcon());
+    ImageList->Add(SettingsPageIcon());
+    ImageList->Add(WinesPageIcon());
+}
+
+void TMainFrm::BuildActions() {
+    ActionList = new TActionList(this);
+    ActionList->Name = "ActionList";
+    ActionList->SetImages(ImageList);
+    auto make = [this](const char* name, const char* caption, const char* hint, int image, const char* category,
+                       void (TMainFrm::*handler)(TObject*)) {
+        auto* action = new TAction(ActionList);
+        action->Name = name;
+        action->SetCaption(caption);
+        action->SetHint(hint);
+        action->SetImageIndex(image);
+        action->Category = category;
+        action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
+        return action;
+    };
+    AddWineAction = make("AddWineAction", "", "Add Wine", 3, "", &TMainFrm::AddWineActionExecute);
+    ExitAction = make("ExitAction", "Exit", "", 0, "", &TMainFrm::ExitActionExecute);
+    EditWineAction = make("EditWineAction", "", "Edit Wine", 1, "", &TMainFrm::EditWineActionExecute);
+    DeleteWineAction = make("DeleteWineAction", "", "Delete Wine", 2, "", &TMainFrm::DeleteWineActionExecute);
+    QuickSearchAction = make("QuickSearchAction", "", "", 4, "", &TMainFrm::QuickSearchActionExecute);
+    AboutAction = make("AboutAction", "About", "", -1, "", &TMainFrm::AboutActionExecute);
+    IncreaseFontSizeAction = make("IncreaseFontSizeAction", "Increase Font Size", "", -1, "Notes",
+                                  &TMainFrm::IncreaseFontSizeActionExecute);
+    DecreaseFontSizeAction = make("DecreaseFontSizeAction", "Decrease Font Size", "", -1, "Notes",
+                                  &TMainFrm::DecreaseFontSizeActionExecute);
+    GoToWebSiteAction = make("GoToWebSiteAction", "Web Site", "", -1, "", &TMainFrm::GoToWebSiteActionExecute);
+}
+
+void TMainFrm::BuildMenus() {
+    MainMenu = new TMainMenu(this);
+    MainMenu->Name = "MainMenu";
+    MainMenu->SetImages(ImageList);
+    auto item = [this](const char* name, const char* caption) {
+        auto* it = new TMenuItem(this);
+        it->Name = name;
+        it->SetCaption(caption);
+        return it;
+    };
+    auto actionItem = [this](const char* name, TAction* action) {
+        auto* it = new TMenuItem(this);
+        it->Name = name;
+        it->SetAction(action);
+        return it;
+    };
+
+    File1 = item("File1", "File");
+    MainMenu->Add(File1);
+    Exit1 = actionItem("Exit1", ExitAction);
+    File1->Add(Exit1);
+
+    Filter1 = item("Filter1", "Options");
+    MainMenu->Add(Filter1);
+    ByColour1 = item("ByColour1", "Filter By Type");
+    Filter1->Add(ByColour1);
+    struct Filter {
+        TMenuItem*& item;
+        const char* name;
+        const char* caption;
+        int tag;
+    };
+    for (Filter f : {Filter{White1, "White1", "White", 0}, Filter{Red1, "Red1", "Red", 1},
+                     Filter{Rose1, "Rose1", "Rose", 2}, Filter{Sparkkling1, "Sparkkling1", "Sparkling", 3},
+                     Filter{None1, "None1", "None", 4}}) {
+        f.item = item(f.name, f.caption);
+        f.item->Tag = f.tag;
+        f.item->OnClick = [this](TObject* sender) { White1Click(sender); };
+        ByColour1->Add(f.item);
+    }
+    Notes1 = item("Notes1", "Notes");
+    Filter1->Add(Notes1);
+    IncreaseFontSize1 = actionItem("IncreaseFontSize1", IncreaseFontSizeAction);
+    Notes1->Add(IncreaseFontSize1);
+    DecreaseFontSize1 = actionItem("DecreaseFontSize1", DecreaseFontSizeAction);
+    Notes1->Add(DecreaseFontSize1);
+
+    Help1 = item("Help1", "Help");
+    MainMenu->Add(Help1);
+    WebSite1 = actionItem("WebSite1", GoToWebSiteAction);
+    Help1->Add(WebSite1);
+    About1 = actionItem("About1", AboutAction);
+    Help1->Add(About1);
+
+    GridPopupMenu = new TPopupMenu(this);
+    GridPopupMenu->Name = "GridPopupMenu";
+    GridPopupMenu->SetImages(ImageList);
+    EditWine1 = actionItem("EditWine1", EditWineAction);
+    EditWine1->SetCaption("Edit Wine");
+    GridPopupMenu->Add(EditWine1);
+    DeleteWine1 = actionItem("DeleteWine1", DeleteWineAction);
+    DeleteWine1->SetCaption("Delete Wine ");
+    GridPopupMenu->Add(DeleteWine1);
+}
+
+void TMainFrm::BuildAdvert() {
+    AdvertPanel = new TPanel(this);
+    AdvertPanel->Name = "AdvertPanel";
+    AdvertPanel->SetAlign(alBottom);
+    AdvertPanel->SetHeight(25);
+    AdvertPanel->SetBevelOuter(bvNone);
+    Image2 = new TImage(AdvertPanel);
+    Image2->Name = "Image2";
+    Image2->SetAlign(alClient);
+    Image2->SetStretch(true);
+    Image2->SetPicture(AdvertBackground());
+    Image1 = new TImage(AdvertPanel);
+    Image1->Name = "Image1";
+    Image1->SetAlign(alClient);
+    Image1->SetCenter(true);
+    Image1->SetPicture(AdvertBanner());
+    Image1->SetCursor(crHandPoint);
+    // The only hint the window shows.
+    Image1->SetHint("Go to " + ProductHostName());
+    Image1->SetShowHint(true);
+    Image1->OnClick = [this](TObject* sender) { GoToKorvaneActionExecute(sender); };
+}
+
+void TMainFrm::BuildWinesPage() {
+    ToolPanel1 = new TPanel(WinesTabSheet);
+    ToolPanel1->Name = "ToolPanel1";
+    ToolPanel1->SetAlign(alTop);
+    ToolPanel1->SetHeight(41);
+    TControl::Realign(WinesTabSheet);
+
+    auto speed = [this](const char* name, int left, int top, int width, int height, TAction* action) {
+        auto* b = new TSpeedButton(ToolPanel1);
+        b->Name = name;
+        b->SetFlat(true);
+        b->SetBounds(left, top, width, height);
+        b->SetGlyph(ImageList->Pixmap(action->ImageIndex()));
+        b->SetAction(action);
+        return b;
+    };
+    AddBtn = speed("AddBtn", 8, 4, 33, 33, AddWineAction);
+    EditBtn = speed("EditBtn", 47, 4, 34, 33, EditWineAction);
+    DeleteBtn = speed("DeleteBtn", 87, 4, 34, 33, DeleteWineAction);
+    QuickSearchEdit = new TEdit(ToolPanel1);
+    QuickSearchEdit->Name = "QuickSearchEdit";
+    QuickSearchEdit->SetBounds(488, 10, 102, 21);
+    QuickSearchEdit->SetAnchors(akTop | akRight);
+    QuickSearchEdit->OnKeyPress = [this](TObject* sender, char& key) { QuickSearchEditKeyPress(sender, key); };
+    QuickSearchBtn = speed("QuickSearchBtn", 596, 10, 25, 22, QuickSearchAction);
+    QuickSearchBtn->SetAnchors(akTop | akRight);
+    QuickSearchBtn->SetHint("Quick Search");
+
+    // Bottom-aligned: the memo at the very bottom, the splitter just above it.
+    WineNotesMemo = new TDBMemo(WinesTabSheet);
+    WineNotesMemo->Name = "WineNotesMemo";
+    WineNotesMemo->SetAlign(alBottom);
+    WineNotesMemo->SetHeight(126);
+    WineNotesMemo->SetDataField("NOTES");
+    WineNotesMemo->Font().SetName("MS Sans Serif");
+    WineNotesMemo->Font().SetSize(8);
+    WineNotesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    GridMemoSplitter = new TSplitter(WinesTabSheet);
+    GridMemoSplitter->Name = "GridMemoSplitter";
+    GridMemoSplitter->SetAlign(alBottom);
+    GridMemoSplitter->SetHeight(3);
+    GridMemoSplitter->SetCursor(crVSplit);
+
+    WinesDBGrid = new TDBGrid(WinesTabSheet);
+    WinesDBGrid->Name = "WinesDBGrid";
+    WinesDBGrid->SetAlign(alClient);
+    WinesDBGrid->SetReadOnly(true);
+    WinesDBGrid->SetPopupMenu(GridPopupMenu);
+    WinesDBGrid->TitleFont().SetName("Tahoma");
+    WinesDBGrid->TitleFont().SetSize(8);
+    WinesDBGrid->OnDblClick = [this](TObject* sender) { WinesDBGridDblClick(sender); };
+    auto& cols = WinesDBGrid->Columns();
+    cols.Add("WINE", "Wine", 62);
+    cols.Add("VINEYARD", "Vineyard", 59);
+    cols.Add("REGION", "Region", 49);
+    cols.Add("SUPPLIER", "Supplier", 53);
+    cols.Add("COLOUR", "Type", -1);
+    cols.Add("PURCHASED", "Purchased", -1);
+    cols.Add("PRICE", "Price", -1);
+    cols.Add("VINTAGE", "Vintage", 64);
+    cols.Add("RATING", "Rating", 64);
+    TControl::Realign(WinesTabSheet);
+}
+
+void TMainFrm::BuildSettingsPage() {
+    GroupBox1 = new TGroupBox(SettingsTabSheet);
+    GroupBox1->Name = "GroupBox1";
+    GroupBox1->SetCaption("Database Path ");
+    GroupBox1->SetBounds(16, 16, 433, 73);
+    DatabasePathEdit = new TEdit(GroupBox1);
+    DatabasePathEdit->Name = "DatabasePathEdit";
+    DatabasePathEdit->SetBounds(16, 32, 393, 21);
+
+    GroupBox2 = new TGroupBox(SettingsTabSheet);
+    GroupBox2->Name = "GroupBox2";
+    GroupBox2->SetCaption("Display Columns");
+    GroupBox2->SetBounds(16, 95, 129, 217);
+    struct Box {
+        TCheckBox*& box;
+        const char* name;
+        const char* caption;
+        int top;
+    };
+    for (Box b : {Box{DisplayVineyardCheckBox, "DisplayVineyardCheckBox", "Vineyard", 25},
+                  Box{DisplayRegionCheckBox, "DisplayRegionCheckBox", "Region", 48},
+                  Box{DisplaySupplierCheckBox, "DisplaySupplierCheckBox", "Supplier", 71},
+                  Box{DisplayColourCheckBox, "DisplayColourCheckBox", "Type", 94},
+                  Box{DisplayPurchasedCheckBox, "DisplayPurchasedCheckBox", "Purchased Date", 117},
+                  Box{DisplayPriceCheckBox, "DisplayPriceCheckBox", "Price", 140},
+                  Box{DisplayVintageCheckBox, "DisplayVintageCheckBox", "Vintage", 163},
+                  Box{DisplayRatingCheckBox, "DisplayRatingCheckBox", "Rating", 184}}) {
+        b.box = new TCheckBox(GroupBox2);
+        b.box->Name = b.name;
+        b.box->SetCaption(b.caption);
+        b.box->SetBounds(16, b.top, 97, 17);
+        b.box->SetShowHint(true);
+        b.box->OnClick = [this](TObject* sender) { SetColumnsClick(sender); };
+    }
+    DisplayRatingCheckBox->SetWidth(65);
+    // The designed tab order of the boxes differs from their order on screen.
+    QWidget::setTabOrder(DisplayRegionCheckBox, DisplayColourCheckBox);
+    QWidget::setTabOrder(DisplayColourCheckBox, DisplayPurchasedCheckBox);
+    QWidget::setTabOrder(DisplayPurchasedCheckBox, DisplayVineyardCheckBox);
+    QWidget::setTabOrder(DisplayVineyardCheckBox, DisplaySupplierCheckBox);
+    QWidget::setTabOrder(DisplaySupplierCheckBox, DisplayPriceCheckBox);
+    QWidget::setTabOrder(DisplayPriceCheckBox, DisplayVintageCheckBox);
+    QWidget::setTabOrder(DisplayVintageCheckBox, DisplayRatingCheckBox);
+
+    LoginGroupBox = new TGroupBox(SettingsTabSheet);
+    LoginGroupBox->Name = "LoginGroupBox";
+    LoginGroupBox->SetCaption("Database Login");
+    LoginGroupBox->SetBounds(16, 320, 433, 81);
+    UserNameLabel = new TLabel(LoginGroupBox);
+    UserNameLabel->Name = "UserNameLabel";
+    UserNameLabel->SetCaption("User name");
+    UserNameLabel->SetBounds(16, 25, 80, 13);
+    UserNameEdit = new TEdit(LoginGroupBox);
+    UserNameEdit->Name = "UserNameEdit";
+    UserNameEdit->SetBounds(104, 21, 305, 21);
+    PasswordLabel = new TLabel(LoginGroupBox);
+    PasswordLabel->Name = "PasswordLabel";
+    PasswordLabel->SetCaption("Password");
+    PasswordLabel->SetBounds(16, 52, 80, 13);
+    PasswordEdit = new TEdit(LoginGroupBox);
+    PasswordEdit->Name = "PasswordEdit";
+    PasswordEdit->SetBounds(104, 48, 305, 21);
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+}
+
+TCheckBox* TMainFrm::ColumnCheckBox(int position) const {
+    TCheckBox* const boxes[] = {DisplayVineyardCheckBox, DisplayRegionCheckBox,    DisplaySupplierCheckBox,
+                                DisplayColourCheckBox,   DisplayPurchasedCheckBox, DisplayPriceCheckBox,
+                                DisplayVintageCheckBox,  DisplayRatingCheckBox};
+    return boxes[position - 1];
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void TMainFrm::FormCreate(TObject*) {
+    auto settings = std::make_unique<TFrmSettings>();
+    SetWidth(600);
+    SetHeight(600);
+    settings->RestoreForm(this);
+    settings->RestoreEdit(DatabasePathEdit);
+    settings->RestoreMemoSize(WineNotesMemo);
+    settings->RestoreFont(WineNotesMemo->Font(), WineNotesMemo->Name);
+    settings->RestorePageControl(MainPageControl);
+    settings->RestoreGridColumns(WinesDBGrid);
+    for (int position = 1; position <= 8; ++position)
+        settings->RestoreCheckBox(ColumnCheckBox(position));
+    ApplyColumnVisibility();
+    SetDefaultDatabasePath();
+
+    // The login: the user name lives with the other settings, the password only in the desktop's
+    // secret store (or nowhere: then it is typed for the run).
+    settings->RestoreEdit(UserNameEdit);
+    if (Trim(UserNameEdit->Text()).empty())
+        UserNameEdit->SetText("SYSDBA");
+    PasswordEdit->SetText(ReadSecret(kPasswordKey).value_or(""));
+}
+
+void TMainFrm::FormShow(TObject*) {
+    if (!WineDataModule)
+        return;
+    WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
+    WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
+    m_notesLink->SetDataSource(&WineDataModule->WinesDS);
+    WineDataModule->SetLogin(UserNameEdit->Text(), PasswordEdit->Text());
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    bool connected = WineDataModule->Connect(DatabasePathEdit->Text());
+    QGuiApplication::restoreOverrideCursor();
+    if (!connected) {
+        WinesDBGrid->SetDataSource(nullptr);
+        WineNotesMemo->SetDataSource(nullptr);
+        ShowMessage("Cannot connect to the Wine Database.");
+    }
+}
+
+void TMainFrm::FormDestroy(TObject*) {
+    auto settings = std::make_unique<TFrmSettings>();
+    settings->SaveForm(this);
+    settings->SaveEdit(DatabasePathEdit);
+    settings->SaveMemoSize(WineNotesMemo);
+    settings->SaveFont(WineNotesMemo->Font(), WineNotesMemo->Name);
+    settings->SavePageControl(MainPageControl);
+    settings->SaveGridColumns(WinesDBGrid);
+    for (int position = 1; position <= 8; ++position)
+        settings->SaveCheckBox(ColumnCheckBox(position));
+    settings->SaveEdit(UserNameEdit);
+    WriteSecret(kPasswordKey, PasswordEdit->Text());
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event) {
+    // A notes edit still in the memo is written before the run's transaction ends.
+    TApplication::GuardCall([this] { ApplyNotesEdit(); });
+    TForm::closeEvent(event);
+}
+
+void TMainFrm::ApplyNotesEdit() {
+    TClientDataSet* cds = WineDataModule ? &WineDataModule->WinesCDS : nullptr;
+    if (!cds || !cds->Active() || WineNotesMemo->DataSource() == nullptr)
+        return;
+    cds->CheckBrowseMode();
+    if (cds->ChangeCount() == 0)
+        return;
+    if (cds->ApplyUpdates(-1) > 0)
+        throw EDatabaseError("The notes could not be saved: " + cds->ApplyErrors().front());
+}
+
+void TMainFrm::SetDefaultDatabasePath() {
+    if (Trim(DatabasePathEdit->Text()).empty())
+        DatabasePathEdit->SetText(ExtractFilePath(ExecutablePath()) + "Wines.fdb");
+}
+
+void TMainFrm::ApplyColumnVisibility() {
+    auto& cols = WinesDBGrid->Columns();
+    cols[0].SetVisible(true);
+    for (int position = 1; position <= 8 && position < cols.Count(); ++position)
+        cols[position].SetVisible(ColumnCheckBox(position)->Checked());
+}
+
+void TMainFrm::SetColumnsClick(TObject*) { ApplyColumnVisibility(); }
+
+// ---------------------------------------------------------------------------------------------------
+// Commands
+
+void TMainFrm::ExitActionExecute(TObject*) { Close(); }
+
+void TMainFrm::RunWineEditor(bool adding) {
+    std::unique_ptr<TWineCls> wine(new TWineCls());
+    std::unique_ptr<TfrmWine> dialog(new TfrmWine());
+    // The record is released first, then the dialog (whose destruction saves its geometry).
+    auto release = qScopeGuard([&] {
+        wine.reset();
+        dialog.reset();
+    });
+    if (adding)
+        wine->InitNew();
+    else
+        WineDataModule->LoadWine(*wine);
+    dialog->NotesMemo->Font().SetSize(WineNotesMemo->Font().Size());
+    dialog->LoadFromWine(*wine);
+    if (dialog->ShowModal() != mrOk)
+        return;
+    dialog->SaveToWine(*wine);
+    if (adding)
+        WineDataModule->AddWine(*wine);
+    else
+        WineDataModule->UpdateWine(*wine);
+    if (!WineDataModule->LastError.empty())
+        ShowMessage((adding ? "Add Wine. " : "Edit Wine. ") + WineDataModule->LastError);
+}
+
+void TMainFrm::AddWineActionExecute(TObject*) { RunWineEditor(true); }
+
+void TMainFrm::EditWineActionExecute(TObject*) { RunWineEditor(false); }
+
+void TMainFrm::DeleteWineActionExecute(TObject*) {
+    if (MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo) == mrYes)
+        WineDataModule->DeleteWine();
+}
+
+void TMainFrm::QuickSearchActionExecute(TObject*) { WineDataModule->QuickSearch(QuickSearchEdit->Text()); }
+
+void TMainFrm::QuickSearchEditKeyPress(TObject*, char& Key) {
+    if (Key == '\r')
+        QuickSearchAction->Execute();
+}
+
+void TMainFrm::White1Click(TObject* Sender) {
+    auto* item = qobject_cast<TMenuItem*>(Sender);
+    if (item && item->Tag >= wtWhite && item->Tag <= wtNone)
+        WineDataModule->FilterByType(static_cast<TWineType>(item->Tag));
+}
+
+void TMainFrm::IncreaseFontSizeActionExecute(TObject*) {
+    WineNotesMemo->Font().SetSize(IncreasedFontSize(WineNotesMemo->Font().Size()));
+}
+
+void TMainFrm::DecreaseFontSizeActionExecute(TObject*) {
+    WineNotesMemo->Font().SetSize(DecreasedFontSize(WineNotesMemo->Font().Size()));
+}
+
+void TMainFrm::WinesDBGridDblClick(TObject*) { EditWineAction->Execute(); }
+
+void TMainFrm::GoToWebSiteActionExecute(TObject*) { OpenMakerWebSite(); }
+
+void TMainFrm::GoToKorvaneActionExecute(TObject*) { OpenProductWebSite(); }
+
+void TMainFrm::AboutActionExecute(TObject*) {
+    std::unique_ptr<TfrmKVAbout> about(new TfrmKVAbout());
+    about->ProgramLabel->SetCaption("Korvane Duze Vidizod");
+    about->VersionLabel->SetCaption("1.05");
+    about->ShowModal();
+}

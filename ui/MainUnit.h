@@ -1,0 +1,150 @@
+#pragma once
+
+#include "platform/forms/Form.h"
+
+class TAction;
+class TActionList;
+class TCheckBox;
+class TDBGrid;
+class TDBMemo;
+class TEdit;
+class TGroupBox;
+class TImage;
+class TImageList;
+class TLabel;
+class TMainMenu;
+class TMenuItem;
+class TPageControl;
+class TPanel;
+class TPopupMenu;
+class TSpeedButton;
+class TSplitter;
+class TStatusBar;
+class TTabSheet;
+class NotesApplyLink;
+
+/// The program's main window: the wines in a read-only grid ordered by name with the current wine's
+/// notes below, a Settings page (database path, visible columns, database login), and the menus,
+/// toolbar and popup menu that run the commands.
+class TMainFrm : public TForm {
+    Q_OBJECT
+public:
+    TMainFrm();
+    ~TMainFrm() override;
+
+    TPageControl* MainPageControl;
+    TTabSheet* WinesTabSheet;
+    TTabSheet* SettingsTabSheet;
+    TPanel* AdvertPanel;
+    TStatusBar* StatusBar1;
+    TPanel* ToolPanel1;
+    TSpeedButton* AddBtn;
+    TSpeedButton* EditBtn;
+    TSpeedButton* DeleteBtn;
+    TEdit* QuickSearchEdit;
+    TSpeedButton* QuickSearchBtn;
+    TDBGrid* WinesDBGrid;
+    TSplitter* GridMemoSplitter;
+    TDBMemo* WineNotesMemo;
+    TGroupBox* GroupBox1;
+    TEdit* DatabasePathEdit;
+    TGroupBox* GroupBox2;
+    TCheckBox* DisplayVineyardCheckBox;
+    TCheckBox* DisplayRegionCheckBox;
+    TCheckBox* DisplaySupplierCheckBox;
+    TCheckBox* DisplayColourCheckBox;
+    TCheckBox* DisplayPurchasedCheckBox;
+    TCheckBox* DisplayPriceCheckBox;
+    TCheckBox* DisplayVintageCheckBox;
+    TCheckBox* DisplayRatingCheckBox;
+    // The database login, below the designed groups.
+    TGroupBox* LoginGroupBox;
+    TLabel* UserNameLabel;
+    TEdit* UserNameEdit;
+    TLabel* PasswordLabel;
+    TEdit* PasswordEdit;
+    TImage* Image2;
+    TImage* Image1;
+
+    TMainMenu* MainMenu;
+    TMenuItem* File1;
+    TMenuItem* Exit1;
+    TMenuItem* Filter1;
+    TMenuItem* ByColour1;
+    TMenuItem* White1;
+    TMenuItem* Red1;
+    TMenuItem* Rose1;
+    TMenuItem* Sparkkling1;
+    TMenuItem* None1;
+    TMenuItem* Notes1;
+    TMenuItem* IncreaseFontSize1;
+    TMenuItem* DecreaseFontSize1;
+    TMenuItem* Help1;
+    TMenuItem* WebSite1;
+    TMenuItem* About1;
+
+    TActionList* ActionList;
+    TAction* AddWineAction;
+    TAction* ExitAction;
+    TAction* EditWineAction;
+    TAction* DeleteWineAction;
+    TAction* QuickSearchAction;
+    TAction* AboutAction;
+    TAction* IncreaseFontSizeAction;
+    TAction* DecreaseFontSizeAction;
+    TAction* GoToWebSiteAction;
+    TImageList* ImageList;
+    TPopupMenu* GridPopupMenu;
+    TMenuItem* EditWine1;
+    TMenuItem* DeleteWine1;
+
+    void FormCreate(TObject* Sender) override;
+    void FormShow(TObject* Sender) override;
+    void FormDestroy(TObject* Sender) override;
+
+    /// An empty (or blank) path becomes the executable's folder + "Wines.fdb".
+    void SetDefaultDatabasePath();
+    /// Column 0 always shows; positions 1-8 follow their Display Columns boxes.
+    void ApplyColumnVisibility();
+    void SetColumnsClick(TObject* Sender);
+
+    void ExitActionExecute(TObject* Sender);
+    void AddWineActionExecute(TObject* Sender);
+    void EditWineActionExecute(TObject* Sender);
+    void DeleteWineActionExecute(TObject* Sender);
+    void QuickSearchActionExecute(TObject* Sender);
+    void QuickSearchEditKeyPress(TObject* Sender, char& Key);
+    void White1Click(TObject* Sender);
+    void IncreaseFontSizeActionExecute(TObject* Sender);
+    void DecreaseFontSizeActionExecute(TObject* Sender);
+    void WinesDBGridDblClick(TObject* Sender);
+    void GoToWebSiteActionExecute(TObject* Sender);
+    void GoToKorvaneActionExecute(TObject* Sender);
+    void AboutActionExecute(TObject* Sender);
+
+    /// Posts a notes edit typed in the memo and writes it to the database; a failure is shown.
+    void ApplyNotesEdit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildImages();
+    void BuildWinesPage();
+    void BuildSettingsPage();
+    void BuildAdvert();
+    void BuildActions();
+    void BuildMenus();
+    void RunWineEditor(bool adding);
+    TCheckBox* ColumnCheckBox(int position) const;
+
+    NotesApplyLink* m_notesLink = nullptr;
+    bool m_notesApplyPending = false;
+    friend class NotesApplyLink;
+};
+
+extern TMainFrm* MainFrm;
+
+/// The next notes font size up or down from `size` in the menu's fixed steps.
+int IncreasedFontSize(int size);
+int DecreasedFontSize(int size);

@@ -1,0 +1,309 @@
+#include "ui/WineFrm.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/SysUtils.h"
+#include "platform/forms/Action.h"
+#include "platform/forms/ActionList.h"
+#include "platform/forms/BitBtn.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/DateTimePicker.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/ImageList.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/Memo.h"
+#include "platform/forms/OpenPictureDialog.h"
+#include "platform/forms/PageControl.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/RadioGroup.h"
+#include "platform/forms/SpeedButton.h"
+#include "platform/forms/TabSheet.h"
+#include "settings/FrmSettings.h"
+#include "store/WineCls.h"
+#include "ui/Artwork.h"
+
+std::string ImageFileName;
+TfrmWine* frmWine = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 557;
+constexpr int kClientHeight = 585;
+constexpr int kEditHeight = 21;
+
+// Indexes into WineEditImageList.
+constexpr int kDeletePictureImage = 0;
+constexpr int kAddPictureImage = 1;
+constexpr int kNotesTabImage = 2;
+constexpr int kImageTabImage = 3;
+
+// The time of day the date picker was designed with; it travels with every date it hands out.
+constexpr double kPickerTimeOfDay = (15 * 3600 + 7 * 60 + 17) / 86400.0;
+
+// Tests and the window system find components by their design names too.
+template <class T> T* Named(T* component, const char* name) {
+    component->Name = name;
+    component->setObjectName(QLatin1String(name));
+    return component;
+}
+
+TLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top,
+                  TAnchors anchors) {
+    auto* label = Named(new TLabel(parent), name);
+    label->SetCaption(caption);
+    label->SetLeft(left);
+    label->SetTop(top);
+    label->SetAnchors(anchors);
+    return label;
+}
+
+TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, TAnchors anchors) {
+    auto* edit = Named(new TEdit(parent), name);
+    edit->SetBounds(left, top, width, kEditHeight);
+    edit->SetAnchors(anchors);
+    edit->SetText(name);
+    return edit;
+}
+
+// `height` counts for top and bottom panels only; a client-aligned one takes what is left.
+TPanel* MakePanel(QWidget* parent, const char* name, TAlign align, int height) {
+    auto* panel = Named(new TPanel(parent), name);
+    panel->SetCaption("");
+    panel->SetAlign(align);
+    if (align != alClient)
+        panel->SetHeight(height);
+    return panel;
+}
+
+} // namespace
+
+TfrmWine::TfrmWine() : TForm("frmWine") {
+    SetCaption("Wine");
+    Font().SetName("Tahoma");
+    Font().SetSize(8);
+    // Containers are sized before their children are placed: anchors measure against them.
+    SetClientSize(kClientWidth, kClientHeight);
+
+    WineEditImageList = Named(new TImageList(this), "WineEditImageList");
+    WineEditImageList->Add(DeletePictureIcon());
+    WineEditImageList->Add(AddPictureIcon());
+    WineEditImageList->Add(NotesTabIcon());
+    WineEditImageList->Add(ImageTabIcon());
+
+    WineEditActionList = Named(new TActionList(this), "WineEditActionList");
+    WineEditActionList->SetImages(WineEditImageList);
+    AddImageAction = Named(new TAction(WineEditActionList), "AddImageAction");
+    AddImageAction->SetImageIndex(kAddPictureImage);
+    AddImageAction->OnExecute = [this](TObject* sender) { AddImageActionExecute(sender); };
+    DeleteImageAction = Named(new TAction(WineEditActionList), "DeleteImageAction");
+    DeleteImageAction->SetImageIndex(kDeletePictureImage);
+    DeleteImageAction->OnExecute = [this](TObject* sender) { DeleteImageActionExecute(sender); };
+
+    OpenPictureDialog1 = Named(new TOpenPictureDialog(this), "OpenPictureDialog1");
+
+    // The panels first, so the middle one has its final size before its anchored children are
+    // placed; then the controls in tab order, which is also Qt's focus chain.
+    TopPanel = MakePanel(this, "TopPanel", alTop, 129);
+    MiddlePanel = MakePanel(this, "MiddlePanel", alClient, 0);
+    BottomPanel = MakePanel(this, "BottomPanel", alBottom, 46);
+    CreateTopControls();
+    CreateMiddleControls();
+    CreateBottomControls();
+
+    DoCreate();
+}
+
+TfrmWine::~TfrmWine() {
+    DoDestroy();
+}
+
+void TfrmWine::CreateTopControls() {
+    const TAnchors leftSide = akLeft | akTop;
+    const TAnchors rightSide = akTop | akRight;
+    const TAnchors stretched = akLeft | akTop | akRight;
+    Label1 = MakeLabel(TopPanel, "Label1", "Wine", 8, 16, leftSide);
+    Label2 = MakeLabel(TopPanel, "Label2", "Vineyard", 8, 43, leftSide);
+    Label3 = MakeLabel(TopPanel, "Label3", "Region", 8, 70, leftSide);
+    Label8 = MakeLabel(TopPanel, "Label8", "Supplier", 8, 99, leftSide);
+    Label4 = MakeLabel(TopPanel, "Label4", "Colour (Type)", 368, 16, rightSide);
+    Label5 = MakeLabel(TopPanel, "Label5", "Purchased", 368, 43, rightSide);
+    Label6 = MakeLabel(TopPanel, "Label6", "Price", 368, 70, rightSide);
+    Label7 = MakeLabel(TopPanel, "Label7", "Vintage", 368, 99, rightSide);
+
+    WineEdit = MakeEdit(TopPanel, "WineEdit", 72, 13, 273, stretched);
+    VineyardEdit = MakeEdit(TopPanel, "VineyardEdit", 72, 40, 273, stretched);
+    RegionEdit = MakeEdit(TopPanel, "RegionEdit", 72, 67, 273, stretched);
+    SupplierEdit = MakeEdit(TopPanel, "SupplierEdit", 72, 96, 273, stretched);
+
+    ColourComboBox = Named(new TComboBox(TopPanel), "ColourComboBox");
+    ColourComboBox->SetItems({"White", "Red", "Rose", "Sparkling"});
+    ColourComboBox->SetText("ColourComboBox");
+    ColourComboBox->SetBounds(440, 13, 105, kEditHeight);
+    ColourComboBox->SetAnchors(rightSide);
+
+    PurchasedDateTimePicker = Named(new TDateTimePicker(TopPanel), "PurchasedDateTimePicker");
+    PurchasedDateTimePicker->SetDateTime(EncodeDate(2008, 8, 19) + kPickerTimeOfDay);
+    PurchasedDateTimePicker->SetBounds(440, 40, 105, kEditHeight);
+    PurchasedDateTimePicker->SetAnchors(rightSide);
+
+    PriceEdit = MakeEdit(TopPanel, "PriceEdit", 440, 67, 105, rightSide);
+    VintageEdit = MakeEdit(TopPanel, "VintageEdit", 440, 96, 105, rightSide);
+
+    QWidget::setTabOrder(WineEdit, VineyardEdit);
+    QWidget::setTabOrder(VineyardEdit, RegionEdit);
+    QWidget::setTabOrder(RegionEdit, SupplierEdit);
+    QWidget::setTabOrder(SupplierEdit, ColourComboBox);
+    QWidget::setTabOrder(ColourComboBox, PurchasedDateTimePicker);
+    QWidget::setTabOrder(PurchasedDateTimePicker, PriceEdit);
+    QWidget::setTabOrder(PriceEdit, VintageEdit);
+}
+
+void TfrmWine::CreateMiddleControls() {
+    NotesPageControl = Named(new TPageControl(MiddlePanel), "NotesPageControl");
+    NotesPageControl->SetImages(WineEditImageList);
+    NotesPageControl->SetAlign(alTop);
+    // Anchored to every side: the tabs grow with the panel and leave the strip below to the rating.
+    NotesPageControl->SetBounds(1, 1, kClientWidth - 2, 334);
+    NotesPageControl->SetAnchors(akLeft | akTop | akRight | akBottom);
+
+    NotesTabSheet = Named(new TTabSheet(NotesPageControl), "NotesTabSheet");
+    NotesTabSheet->SetCaption("Notes");
+    NotesTabSheet->SetImageIndex(kNotesTabImage);
+    ImageTabSheet = Named(new TTabSheet(NotesPageControl), "ImageTabSheet");
+    ImageTabSheet->SetCaption("Image");
+    ImageTabSheet->SetImageIndex(kImageTabImage);
+    NotesPageControl->SetActivePage(NotesTabSheet);
+
+    NotesMemo = Named(new TMemo(NotesTabSheet), "NotesMemo");
+    NotesMemo->SetAlign(alClient);
+    NotesMemo->SetScrollBars(ssVertical);
+    NotesMemo->SetWordWrap(true);
+    NotesMemo->SetWantReturns(true);
+    NotesMemo->Font().SetName("MS Sans Serif");
+    NotesMemo->Font().SetSize(8);
+    NotesMemo->SetText("NotesMemo");
+
+    ImageTopPanel = MakePanel(ImageTabSheet, "ImageTopPanel", alTop, 33);
+    SpeedButton2 = Named(new TSpeedButton(ImageTopPanel), "SpeedButton2");
+    SpeedButton2->SetBounds(32, 3, 23, 22);
+    SpeedButton2->SetAction(DeleteImageAction);
+    SpeedButton2->SetGlyph(WineEditImageList->Pixmap(DeleteImageAction->ImageIndex()));
+    SpeedButton1 = Named(new TSpeedButton(ImageTopPanel), "SpeedButton1");
+    SpeedButton1->SetBounds(3, 3, 23, 22);
+    SpeedButton1->SetAction(AddImageAction);
+    SpeedButton1->SetGlyph(WineEditImageList->Pixmap(AddImageAction->ImageIndex()));
+
+    WineImage = Named(new TImage(ImageTabSheet), "WineImage");
+    WineImage->SetAlign(alClient);
+    WineImage->SetStretch(true);
+    WineImage->SetProportional(true);
+    WineImage->SetCenter(false);
+
+    RatingsRadioGroup = Named(new TRadioGroup(MiddlePanel), "RatingsRadioGroup");
+    RatingsRadioGroup->SetCaption("Rating");
+    RatingsRadioGroup->SetItems({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    RatingsRadioGroup->SetColumns(11);
+    RatingsRadioGroup->SetItemIndex(0);
+    RatingsRadioGroup->SetBounds(8, 338, 537, 64);
+    RatingsRadioGroup->SetAnchors(akLeft | akRight | akBottom);
+}
+
+void TfrmWine::CreateBottomControls() {
+    OKBtn = Named(new TBitBtn(BottomPanel), "OKBtn");
+    OKBtn->SetKind(bkOK);
+    OKBtn->SetGlyph(OkGlyph());
+    OKBtn->SetBounds(187, 6, 75, 25);
+    OKBtn->OnClick = [this](TObject* sender) { OKBtnClick(sender); };
+
+    CancelBtn = Named(new TBitBtn(BottomPanel), "CancelBtn");
+    CancelBtn->SetKind(bkCancel);
+    CancelBtn->SetGlyph(CancelGlyph());
+    CancelBtn->SetBounds(286, 6, 75, 25);
+}
+
+void TfrmWine::LoadFromWine(const TWineCls& wine) {
+    WineEdit->SetText(wine.Wine);
+    VineyardEdit->SetText(wine.Vineyard);
+    RegionEdit->SetText(wine.Region);
+    SupplierEdit->SetText(wine.Supplier);
+    ColourComboBox->SetText(wine.Colour);
+
+    PurchasedDateTimePicker->SetDate(wine.Purchased);
+
+    PriceEdit->SetText(wine.Price);
+    VintageEdit->SetText(wine.Vintage);
+    NotesMemo->SetText(wine.Notes);
+
+    ImageFileName = wine.Image;
+    ShowImage();
+
+    // A blank rating keeps the selection; the radio group clamps out-of-range numbers.
+    const std::string rating = Trim(wine.Rating);
+    if (!rating.empty())
+        RatingsRadioGroup->SetItemIndex(StrToInt(rating));
+
+    SetCaption(wine.IsNew ? "Add New Wine" : "Edit Wine - " + wine.Wine);
+}
+
+void TfrmWine::SaveToWine(TWineCls& wine) const {
+    wine.Wine = WineEdit->Text();
+    wine.Vineyard = VineyardEdit->Text();
+    wine.Region = RegionEdit->Text();
+    wine.Supplier = SupplierEdit->Text();
+    wine.Colour = ColourComboBox->Text();
+
+    // Carries the picker's own time of day; the store keeps the day only.
+    wine.Purchased = PurchasedDateTimePicker->Date();
+
+    wine.Price = PriceEdit->Text();
+    wine.Vintage = VintageEdit->Text();
+    wine.Notes = NotesMemo->Text();
+
+    wine.Rating = IntToStr(RatingsRadioGroup->ItemIndex());
+    wine.Image = ImageFileName;
+}
+
+void TfrmWine::ShowImage() {
+    if (ImageFileName.empty()) {
+        WineImage->SetVisible(false);
+        return;
+    }
+    // A path to a file that is gone is no error: the area stays as it is and the path is kept.
+    if (!FileExists(ImageFileName))
+        return;
+    WineImage->SetVisible(true);
+    WineImage->LoadFromFile(ImageFileName);
+}
+
+void TfrmWine::FormCreate(TObject*) {
+    TFrmSettings settings;
+    settings.RestoreForm(this);
+}
+
+void TfrmWine::FormDestroy(TObject*) {
+    TFrmSettings settings;
+    settings.SaveForm(this);
+}
+
+void TfrmWine::FormResize(TObject*) {
+    // The outer width, frame included, as the buttons have always been centred on it.
+    const int half = Width() / 2;
+    OKBtn->SetLeft(half - OKBtn->Width() - 10);
+    CancelBtn->SetLeft(half + 10);
+}
+
+void TfrmWine::OKBtnClick(TObject*) {
+    // Nothing to do: the button's modal result closes the dialog, and the caller reads the values.
+}
+
+void TfrmWine::AddImageActionExecute(TObject*) {
+    if (!OpenPictureDialog1->Execute())
+        return;
+    ImageFileName = OpenPictureDialog1->FileName;
+    ShowImage();
+}
+
+void TfrmWine::DeleteImageActionExecute(TObject*) {
+    ImageFileName.clear();
+    ShowImage();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/forms/Form.h"
+
+#include <string>
+
+class TAction;
+class TActionList;
+class TBitBtn;
+class TComboBox;
+class TDateTimePicker;
+class TEdit;
+class TImage;
+class TImageList;
+class TLabel;
+class TMemo;
+class TOpenPictureDialog;
+class TPageControl;
+class TPanel;
+class TRadioGroup;
+class TSpeedButton;
+class TTabSheet;
+class TWineCls;
+
+/// Full path of the picture file of the wine being edited; empty when the wine has none.
+/// One value for the whole program: every editor reads and writes it, and LoadFromWine
+/// overwrites it before a dialog is shown, so a value left by an earlier dialog never shows.
+extern std::string ImageFileName;
+
+/// The wine editor: a modal dialog that copies one TWineCls into its controls and, when the caller
+/// asks after OK, back again. It checks no value and never touches the database. Its geometry is
+/// kept in the settings section named after the form ("frmWine", or "frmWine_1" for a dialog made
+/// while the start-up instance lives).
+class TfrmWine : public TForm {
+    Q_OBJECT
+public:
+    TfrmWine();
+    ~TfrmWine() override;
+
+    TPanel* TopPanel;
+    TEdit* WineEdit;
+    TEdit* VineyardEdit;
+    TEdit* RegionEdit;
+    TComboBox* ColourComboBox;
+    TLabel* Label1;
+    TLabel* Label2;
+    TLabel* Label3;
+    TLabel* Label4;
+    TDateTimePicker* PurchasedDateTimePicker;
+    TEdit* PriceEdit;
+    TLabel* Label5;
+    TLabel* Label6;
+    TEdit* VintageEdit;
+    TLabel* Label7;
+    TEdit* SupplierEdit;
+    TLabel* Label8;
+    TPanel* BottomPanel;
+    TBitBtn* OKBtn;
+    TBitBtn* CancelBtn;
+    TPanel* MiddlePanel;
+    TPageControl* NotesPageControl;
+    TTabSheet* NotesTabSheet;
+    TTabSheet* ImageTabSheet;
+    /// Callers set its font size before showing the dialog; the dialog never changes it.
+    TMemo* NotesMemo;
+    TImage* WineImage;
+    TRadioGroup* RatingsRadioGroup;
+    TActionList* WineEditActionList;
+    TImageList* WineEditImageList;
+    TAction* AddImageAction;
+    TAction* DeleteImageAction;
+    TOpenPictureDialog* OpenPictureDialog1;
+    TPanel* ImageTopPanel;
+    TSpeedButton* SpeedButton2;
+    TSpeedButton* SpeedButton1;
+
+    /// Fills the controls from `wine`, sets ImageFileName and the picture, the rating and the
+    /// caption, in that order. Raises EConvertError for a rating that is not an integer and the
+    /// picture loader's Exception for a picture file it cannot read; the steps after the failing
+    /// one are not done.
+    void LoadFromWine(const TWineCls& wine);
+    /// Copies the controls and ImageFileName into `wine`; ID, Grape, TasteDate and IsNew stay.
+    void SaveToWine(TWineCls& wine) const;
+    /// Makes the picture area agree with ImageFileName: hidden when empty, the file's picture when
+    /// it exists, unchanged when it does not.
+    void ShowImage();
+
+    void FormCreate(TObject* Sender) override;
+    void FormDestroy(TObject* Sender) override;
+    void FormResize(TObject* Sender) override;
+    void OKBtnClick(TObject* Sender);
+    void AddImageActionExecute(TObject* Sender);
+    void DeleteImageActionExecute(TObject* Sender);
+
+private:
+    void CreateTopControls();
+    void CreateMiddleControls();
+    void CreateBottomControls();
+};
+
+/// The editor the application creates at start-up and owns; it is never shown. Dialogs for the
+/// Add and Edit commands are separate instances.
+extern TfrmWine* frmWine;
