@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2 firebird3.0-server
   libjpeg62-turbo-dev libgtest-dev qtkeychain-qt6-dev
-  xvfb xauth xdotool x11-utils imagemagick openbox
+  xvfb xauth xdotool x11-utils imagemagick openbox fonts-wine
 )
 
 missing=()

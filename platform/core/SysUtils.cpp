@@ -116,7 +116,14 @@ std::string_view CutToBytes(std::string_view s, size_t maxBytes) {
 std::string ExecutablePath() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
+    if (ec)
+        return std::string();
+    // An executable replaced while it runs (an update) is still the same program.
+    std::string path = p.string();
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.erase(path.size() - deleted.size());
+    return path;
 }
 
 std::string ExtractFilePath(const std::string& path) {

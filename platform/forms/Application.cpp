@@ -6,6 +6,8 @@
 #include "platform/forms/Form.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
 #include <QEventLoop>
 #include <algorithm>
 
@@ -30,8 +32,22 @@ TApplication::TApplication(int& argc, char** argv) {
     if (!QApplication::instance())
         m_qtApp = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    RegisterDesignFonts();
     m_title = TitleFromExeName(ExecutablePath());
     Application = this;
+}
+
+// The windows are laid out in pixels for Tahoma and MS Sans Serif. Where the system has metric-compatible
+// versions of them that fontconfig does not list (Debian's fonts-wine), the program uses them; elsewhere
+// the usual substitutes stand in.
+void TApplication::RegisterDesignFonts() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/ms_sans_serif.ttf"})
+        if (QFile::exists(QString::fromLatin1(file)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
 }
 
 TApplication::~TApplication() {

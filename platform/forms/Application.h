@@ -89,6 +89,7 @@ public:
     void ModalLoopEnded(QEventLoop* loop);
 
 private:
+    static void RegisterDesignFonts();
     std::unique_ptr<QApplication> m_qtApp;
     struct Owned {
         TForm* Form; // nullptr for other components

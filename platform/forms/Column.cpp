@@ -3,7 +3,9 @@
 #include "platform/db/Fields.h"
 #include "platform/forms/DBGrid.h"
 #include "platform/forms/DBGridModel.h"
+#include "platform/forms/DateFormat.h"
 
+#include <QDate>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <algorithm>
@@ -45,8 +47,11 @@ int TColumn::DefaultWidth() const {
     const TField* field = m_grid->Model()->ColumnField(m_logicalIndex);
     if (!field)
         return TDBGrid::kDefaultColWidth;
-    const int cells =
-        field->DisplayWidth() * QFontMetrics(m_grid->font()).horizontalAdvance(QLatin1Char('0')) + 4;
+    const QFontMetrics metrics(m_grid->font());
+    // A date shows in the locale's format, which may be longer than its ten characters.
+    const int cells = field->DataType() == TFieldType::ftDate
+                          ? metrics.horizontalAdvance(QDate(2000, 12, 28).toString(ShortDateFormat())) + 8
+                          : field->DisplayWidth() * metrics.horizontalAdvance(QLatin1Char('0')) + 4;
     const int title =
         QFontMetrics(m_grid->horizontalHeader()->font()).horizontalAdvance(QString::fromLocal8Bit(m_title)) +
         4;

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <string>
+
 namespace {
 // The row indicator: a small arrow pointing at the current row.
 const QPixmap& IndicatorArrow() {
@@ -60,7 +62,11 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
     case TFieldType::ftString:
         break;
     }
-    return QString::fromLocal8Bit(ds->TextAt(index.row(), field));
+    // Pad blanks are part of a fixed-width value, but shown they would push an elided text's "..."
+    // away from its words.
+    std::string text = ds->TextAt(index.row(), field);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return QString::fromLocal8Bit(text);
 }
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

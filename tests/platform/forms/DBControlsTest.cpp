@@ -163,9 +163,11 @@ TEST_F(GridTest, DefaultWidthFollowsTheFieldsDisplayWidthOnceBound) {
 
     Open(3);
     grid->SetDataSource(&source);
-    const int digit = QFontMetrics(grid->font()).horizontalAdvance(QLatin1Char('0'));
+    // A date column is as wide as a date in the locale's format.
+    const int date =
+        QFontMetrics(grid->font()).horizontalAdvance(QDate(2000, 12, 28).toString(ShortDateFormat())) + 8;
     const int title = QFontMetrics(grid->horizontalHeader()->font()).horizontalAdvance("Purchased") + 4;
-    EXPECT_EQ(purchased.Width(), std::max(10 * digit + 4, title));
+    EXPECT_EQ(purchased.Width(), std::max(date, title));
     EXPECT_EQ(grid->Columns()[0].Width(), 62); // a given width stays
 
     // A width the user drags is the column's own from then on.
