@@ -4,7 +4,11 @@
 
 #include <QKeyEvent>
 
+#include <limits>
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
+    // An edit takes texts of any length; Qt's default stops at 32767 characters.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (OnChange)
             TApplication::GuardCall([this] { OnChange(this); });

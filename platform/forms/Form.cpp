@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 
 TForm::TForm(const std::string& designName) : QWidget(nullptr, Qt::Window), m_font(this) {
     SetDesignName(designName);
@@ -29,39 +30,56 @@ QSize TForm::FrameExtra() const {
     return frameGeometry().size() - geometry().size();
 }
 
+// Until the first show a set value is what reads back: Qt may already know a frame for a window
+// that was never shown and would count it against a position that does not include it yet.
 int TForm::Left() const {
-    return frameGeometry().x();
+    return !m_shown && m_wanted.left ? *m_wanted.left : frameGeometry().x();
 }
 
 int TForm::Top() const {
-    return frameGeometry().y();
+    return !m_shown && m_wanted.top ? *m_wanted.top : frameGeometry().y();
 }
 
 int TForm::Width() const {
-    return frameGeometry().width();
+    return !m_shown && m_wanted.width ? *m_wanted.width : frameGeometry().width();
 }
 
 int TForm::Height() const {
-    return frameGeometry().height();
+    return !m_shown && m_wanted.height ? *m_wanted.height : frameGeometry().height();
 }
 
 void TForm::SetLeft(int left) {
-    move(left, pos().y());
+    MoveFrameTo(left, Top());
 }
 
 void TForm::SetTop(int top) {
-    move(pos().x(), top);
+    MoveFrameTo(Left(), top);
+}
+
+void TForm::MoveFrameTo(int left, int top) {
+    if (!m_frameKnown) {
+        // A position is kept whole: the part not given is the one the form has now.
+        m_wanted.left = left;
+        m_wanted.top = top;
+    }
+    move(left, top);
 }
 
 void TForm::SetWidth(int width) {
+    if (!m_frameKnown)
+        m_wanted.width = width;
     ResizeWindow(width - FrameExtra().width(), height());
 }
 
 void TForm::SetHeight(int height) {
+    if (!m_frameKnown)
+        m_wanted.height = height;
     ResizeWindow(width(), height - FrameExtra().height());
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
+    if (!m_frameKnown)
+        m_wanted = {left, top, width, height};
     move(left, top);
     const QSize extra = FrameExtra();
     ResizeWindow(width - extra.width(), height - extra.height());
@@ -81,6 +99,9 @@ QRect TForm::ClientRect() const {
 }
 
 void TForm::SetClientSize(int width, int height) {
+    // The client size decides from now on; the outer size follows from the frame.
+    m_wanted.width.reset();
+    m_wanted.height.reset();
     ResizeWindow(width, height + (m_menu ? m_menu->MenuBar()->height() : 0));
 }
 
@@ -97,6 +118,41 @@ void TForm::ResizeWindow(int width, int height) {
     LayOutMenuAndClient();
     TControl::Realign(this);
     DispatchResize();
+}
+
+// The frame of a window is known only once a window manager has decorated it: on the first show,
+// or later when it reports the frame. Until then outer bounds are applied with the frame counted as
+// far as it is known (usually not at all); once it is, the wanted outer bounds are fitted to it.
+// Only a normal window is fitted: a maximized or minimized one is fitted when it comes back.
+void TForm::FitWantedFrame() {
+    constexpr Qt::WindowStates notNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (m_frameKnown || m_fitting || !isVisible() || (windowState() & notNormal))
+        return;
+    // Asked of the platform window: the widget's own copy is brought up to date only by the next
+    // geometry event.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame == m_fittedToFrame)
+        return;
+    m_fittedToFrame = frame;
+    const QRect inner = geometry();
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    m_fitting = true;
+    if (m_wanted.width || m_wanted.height) {
+        // A part never set keeps its client size.
+        ResizeWindow(m_wanted.width ? *m_wanted.width - extra.width() : inner.width(),
+                     m_wanted.height ? *m_wanted.height - extra.height() : inner.height());
+    }
+    if (m_wanted.left && m_wanted.top) {
+        const QPoint clientAt(*m_wanted.left + frame.left(), *m_wanted.top + frame.top());
+        if (geometry().topLeft() != clientAt)
+            setGeometry(QRect(clientAt, size()));
+    }
+    m_fitting = false;
+    // A window without decorations has no frame to wait for.
+    if (!frame.isNull() || m_borderStyle == TFormBorderStyle::bsNone) {
+        m_frameKnown = true;
+        m_wanted = {};
+    }
 }
 
 TWindowState TForm::WindowState() const {
@@ -292,7 +348,13 @@ void TForm::PlaceOnShow() {
     if (!area.isValid())
         return;
     const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    const QPoint topLeft(area.x() + (area.width() - outer.width()) / 2,
+                         area.y() + (area.height() - outer.height()) / 2);
+    if (!m_frameKnown) {
+        m_wanted.left = topLeft.x();
+        m_wanted.top = topLeft.y();
+    }
+    move(topLeft);
 }
 
 // --- handlers -------------------------------------------------------------------------------------
@@ -305,6 +367,7 @@ void TForm::FormResize(TObject*) {}
 void TForm::DoCreate() {
     m_created = true;
     m_lastResizeSize = size();
+    m_lastResizeFrameSize = QSize(Width(), Height());
     TApplication::GuardCall([this] { FormCreate(this); });
 }
 
@@ -319,6 +382,11 @@ void TForm::DispatchResize() {
     if (!m_created || m_destroyed || size() == m_lastResizeSize)
         return;
     m_lastResizeSize = size();
+    const QSize frameSize(Width(), Height());
+    // Fitting to a newly known frame changes only the client size; the form's size stays as it was.
+    if (m_fitting && frameSize == m_lastResizeFrameSize)
+        return;
+    m_lastResizeFrameSize = frameSize;
     TApplication::GuardCall([this] { FormResize(this); });
 }
 
@@ -326,14 +394,40 @@ void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    m_shown = true;
+    FitWantedFrame();
     PlaceOnShow();
     LayOutMenuAndClient();
     TControl::Realign(this);
     TApplication::GuardCall([this] { FormShow(this); });
 }
 
+bool TForm::event(QEvent* event) {
+    // A window manager that frames the window without moving or resizing it sends no geometry
+    // event; the first paint after mapping, or the activation, comes once the frame is known.
+    const QEvent::Type type = event->type();
+    const bool frameMayBeTold = type == QEvent::Paint || type == QEvent::WindowActivate;
+    if (frameMayBeTold && m_shown && !m_frameKnown && !m_fitQueued) {
+        m_fitQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fitQueued = false;
+                FitWantedFrame();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void TForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    FitWantedFrame();
+}
+
 void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitWantedFrame();
     LayOutMenuAndClient();
     TControl::Realign(this);
     DispatchResize();

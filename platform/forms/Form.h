@@ -4,7 +4,9 @@
 #include "platform/forms/Font.h"
 #include "platform/forms/FormTypes.h"
 
+#include <QMargins>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 class QEventLoop;
@@ -16,8 +18,9 @@ class TMainMenu;
 /// handlers are dispatched by the base; every handler runs guarded (a failure goes to the
 /// application's error report and the program goes on).
 ///
-/// Geometry is the outer frame (decorations included, once a window manager has told them);
-/// Left/Top/Width/Height of controls count from the client area, below the main menu.
+/// Geometry is the outer frame, decorations included, before and after the first show: what is set
+/// while the frame is still unknown is fitted again once the window manager has told it. Left/Top/
+/// Width/Height of controls count from the client area, below the main menu.
 class TForm : public QWidget, public TComponent {
     Q_OBJECT
 public:
@@ -89,13 +92,22 @@ protected:
     /// Call at the start of the subclass destructor: runs FormDestroy, guarded.
     void DoDestroy();
 
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Outer bounds set while the frame was unknown; each part is kept only if it was set.
+    struct WantedFrame {
+        std::optional<int> left, top, width, height;
+    };
+
     QSize FrameExtra() const;
+    void MoveFrameTo(int left, int top);
+    void FitWantedFrame();
     void ResizeWindow(int width, int height);
     void ApplyBorderStyle();
     void LayOutMenuAndClient();
@@ -110,5 +122,12 @@ private:
     QEventLoop* m_modalLoop = nullptr;
     bool m_created = false;
     bool m_destroyed = false;
+    bool m_shown = false;
     QSize m_lastResizeSize;
+    QSize m_lastResizeFrameSize;
+    WantedFrame m_wanted;
+    bool m_frameKnown = false;
+    bool m_fitting = false;
+    bool m_fitQueued = false;
+    std::optional<QMargins> m_fittedToFrame;
 };

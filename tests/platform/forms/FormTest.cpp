@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -228,6 +229,72 @@ TEST_F(FormTest, GeometryIsTheOuterFrameAndTheMenuSitsAboveTheClientArea) {
     form.SetClientSize(637, 596);
     EXPECT_EQ(form.ClientWidth(), 637);
     EXPECT_EQ(form.Height(), 596 + bar);
+}
+
+std::vector<int> Bounds(const TForm& form) {
+    return {form.Left(), form.Top(), form.Width(), form.Height()};
+}
+
+// Outer bounds set on a form never shown, as restoring saved geometry in FormCreate does: the frame
+// is unknown then, and what was set must still read back once the form is on screen.
+struct OuterBoundsCase {
+    const char* name;
+    TFormBorderStyle border;
+    std::function<void(TForm&)> set;
+    std::vector<int> bounds; // left, top, width, height
+    bool maximized;
+};
+
+void PrintTo(const OuterBoundsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OuterBoundsBeforeShow : public FormTest, public ::testing::WithParamInterface<OuterBoundsCase> {};
+
+TEST_P(OuterBoundsBeforeShow, ReadBackTheSameOnceTheFrameIsKnown) {
+    const OuterBoundsCase& c = GetParam();
+    TForm form("BoundsForm");
+    form.SetBorderStyle(c.border);
+    c.set(form);
+    if (c.maximized)
+        form.SetWindowState(TWindowState::wsMaximized);
+    EXPECT_EQ(Bounds(form), c.bounds) << "hidden";
+
+    form.Show();
+    QApplication::processEvents();
+    if (c.maximized) {
+        EXPECT_TRUE(form.isMaximized());
+        form.SetWindowState(TWindowState::wsNormal);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(Bounds(form), c.bounds) << "shown";
+    EXPECT_NE(form.size(), form.frameGeometry().size()) << "no frame on screen: nothing was proved";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Frames, OuterBoundsBeforeShow, ::testing::Values(
+    OuterBoundsCase{"OneByOneAsRestored", TFormBorderStyle::bsSizeable,
+                    [](TForm& f) { f.SetTop(80); f.SetLeft(100); f.SetHeight(300); f.SetWidth(400); },
+                    {100, 80, 400, 300}, false},
+    OuterBoundsCase{"SetBounds", TFormBorderStyle::bsSizeable,
+                    [](TForm& f) { f.SetBounds(10, 20, 600, 600); }, {10, 20, 600, 600}, false},
+    OuterBoundsCase{"FixedDialogFrame", TFormBorderStyle::bsDialog,
+                    [](TForm& f) { f.SetBounds(50, 40, 500, 400); }, {50, 40, 500, 400}, false},
+    OuterBoundsCase{"MaximizedThenNormal", TFormBorderStyle::bsSizeable,
+                    [](TForm& f) { f.SetTop(0); f.SetLeft(0); f.SetHeight(700); f.SetWidth(780); },
+                    {0, 0, 780, 700}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(FormTest, ClientSizeSetAfterTheOuterSizeWinsOnShow) {
+    TForm form("ClientForm");
+    form.SetBounds(10, 20, 300, 200);
+    form.SetClientSize(250, 150);
+    form.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.ClientWidth(), 250);
+    EXPECT_EQ(form.ClientHeight(), 150);
+    EXPECT_EQ(form.Left(), 10);
 }
 
 TEST_F(FormTest, FixedBorderKeepsTheSizeTheProgramGives) {
