@@ -1,5 +1,7 @@
 #include "FbTestDb.h"
 
+#include "DbQuery.h"
+
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -32,35 +34,7 @@ void FbTestDb::Exec(const std::vector<std::string>& sql) const {
     att->Detach();
 }
 
-std::vector<std::string> FbTestDb::Query(const std::string& select) const {
-    auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), path, "SYSDBA", "");
-    std::vector<std::string> rows;
-    {
-        FbTransaction tra(*att);
-        FbStatement stmt(*att, tra, select);
-        auto cursor = stmt.Open(tra);
-        while (cursor->Fetch()) {
-            std::string row;
-            const auto& values = cursor->Values();
-            for (size_t i = 0; i < values.size(); ++i) {
-                if (i)
-                    row += "|";
-                const auto& v = values[i];
-                if (v.IsNull)
-                    row += "<null>";
-                else if (cursor->Columns()[i].Kind == TColumnKind::ckDate)
-                    row += std::to_string(v.Days);
-                else
-                    row += std::string(v.Text);
-            }
-            rows.push_back(row);
-        }
-        cursor.reset();
-        tra.Commit();
-    }
-    att->Detach();
-    return rows;
-}
+std::vector<std::string> FbTestDb::Query(const std::string& select) const { return QueryRows(path, select); }
 
 Connection::Connection(const std::string& path, const std::string& user, const std::string& password) {
     db.DatabaseName = path;

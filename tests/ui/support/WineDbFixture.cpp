@@ -1,5 +1,7 @@
 #include "WineDbFixture.h"
 
+#include "DbQuery.h"
+
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/IBDatabase.h"
@@ -74,30 +76,7 @@ WineDbFile::~WineDbFile() {
     fs::remove_all(m_dir, ec);
 }
 
-std::vector<std::string> WineDbFile::Query(const std::string& select) const {
-    auto att = FbAttachment::Attach(Client(), m_path, "SYSDBA", "");
-    std::vector<std::string> rows;
-    {
-        FbTransaction tra(*att);
-        FbStatement stmt(*att, tra, select);
-        auto cursor = stmt.Open(tra);
-        while (cursor->Fetch()) {
-            std::string row;
-            const auto& values = cursor->Values();
-            for (size_t i = 0; i < values.size(); ++i) {
-                row += i ? "|" : "";
-                row += values[i].IsNull ? std::string("<null>")
-                       : cursor->Columns()[i].Kind == TColumnKind::ckDate ? std::to_string(values[i].Days)
-                                                                          : std::string(values[i].Text);
-            }
-            rows.push_back(row);
-        }
-        cursor.reset();
-        tra.Commit();
-    }
-    att->Detach();
-    return rows;
-}
+std::vector<std::string> WineDbFile::Query(const std::string& select) const { return QueryRows(m_path, select); }
 
 std::string SettingsFile() { return ChangeFileExt(ExecutablePath(), ".INI"); }
 
