@@ -34,24 +34,8 @@ const std::vector<SeedWine> kCellar = {
     {"Barolo", "Red", "Tar and roses.", "Fontana", std::nullopt},
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        RemoveSettingsFile();
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<TApplication>(argc, argv);
-    }
-    void TearDown() override {
-        m_program.reset();
-        m_app.reset();
-        RemoveSettingsFile();
-    }
-    void Start(const std::string& databasePath) {
-        WriteSetting("DatabasePathEdit", "Text", databasePath);
-        m_program = std::make_unique<StartedProgram>();
-    }
     TClientDataSet& Cds() { return WineDataModule->WinesCDS; }
     std::string GridText(int row, int column) {
         auto* model = MainFrm->WinesDBGrid->model();
@@ -60,8 +44,6 @@ protected:
     std::string CurrentName() { return Trim(Cds().FieldByName("Wine")->AsString()); }
 
     TMessageBoxRecorder m_boxes;
-    std::unique_ptr<TApplication> m_app;
-    std::unique_ptr<StartedProgram> m_program;
 };
 
 } // namespace

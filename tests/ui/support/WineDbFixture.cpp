@@ -118,3 +118,29 @@ void StartedProgram::ProcessEvents() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
+
+void ProgramTest::SetUp() {
+    RemoveSettingsFile();
+    NewApplication();
+}
+
+void ProgramTest::TearDown() {
+    m_program.reset();
+    m_app.reset();
+    std::error_code ec;
+    fs::permissions(SettingsFile(), fs::perms(0644), ec);
+    RemoveSettingsFile();
+}
+
+void ProgramTest::NewApplication() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    m_app.reset();
+    m_app = std::make_unique<TApplication>(argc, argv);
+}
+
+void ProgramTest::Start(const std::string& path) {
+    WriteSetting("DatabasePathEdit", "Text", path);
+    m_program = std::make_unique<StartedProgram>();
+}

@@ -5,11 +5,15 @@
 
 #include "platform/core/DateTime.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class TApplication;
 class TMessageBoxRecorder;
 
 /// One wine to seed a database with; empty texts and missing dates are stored as NULL.
@@ -57,4 +61,18 @@ public:
 
 private:
     bool m_done = false;
+};
+
+/// A test that runs the program: a fresh application object, and no settings file before or after.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    /// A new application object, as a new process of the program has.
+    void NewApplication();
+    /// Starts the program over the database at `path` (written into the settings file first).
+    void Start(const std::string& path);
+
+    std::unique_ptr<TApplication> m_app;
+    std::unique_ptr<StartedProgram> m_program;
 };
