@@ -1,0 +1,145 @@
+#include "bench/WriteFloor.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/FbClient.h"
+#include "store/WineCls.h"
+#include "tools/WinesTable.h"
+
+namespace {
+bool SameValue(const TWineValue& a, const TWineValue& b) {
+    if (a.IsNull || b.IsNull)
+        return a.IsNull == b.IsNull;
+    return a.Text == b.Text && a.Days == b.Days;
+}
+
+bool Comparable(TColumnKind kind) {
+    return kind == TColumnKind::ckText || kind == TColumnKind::ckDate;
+}
+} // namespace
+
+size_t WinesColumnIndex(std::string_view column) {
+    const std::vector<TColumnInfo>& columns = WinesColumns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].Name == column)
+            return i;
+    throw Exception("WINES has no column " + std::string(column));
+}
+
+std::vector<TWineValue> StoredValues(const TWineCls& wine) {
+    const std::vector<TColumnInfo>& columns = WinesColumns();
+    std::vector<TWineValue> row(columns.size());
+    auto text = [&](const char* column, const std::string& value) {
+        const size_t i = WinesColumnIndex(column);
+        std::string stored = Trim(value);
+        if (columns[i].Kind == TColumnKind::ckText)
+            stored = Trim(CutToBytes(stored, static_cast<size_t>(columns[i].Length)));
+        row[i].IsNull = stored.empty();
+        row[i].Text = std::move(stored);
+    };
+    auto date = [&](const char* column, TDateTime value) {
+        TWineValue& v = row[WinesColumnIndex(column)];
+        v.IsNull = value == 0;
+        v.Days = static_cast<int>(DateOf(value));
+    };
+    text("ID", wine.ID);
+    text("WINE", wine.Wine);
+    text("VINEYARD", wine.Vineyard);
+    text("REGION", wine.Region);
+    text("COLOUR", wine.Colour);
+    date("PURCHASED", wine.Purchased);
+    text("PRICE", wine.Price);
+    text("VINTAGE", wine.Vintage);
+    text("SUPPLIER", wine.Supplier);
+    text("RATING", wine.Rating);
+    text("GRAPE", wine.Grape);
+    text("NOTES", wine.Notes);
+    date("TASTEDATE", wine.TasteDate);
+    text("IMAGE", wine.Image);
+    return row;
+}
+
+TWriteFloor::TWriteFloor(FbAttachment& att, FbTransaction& tra) : m_att(att), m_tra(tra) {}
+
+TWriteFloor::~TWriteFloor() = default;
+
+void TWriteFloor::AddWhere(std::string& text, const TRow& old) {
+    const std::vector<TColumnInfo>& columns = WinesColumns();
+    std::string where;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!Comparable(columns[i].Kind))
+            continue;
+        where += where.empty() ? " WHERE " : " AND ";
+        where += QuoteIdentifier(columns[i].Name);
+        if (old[i].IsNull) {
+            where += " IS NULL";
+        } else {
+            where += " = ?";
+            m_params.emplace_back(&old[i], columns[i].Kind);
+        }
+    }
+    text += where;
+}
+
+void TWriteFloor::Prepare(const std::string& text) {
+    std::unique_ptr<FbStatement>& statement = m_prepared[text];
+    if (!statement)
+        statement = std::make_unique<FbStatement>(m_att, m_tra, text);
+    m_statement = statement.get();
+}
+
+void TWriteFloor::PrepareInsert(const TWineCls& wine) {
+    m_new = StoredValues(wine);
+    m_params.clear();
+    const std::vector<TColumnInfo>& columns = WinesColumns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        m_params.emplace_back(&m_new[i], columns[i].Kind);
+    Prepare(InsertWineSql());
+}
+
+void TWriteFloor::PrepareUpdate(const TWineCls& before, const TWineCls& after) {
+    m_old = StoredValues(before);
+    m_new = StoredValues(after);
+    m_params.clear();
+    const std::vector<TColumnInfo>& columns = WinesColumns();
+    std::string set;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (SameValue(m_old[i], m_new[i]))
+            continue;
+        set += (set.empty() ? "" : ", ") + QuoteIdentifier(columns[i].Name) + " = ?";
+        m_params.emplace_back(&m_new[i], columns[i].Kind);
+    }
+    if (set.empty())
+        throw Exception("an update that changes nothing writes no statement");
+    std::string text = "UPDATE " + QuoteIdentifier("WINES") + " SET " + set;
+    AddWhere(text, m_old);
+    Prepare(text);
+}
+
+void TWriteFloor::PrepareDelete(const TWineCls& wine) {
+    m_old = StoredValues(wine);
+    m_params.clear();
+    std::string text = "DELETE FROM " + QuoteIdentifier("WINES");
+    AddWhere(text, m_old);
+    Prepare(text);
+}
+
+uint64_t TWriteFloor::Run() {
+    if (!m_statement)
+        throw Exception("no statement is ready");
+    for (size_t p = 0; p < m_params.size(); ++p) {
+        const int index = static_cast<int>(p);
+        const TWineValue& v = *m_params[p].first;
+        if (v.IsNull)
+            m_statement->SetNull(index);
+        else if (m_params[p].second == TColumnKind::ckDate)
+            m_statement->SetDate(index, v.Days);
+        else if (m_params[p].second == TColumnKind::ckTextBlob)
+            m_statement->SetBlob(index, m_tra, v.Text);
+        else
+            m_statement->SetText(index, v.Text);
+    }
+    const uint64_t touched = m_statement->Execute(m_tra);
+    m_tra.CommitRetaining();
+    return touched;
+}

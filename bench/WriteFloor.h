@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/db/Packet.h"
+#include "tools/WineGenerator.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class FbAttachment;
+class FbStatement;
+class FbTransaction;
+class TWineCls;
+
+/// The floor of saving one wine: the single statement the journal's provider writes for the
+/// change (every column for an insert, the changed ones for an update, every comparable column in
+/// the WHERE), run with parameters and followed by a commit retaining, straight through the
+/// Firebird client. Making the statement ready (its text, its values, the prepared statement,
+/// kept per text as the provider keeps them) is apart from running it, so that only the database's
+/// work is timed.
+class TWriteFloor {
+public:
+    TWriteFloor(FbAttachment& att, FbTransaction& tra);
+    ~TWriteFloor();
+    TWriteFloor(const TWriteFloor&) = delete;
+    TWriteFloor& operator=(const TWriteFloor&) = delete;
+
+    void PrepareInsert(const TWineCls& wine);
+    /// The change of the row holding `before` into `after`.
+    void PrepareUpdate(const TWineCls& before, const TWineCls& after);
+    void PrepareDelete(const TWineCls& wine);
+    /// Binds the values (writing the BLOBs), runs the statement made ready last and commits
+    /// retaining; the number of rows it touched.
+    uint64_t Run();
+
+private:
+    using TRow = std::vector<TWineValue>;
+    void AddWhere(std::string& text, const TRow& old);
+    void Prepare(const std::string& text);
+
+    FbAttachment& m_att;
+    FbTransaction& m_tra;
+    std::map<std::string, std::unique_ptr<FbStatement>> m_prepared;
+    TRow m_old;
+    TRow m_new;
+    std::vector<std::pair<const TWineValue*, TColumnKind>> m_params;
+    FbStatement* m_statement = nullptr;
+};
+
+/// Position of `column` among the columns of WINES; raises for a name it does not have.
+size_t WinesColumnIndex(std::string_view column);
+
+/// The values of WINES, in table order, that the journal stores for `wine`: texts trimmed and cut
+/// to their column, an empty text or a zero date NULL, the columns the wine does not carry NULL.
+std::vector<TWineValue> StoredValues(const TWineCls& wine);
