@@ -5,6 +5,8 @@
 
 #include "platform/db/Packet.h"
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -17,3 +19,9 @@ std::string CreateWinesTableSql();
 
 /// INSERT statement for one row of WINES, one parameter per column in table order.
 std::string InsertWineSql();
+
+class FbAttachment;
+
+/// Inserts `count` generated wines (the same for the same seed) in one transaction; a value the
+/// database refuses raises naming the wine and the column.
+void FillWines(FbAttachment& att, uint64_t count, uint64_t seed);
