@@ -4,7 +4,9 @@
 #include "platform/core/SysUtils.h"
 #include "store/WineCls.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 TWineDataModule* WineDataModule = nullptr;
 
@@ -229,29 +231,43 @@ void TWineDataModule::DeleteWine() {
 }
 
 void TWineDataModule::QuickSearch(const std::string& text) {
-    // The way back when nothing matches: the ID as the cache holds it, not trimmed.
-    const std::string currentId = WinesCDS.FieldByName("ID")->AsString();
-    static const char* const kSearched[] = {"Wine", "Vineyard", "Notes", "Region", "Supplier"};
-
-    bool found = false;
-    WinesCDS.First();
-    while (!WinesCDS.Eof()) {
-        for (const char* name : kSearched) {
-            if (TextContains(text, WinesCDS.FieldByName(name)->AsString())) {
-                found = true;
-                break;
-            }
-        }
-        if (found)
-            break;
-        WinesCDS.Next();
+    if (text.empty()) {
+        // Matches nothing; only a pending edit is posted, as any search does.
+        WinesCDS.CheckBrowseMode();
+        return;
     }
-    if (!found)
-        WinesCDS.Locate("ID", currentId, loCaseInsensitive);
+    const std::vector<const TField*> searched = {WinesCDSWINE, WinesCDSVINEYARD, WinesCDSNOTES,
+                                                 WinesCDSREGION, WinesCDSSUPPLIER};
+    const std::string folded = LowerCaseAscii(text);
+    // The cache keeps no pad blanks; only a text ending in a blank can reach into them, and then
+    // the values are padded as AsString pads them.
+    std::vector<size_t> padTo(searched.size(), 0);
+    if (text.back() == ' ')
+        for (size_t i = 0; i < searched.size(); ++i)
+            if (const auto* field = dynamic_cast<const TStringField*>(searched[i]); field && field->FixedChar)
+                padTo[i] = static_cast<size_t>(std::max(field->Size, 0));
+    std::string buffer;
+    const int row = WinesCDS.FindVisible(searched, [&](const std::string_view* values) {
+        for (size_t i = 0; i < searched.size(); ++i) {
+            buffer.assign(values[i]);
+            if (buffer.size() < padTo[i])
+                buffer.resize(padTo[i], ' ');
+            for (char& c : buffer)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            if (buffer.find(folded) != std::string::npos)
+                return true;
+        }
+        return false;
+    });
+    // When nothing matches, the current row stays current.
+    if (row >= 0)
+        WinesCDS.SetRecNo(row + 1);
 }
 
 void TWineDataModule::FilterByType(TWineType wineType) {
-    WinesCDS.SetFiltered(true);
+    // The expression first: turning filtering on applies whatever expression is set, so the other
+    // order would filter twice.
     switch (wineType) {
     case wtWhite:
         WinesCDS.SetFilter("Colour = 'White'");
@@ -270,6 +286,7 @@ void TWineDataModule::FilterByType(TWineType wineType) {
         WinesCDS.SetFilter("");
         break;
     }
+    WinesCDS.SetFiltered(true);
 }
 
 bool TextContains(const std::string& text, const std::string& value) {

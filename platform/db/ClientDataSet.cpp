@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/SlotSequence.h"
 
 #include <algorithm>
 #include <cctype>
@@ -188,9 +189,14 @@ struct TClientDataSet::Impl {
     // A row's slot is its position here: the provider's order, then appended rows. Slots are
     // never reused, so a refused deletion can bring its row back under the same slot.
     std::vector<Row> rows;
-    std::vector<int32_t> order;   ///< live slots in index order
-    std::vector<int32_t> visible; ///< the slots of `order` that pass the filter
-    int cur = -1;                 ///< current position in `visible`
+    TSlotSequence order; ///< live slots in index order
+    /// The slots of `order` that pass the filter while one applies; without one, the visible rows
+    /// are `order` itself, so that adding or deleting a row changes one sequence, not two.
+    TSlotSequence filteredRows;
+    int cur = -1; ///< current position in Visible()
+
+    bool Filtering() const { return ds.m_filtered && filterField; }
+    const TSlotSequence& Visible() const { return Filtering() ? filteredRows : order; }
 
     std::vector<const TField*> indexFields;
     const TField* filterField = nullptr; ///< nullptr: every row passes
@@ -205,18 +211,186 @@ struct TClientDataSet::Impl {
     std::vector<int> columnOf; ///< per field, its column in the packet being read
     bool bound = false;
 
+    // The filter field's value of every slot as a small number kept in step with the rows, so that
+    // refiltering reads one small array instead of every row (rows lie all over the heap).
+    const TField* codedField = nullptr;
+    std::vector<uint32_t> codes; ///< per slot; 0: NULL
+    std::unordered_map<std::string, uint32_t> codeOf;
+    uint32_t filterCode = 0;
+
+    uint32_t Intern(std::string text) {
+        return codeOf.try_emplace(std::move(text), static_cast<uint32_t>(codeOf.size() + 1)).first->second;
+    }
+
+    uint32_t CodeOf(int32_t slot) {
+        if (!rows[static_cast<size_t>(slot)].bytes)
+            return 0;
+        const Value v = Get(slot, codedField);
+        if (v.isNull)
+            return 0;
+        if (codedField->DataType() == TFieldType::ftDate) {
+            char text[11];
+            FormatDate(v.days, text);
+            return Intern(text);
+        }
+        return Intern(std::string(DropTrailingBlanks(v.text)));
+    }
+
+    /// After rows[slot] changed.
+    void Recode(int32_t slot) {
+        if (!codedField)
+            return;
+        codes.resize(rows.size());
+        codes[static_cast<size_t>(slot)] = CodeOf(slot);
+    }
+
+    void PrepareCodes() {
+        if (codedField != filterField) {
+            codedField = filterField;
+            codeOf.clear();
+            codes.assign(rows.size(), 0);
+            for (size_t slot = 0; slot < rows.size(); ++slot)
+                codes[slot] = CodeOf(static_cast<int32_t>(slot));
+        }
+        filterCode = Intern(filterValue);
+    }
+
+    // The index fields' values of every slot, copied out of the rows into one block when the
+    // order is built: rows lie all over the heap, and comparing inside them would miss the cache
+    // at nearly every step of a sort or of the search for a row's place. A row stored later
+    // points at its own bytes.
+    struct Key {
+        static constexpr uint32_t kNull = UINT32_MAX;
+        const char* text = nullptr;
+        uint32_t size = kNull;
+        int32_t days = 0;
+        Value AsValue() const {
+            return size == kNull ? Value{} : Value{false, std::string_view(text, size), days};
+        }
+    };
+    std::vector<Key> keys; ///< [slot * indexFields.size() + i]
+    std::vector<char> keyBlock;
+
+    static Key KeyOf(const Value& v) {
+        return v.isNull ? Key{} : Key{v.text.data(), static_cast<uint32_t>(v.text.size()), v.days};
+    }
+
+    /// After rows[slot] changed (or went).
+    void Rekey(int32_t slot) {
+        const size_t n = indexFields.size();
+        if (n == 0)
+            return;
+        keys.resize(rows.size() * n);
+        for (size_t i = 0; i < n; ++i)
+            keys[static_cast<size_t>(slot) * n + i] =
+                rows[static_cast<size_t>(slot)].bytes ? KeyOf(Get(slot, indexFields[i])) : Key{};
+    }
+
+    void BuildKeys() {
+        const size_t n = indexFields.size();
+        keys.assign(rows.size() * n, Key{});
+        size_t bytes = 0;
+        // Read in slot order, the order the rows lie in memory.
+        for (size_t slot = 0; slot < rows.size(); ++slot)
+            if (rows[slot].bytes)
+                for (size_t i = 0; i < n; ++i) {
+                    const Value v = Get(static_cast<int32_t>(slot), indexFields[i]);
+                    keys[slot * n + i] = KeyOf(v);
+                    bytes += v.text.size();
+                }
+        std::vector<char> block(std::max<size_t>(bytes, 1));
+        size_t at = 0;
+        for (Key& key : keys) {
+            if (key.size == 0)
+                key.text = nullptr;
+            if (key.size == Key::kNull || key.size == 0)
+                continue;
+            std::memcpy(block.data() + at, key.text, key.size);
+            key.text = block.data() + at;
+            at += key.size;
+        }
+        keyBlock = std::move(block);
+    }
+
+    /// Orders `slots` into `order` by the index fields; rows with equal keys keep the order they
+    /// have in `slots`.
+    void SortOrder(const std::vector<int32_t>& slots) {
+        BuildKeys();
+        std::vector<TSlotSequence::Entry> entries;
+        entries.reserve(slots.size());
+        for (int32_t slot : slots)
+            entries.push_back(Placed(slot));
+        std::stable_sort(entries.begin(), entries.end(), EntryLess());
+        order.Assign(entries);
+    }
+
+    /// How `slot` is kept in `order`: its sort hint is the first 11 bytes of its first index
+    /// field's value, ordered as the values are (NULL first, texts as if padded with blanks), so
+    /// that only equal hints of longer keys need the keys themselves.
+    static constexpr uint32_t kWhole = 1; ///< in hint2's lowest byte: the hint holds the whole key
+
+    TSlotSequence::Entry Placed(int32_t slot) const {
+        TSlotSequence::Entry entry;
+        entry.slot = slot;
+        if (indexFields.empty()) {
+            entry.hint = static_cast<uint32_t>(slot); // the order is the slots' own
+            entry.hint2 = kWhole;
+            return entry;
+        }
+        const Key& key = keys[static_cast<size_t>(slot) * indexFields.size()];
+        if (key.size == Key::kNull)
+            return entry;
+        if (indexFields[0]->DataType() == TFieldType::ftDate) {
+            entry.hint = static_cast<uint64_t>(static_cast<int64_t>(key.days) - INT32_MIN) + 1;
+            entry.hint2 = kWhole;
+            return entry;
+        }
+        unsigned char start[11];
+        std::memset(start, ' ', sizeof start);
+        if (key.size)
+            std::memcpy(start, key.text, std::min<size_t>(key.size, sizeof start));
+        for (size_t i = 0; i < 8; ++i)
+            entry.hint = entry.hint << 8 | start[i];
+        for (size_t i = 8; i < sizeof start; ++i)
+            entry.hint2 = entry.hint2 << 8 | start[i];
+        entry.hint2 <<= 8;
+        if (DropTrailingBlanks(std::string_view(key.text, key.size)).size() <= sizeof start)
+            entry.hint2 |= kWhole;
+        return entry;
+    }
+
+    struct EntryOrder {
+        const Impl* d;
+        bool operator()(const TSlotSequence::Entry& a, const TSlotSequence::Entry& b) const {
+            if (a.hint != b.hint)
+                return a.hint < b.hint;
+            if (a.hint2 >> 8 != b.hint2 >> 8)
+                return a.hint2 >> 8 < b.hint2 >> 8;
+            // Equal whole keys are equal, unless further index fields tell them apart.
+            if (a.hint2 & b.hint2 & kWhole && d->indexFields.size() <= 1)
+                return false;
+            return d->Less(a.slot, b.slot);
+        }
+    };
+    EntryOrder EntryLess() const { return EntryOrder{this}; }
+
     void Clear() {
         // Assigned afresh (not cleared) so a closed dataset gives its memory back.
         rows = std::vector<Row>();
-        order = std::vector<int32_t>();
-        visible = std::vector<int32_t>();
+        order.Clear();
+        filteredRows.Clear();
         cur = -1;
         log = std::vector<LogEntry>();
         logOf = std::unordered_map<int32_t, size_t>();
         editSlot = -1;
+        codedField = nullptr;
+        codes = std::vector<uint32_t>();
+        codeOf = std::unordered_map<std::string, uint32_t>();
+        keys = std::vector<Key>();
+        keyBlock = std::vector<char>();
     }
 
-    int Count() const { return static_cast<int>(visible.size()); }
+    int Count() const { return static_cast<int>(Visible().size()); }
 
     Value Get(int32_t slot, const TField* f) const {
         return ValueAt(rows[static_cast<size_t>(slot)].bytes.get(), f);
@@ -231,7 +405,7 @@ struct TClientDataSet::Impl {
         if (IsEditing(ds.m_state))
             return FromBuffer(f);
         if (cur >= 0)
-            return Get(visible[static_cast<size_t>(cur)], f);
+            return Get(Visible()[static_cast<size_t>(cur)], f);
         return Value{};
     }
 
@@ -339,31 +513,36 @@ struct TClientDataSet::Impl {
     int Compare(int32_t a, int32_t b) const {
         if (indexFields.empty())
             return a < b ? -1 : a > b ? 1 : 0;
-        for (const TField* f : indexFields)
-            if (int r = CompareValues(f->DataType(), Get(a, f), Get(b, f)))
+        const size_t n = indexFields.size();
+        for (size_t i = 0; i < n; ++i)
+            if (int r =
+                    CompareValues(indexFields[i]->DataType(), keys[static_cast<size_t>(a) * n + i].AsValue(),
+                                  keys[static_cast<size_t>(b) * n + i].AsValue()))
                 return r;
         return 0;
     }
 
     bool Less(int32_t a, int32_t b) const { return Compare(a, b) < 0; }
 
-    /// Position of `slot` in a vector kept in index order, found by its current key; -1 if absent.
-    int Find(const std::vector<int32_t>& v, int32_t slot) const {
-        auto less = [this](int32_t a, int32_t b) { return Less(a, b); };
-        auto [lo, hi] = std::equal_range(v.begin(), v.end(), slot, less);
-        auto it = std::find(lo, hi, slot);
-        return it == hi ? -1 : static_cast<int>(it - v.begin());
-    }
-
-    /// Where `slot` goes in a vector kept in index order: after the rows with an equal key.
-    size_t InsertionPoint(const std::vector<int32_t>& v, int32_t slot) const {
-        auto less = [this](int32_t a, int32_t b) { return Less(a, b); };
-        return static_cast<size_t>(std::upper_bound(v.begin(), v.end(), slot, less) - v.begin());
+    /// Position of `slot` in a sequence kept in index order, found by its current key; -1 if absent.
+    int Find(const TSlotSequence& v, int32_t slot) const {
+        const TSlotSequence::Entry entry = Placed(slot);
+        const auto less = EntryLess();
+        for (size_t pos = v.LowerBound(entry, less); pos < v.size(); ++pos) {
+            const TSlotSequence::Entry& at = v.At(pos);
+            if (at.slot == slot)
+                return static_cast<int>(pos);
+            if (less(entry, at))
+                break;
+        }
+        return -1;
     }
 
     bool Passes(int32_t slot) const {
         if (!ds.m_filtered || !filterField)
             return true;
+        if (codedField == filterField)
+            return codes[static_cast<size_t>(slot)] == filterCode;
         const Value v = Get(slot, filterField);
         if (v.isNull)
             return false;
@@ -376,11 +555,12 @@ struct TClientDataSet::Impl {
     }
 
     void RebuildVisible() {
-        visible.clear();
-        visible.reserve(order.size());
-        for (int32_t slot : order)
-            if (Passes(slot))
-                visible.push_back(slot);
+        filteredRows.Clear();
+        if (!Filtering())
+            return;
+        PrepareCodes();
+        filteredRows.AssignIf(order,
+                              [this](const TSlotSequence::Entry& entry) { return Passes(entry.slot); });
     }
 
     /// Takes a live row out of the order and the visible rows (its key must still be the one it
@@ -388,20 +568,28 @@ struct TClientDataSet::Impl {
     void Unplace(int32_t slot) {
         const int o = Find(order, slot);
         if (o >= 0)
-            order.erase(order.begin() + o);
-        const int v = Find(visible, slot);
+            order.Erase(static_cast<size_t>(o));
+        if (!Filtering())
+            return;
+        const int v = Find(filteredRows, slot);
         if (v >= 0)
-            visible.erase(visible.begin() + v);
+            filteredRows.Erase(static_cast<size_t>(v));
     }
 
     /// Puts a live row into the order, and among the visible rows when it passes the filter.
     /// Returns its visible position, or -1 with `nearest` the position it would have had.
     int Place(int32_t slot, size_t& nearest) {
-        order.insert(order.begin() + static_cast<std::ptrdiff_t>(InsertionPoint(order, slot)), slot);
-        nearest = InsertionPoint(visible, slot);
+        const TSlotSequence::Entry entry = Placed(slot);
+        const size_t at = order.UpperBound(entry, EntryLess());
+        order.Insert(at, entry);
+        if (!Filtering()) {
+            nearest = at;
+            return static_cast<int>(at);
+        }
+        nearest = filteredRows.UpperBound(entry, EntryLess());
         if (!Passes(slot))
             return -1;
-        visible.insert(visible.begin() + static_cast<std::ptrdiff_t>(nearest), slot);
+        filteredRows.Insert(nearest, entry);
         return static_cast<int>(nearest);
     }
 
@@ -486,7 +674,7 @@ struct TClientDataSet::Impl {
 
     /// Moves the cursor; bound controls hear of it only when something changed.
     void MoveTo(int pos, bool bof, bool eof) {
-        if (visible.empty()) {
+        if (Visible().empty()) {
             pos = -1;
             bof = eof = true;
         }
@@ -507,15 +695,15 @@ struct TClientDataSet::Impl {
 
     /// After a refilter: the first visible row is current, as after First.
     void ToFirst() {
-        cur = visible.empty() ? -1 : 0;
+        cur = Visible().empty() ? -1 : 0;
         ds.m_bof = true;
-        ds.m_eof = visible.empty();
+        ds.m_eof = Visible().empty();
     }
 
     /// After a change of the visible rows, the row that was current stays so when it still shows.
     void SettleOn(int32_t slot, int fallback) {
         if (slot >= 0 && rows[static_cast<size_t>(slot)].bytes) {
-            const int pos = Find(visible, slot);
+            const int pos = Find(Visible(), slot);
             if (pos >= 0) {
                 Settle(pos);
                 return;
@@ -524,7 +712,7 @@ struct TClientDataSet::Impl {
         Settle(fallback);
     }
 
-    int32_t CurrentSlot() const { return cur >= 0 ? visible[static_cast<size_t>(cur)] : -1; }
+    int32_t CurrentSlot() const { return cur >= 0 ? Visible()[static_cast<size_t>(cur)] : -1; }
 
     // --- change log ----------------------------------------------------------------------------
 
@@ -573,6 +761,8 @@ struct TClientDataSet::Impl {
             if (!EntryOf(slot))
                 AddEntry(slot, TUpdateKind::ukModify, std::move(old));
         }
+        Recode(slot);
+        Rekey(slot);
         size_t nearest;
         const int pos = Place(slot, nearest);
         Settle(pos >= 0 ? pos : static_cast<int>(nearest));
@@ -695,11 +885,10 @@ void TClientDataSet::SetActive(bool value) {
     d.indexFields = std::move(indexFields);
     d.filterField = filterField;
     d.filterValue = std::move(filterValue);
-    d.order.resize(d.rows.size());
-    for (size_t i = 0; i < d.order.size(); ++i)
-        d.order[i] = static_cast<int32_t>(i);
-    if (!d.indexFields.empty())
-        std::stable_sort(d.order.begin(), d.order.end(), [&d](int32_t a, int32_t b) { return d.Less(a, b); });
+    std::vector<int32_t> slots(d.rows.size());
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = static_cast<int32_t>(i);
+    d.SortOrder(slots);
     d.RebuildVisible();
     d.ToFirst();
     m_modified = false;
@@ -724,7 +913,10 @@ void TClientDataSet::SetIndexFieldNames(const std::string& names) {
     m_indexFieldNames = names;
     d.indexFields = std::move(fields);
     // Stable, so rows with equal keys keep the order they had.
-    std::stable_sort(d.order.begin(), d.order.end(), [&d](int32_t a, int32_t b) { return d.Less(a, b); });
+    std::vector<int32_t> slots;
+    slots.reserve(d.order.size());
+    d.order.ForEach([&](const TSlotSequence::Entry& entry) { slots.push_back(entry.slot); });
+    d.SortOrder(slots);
     d.RebuildVisible();
     d.SettleOn(current, 0);
     NotifyDataSetChanged();
@@ -776,7 +968,7 @@ int TClientDataSet::RecNo() const {
 void TClientDataSet::SetRecNo(int recNo) {
     CheckBrowseMode();
     Impl& d = *m_impl;
-    if (d.visible.empty())
+    if (d.Visible().empty())
         return;
     const int pos = std::clamp(recNo, 1, d.Count()) - 1;
     if (pos != d.cur)
@@ -830,7 +1022,7 @@ bool TClientDataSet::Locate(std::string_view keyField, const std::string& value,
     const auto* stringField =
         field->DataType() == TFieldType::ftString ? static_cast<const TStringField*>(field) : nullptr;
     for (int pos = 0; pos < d.Count(); ++pos) {
-        const Value v = d.Get(d.visible[static_cast<size_t>(pos)], field);
+        const Value v = d.Get(d.Visible()[static_cast<size_t>(pos)], field);
         bool found;
         if (field->DataType() == TFieldType::ftDate && !v.isNull) {
             char text[11];
@@ -925,8 +1117,12 @@ void TClientDataSet::Delete() {
     }
     const int32_t slot = d.CurrentSlot();
     const int pos = d.cur;
-    d.visible.erase(d.visible.begin() + pos);
-    d.order.erase(d.order.begin() + d.Find(d.order, slot));
+    if (d.Filtering()) {
+        d.filteredRows.Erase(static_cast<size_t>(pos));
+        d.order.Erase(static_cast<size_t>(d.Find(d.order, slot)));
+    } else {
+        d.order.Erase(static_cast<size_t>(pos));
+    }
     Row& row = d.rows[static_cast<size_t>(slot)];
     if (Impl::LogEntry* entry = d.EntryOf(slot)) {
         if (entry->kind == TUpdateKind::ukInsert) {
@@ -1010,14 +1206,19 @@ int TClientDataSet::ApplyUpdates(int /*maxErrors*/) {
         case TUpdateKind::ukModify:
             d.Unplace(e.slot);
             row = std::move(e.old);
+            d.Recode(e.slot);
+            d.Rekey(e.slot);
             d.Place(e.slot, nearest);
             break;
         case TUpdateKind::ukInsert:
             d.Unplace(e.slot);
             row.bytes.reset();
+            d.Rekey(e.slot);
             break;
         case TUpdateKind::ukDelete:
             row = std::move(e.old);
+            d.Recode(e.slot);
+            d.Rekey(e.slot);
             d.Place(e.slot, nearest);
             break;
         }
@@ -1148,13 +1349,53 @@ Value VisibleValue(const TClientDataSet::Impl& d, TDataSetState state, int visib
         return Value{};
     if (state == TDataSetState::dsEdit && visibleIndex == d.cur)
         return d.FromBuffer(f);
-    return d.Get(d.visible[static_cast<size_t>(visibleIndex)], f);
+    return d.Get(d.Visible()[static_cast<size_t>(visibleIndex)], f);
 }
 } // namespace
 
 bool TClientDataSet::IsNullAt(int visibleIndex, const TField* field) const {
     CheckActive();
     return VisibleValue(*m_impl, m_state, visibleIndex, field).isNull;
+}
+
+int TClientDataSet::FindVisible(const std::vector<const TField*>& fields,
+                                const std::function<bool(const std::string_view* values)>& matches) {
+    CheckBrowseMode();
+    const Impl& d = *m_impl;
+    // The rows are read in the order they lie in memory: in index order every row would be a jump
+    // across the heap. Their visible positions say which match comes first.
+    std::vector<int32_t> positionOf(d.rows.size(), -1);
+    int32_t position = 0;
+    d.Visible().ForEach(
+        [&](const TSlotSequence::Entry& entry) { positionOf[static_cast<size_t>(entry.slot)] = position++; });
+    // The fields in row order, each with its place in `values`, so one walk along a row reads all.
+    std::vector<std::pair<int, size_t>> wanted;
+    for (size_t i = 0; i < fields.size(); ++i)
+        wanted.emplace_back(fields[i]->Index(), i);
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<std::string_view> values(fields.size());
+    int32_t first = -1;
+    for (size_t slot = 0; slot < d.rows.size(); ++slot) {
+        const int32_t pos = positionOf[slot];
+        if (pos < 0 || (first >= 0 && pos > first))
+            continue;
+        const unsigned char* p = d.rows[slot].bytes.get();
+        int index = 0;
+        for (const auto& [fieldIndex, out] : wanted) {
+            for (; index < fieldIndex; ++index) {
+                size_t v;
+                p = GetVarint(p, v);
+                if (v)
+                    p += v - 1;
+            }
+            Value value;
+            ReadValue(p, m_fields[static_cast<size_t>(fieldIndex)]->DataType() == TFieldType::ftDate, value);
+            values[out] = value.text;
+        }
+        if (matches(values.data()))
+            first = pos;
+    }
+    return first;
 }
 
 std::string TClientDataSet::TextAt(int visibleIndex, const TField* field) const {

@@ -100,6 +100,12 @@ public:
     /// unmodified one; every cursor move does this first.
     void CheckBrowseMode();
 
+    /// The first visible row (0-based) for which `matches` holds, or -1; a pending edit is posted
+    /// first. `matches` gets the values of `fields` of one row as the cache keeps them: no pad
+    /// blanks, empty for NULL and for dates. Every row may be tested, in no particular order.
+    int FindVisible(const std::vector<const TField*>& fields,
+                    const std::function<bool(const std::string_view* values)>& matches);
+
     // --- change log ---------------------------------------------------------------------------
     int ChangeCount() const;
     /// Hands the change log to the provider. Applied changes leave the log; a refused change is

@@ -276,6 +276,11 @@ const SearchCase kSearchCases[] = {
     {"OnlyInGrape", "nebbiolo", "Tavel"},
     {"OnlyInPrice", "77.77", "Tavel"},
     {"OnlyInColour", "sparkling", "Tavel"},
+    // Values of the CHAR columns are padded to their width, as AsString gives them; memos are not.
+    {"TrailingBlankReachesIntoThePad", "zinfandel ", "Zinfandel"},
+    {"BlanksUpToTheColumnWidth", "sonoma" + std::string(24, ' '), "Zinfandel"},
+    {"BlanksBeyondTheColumnWidth", "sonoma" + std::string(25, ' '), "Tavel"},
+    {"NoPadAfterNotes", "jammy. ", "Tavel"},
 };
 
 void PrintTo(const SearchCase& c, std::ostream* os) {
@@ -298,6 +303,27 @@ TEST_F(CellarTest, QuickSearchTwiceFindsTheSameRow) {
     EXPECT_EQ(Current(), "Chablis");
     m_dm->QuickSearch("CHABLIS");
     EXPECT_EQ(Current(), "Chablis");
+}
+
+TEST_F(CellarTest, QuickSearchAfterAddingWinesGoesByNameNotByWhenTheyWereAdded) {
+    for (const char* name : {"Petit Chablis", "Alsace chablis"}) {
+        TWineCls wine;
+        wine.InitNew();
+        wine.Wine = name;
+        wine.Colour = "White";
+        m_dm->AddWine(wine);
+        ASSERT_EQ(m_dm->LastError, "");
+    }
+    m_dm->QuickSearch("CHABLIS");
+    EXPECT_EQ(Current(), "Alsace chablis");
+    EXPECT_EQ(Cds().RecNo(), 1);
+    m_dm->QuickSearch("petit ");
+    EXPECT_EQ(Current(), "Petit Chablis");
+
+    const int recNo = Cds().RecNo();
+    m_dm->QuickSearch("no such wine");
+    EXPECT_EQ(Current(), "Petit Chablis");
+    EXPECT_EQ(Cds().RecNo(), recNo);
 }
 
 TEST_F(CellarTest, QuickSearchSkipsRowsHiddenByTheFilter) {
