@@ -5,6 +5,8 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTable.h"
 
+#include <algorithm>
+
 namespace {
 const char* const kSavepoint = "KJ_APPLY";
 
@@ -16,26 +18,52 @@ bool SameValue(const TColumnValue& a, const TColumnValue& b, TColumnKind kind) {
     return kind == TColumnKind::ckDate ? a.Days == b.Days : a.Text == b.Text;
 }
 
-// A statement's text and the values its parameters take, in order.
+// A statement's text and where its parameters take their values from: per parameter, the field
+// and whether its old value (WHERE) or its new one (INSERT, SET).
 struct Sql {
     std::string text;
-    std::vector<std::pair<const TColumnValue*, TColumnKind>> params;
+    std::vector<std::pair<size_t, bool>> params;
 };
 
+bool InSet(const TDeltaField& f) {
+    return (f.Flags & pfInUpdate) && f.Kind != TColumnKind::ckOther;
+}
+
+// Where-all: every field that may take part, memos never (BLOBs cannot be compared).
+bool InWhere(const TDeltaField& f) {
+    return (f.Flags & pfInWhere) && f.Kind != TColumnKind::ckTextBlob && f.Kind != TColumnKind::ckOther;
+}
+
+// What a change's statement text depends on: its kind and, per field, whether it is written and
+// whether it is compared with a value or with NULL. Changes of one shape share one statement.
+std::string ShapeOf(const std::vector<TDeltaField>& fields, const TDeltaRecord& rec) {
+    std::string shape(fields.size() + 1, '\0');
+    shape[0] = static_cast<char>('0' + static_cast<int>(rec.Kind));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TDeltaField& f = fields[i];
+        int bits = 0;
+        if (rec.Kind != TUpdateKind::ukDelete && InSet(f) &&
+            (rec.Kind == TUpdateKind::ukInsert || !SameValue(rec.OldValues[i], rec.NewValues[i], f.Kind)))
+            bits |= 1;
+        if (rec.Kind != TUpdateKind::ukInsert && InWhere(f))
+            bits |= rec.OldValues[i].IsNull ? 2 : 4;
+        shape[i + 1] = static_cast<char>('a' + bits);
+    }
+    return shape;
+}
+
 void AddWhere(Sql& sql, const std::vector<TDeltaField>& fields, const TDeltaRecord& rec) {
-    // Where-all: every field that may take part, memos never (BLOBs cannot be compared).
     std::string where;
     for (size_t i = 0; i < fields.size(); ++i) {
         const auto& f = fields[i];
-        if (!(f.Flags & pfInWhere) || f.Kind == TColumnKind::ckTextBlob || f.Kind == TColumnKind::ckOther)
+        if (!InWhere(f))
             continue;
         where += where.empty() ? " WHERE " : " AND ";
-        const TColumnValue& old = rec.OldValues[i];
-        if (old.IsNull) {
+        if (rec.OldValues[i].IsNull) {
             where += QuoteIdentifier(f.Column) + " IS NULL";
         } else {
             where += QuoteIdentifier(f.Column) + " = ?";
-            sql.params.emplace_back(&old, f.Kind);
+            sql.params.emplace_back(i, true);
         }
     }
     sql.text += where;
@@ -48,11 +76,11 @@ Sql BuildSql(const std::string& table, const std::vector<TDeltaField>& fields, c
     case TUpdateKind::ukInsert: {
         std::string cols, marks;
         for (size_t i = 0; i < fields.size(); ++i) {
-            if (!(fields[i].Flags & pfInUpdate) || fields[i].Kind == TColumnKind::ckOther)
+            if (!InSet(fields[i]))
                 continue;
             cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(fields[i].Column);
             marks += marks.empty() ? "?" : ", ?";
-            sql.params.emplace_back(&rec.NewValues[i], fields[i].Kind);
+            sql.params.emplace_back(i, false);
         }
         sql.text = "INSERT INTO " + quotedTable + " (" + cols + ") VALUES (" + marks + ")";
         break;
@@ -61,11 +89,10 @@ Sql BuildSql(const std::string& table, const std::vector<TDeltaField>& fields, c
         std::string set;
         for (size_t i = 0; i < fields.size(); ++i) {
             const auto& f = fields[i];
-            if (!(f.Flags & pfInUpdate) || f.Kind == TColumnKind::ckOther ||
-                SameValue(rec.OldValues[i], rec.NewValues[i], f.Kind))
+            if (!InSet(f) || SameValue(rec.OldValues[i], rec.NewValues[i], f.Kind))
                 continue;
             set += (set.empty() ? "" : ", ") + QuoteIdentifier(f.Column) + " = ?";
-            sql.params.emplace_back(&rec.NewValues[i], f.Kind);
+            sql.params.emplace_back(i, false);
         }
         if (set.empty())
             return sql; // nothing changed: nothing to write
@@ -80,6 +107,12 @@ Sql BuildSql(const std::string& table, const std::vector<TDeltaField>& fields, c
     }
     return sql;
 }
+
+bool SameFields(const std::vector<TDeltaField>& a, const std::vector<TDeltaField>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TDeltaField& x, const TDeltaField& y) {
+        return x.Kind == y.Kind && x.Flags == y.Flags && x.Column == y.Column;
+    });
+}
 } // namespace
 
 TDataSetProvider::TDataSetProvider() = default;
@@ -91,11 +124,23 @@ void TDataSetProvider::GetRecords(TPacketSink& sink) {
     DataSet->ReadAll(sink);
 }
 
-FbStatement& TDataSetProvider::Prepared(const std::string& sql) {
-    auto& slot = m_statements[sql];
-    if (!slot)
-        slot = std::make_unique<FbStatement>(DataSet->Database->Attachment(), DataSet->Transaction->Handle(), sql);
-    return *slot;
+TDataSetProvider::TPlan& TDataSetProvider::PlanFor(const std::vector<TDeltaField>& fields,
+                                                   const TDeltaRecord& rec) {
+    // The statements were made for one list of fields; another list starts afresh.
+    if (!SameFields(fields, m_planFields)) {
+        m_plans.clear();
+        m_planFields = fields;
+    }
+    TPlan& plan = m_plans[ShapeOf(fields, rec)];
+    if (!plan.Made) {
+        Sql sql = BuildSql(DataSet->TableName, fields, rec);
+        if (!sql.text.empty())
+            plan.Statement = std::make_unique<FbStatement>(DataSet->Database->Attachment(),
+                                                           DataSet->Transaction->Handle(), sql.text);
+        plan.Params = std::move(sql.params);
+        plan.Made = true;
+    }
+    return plan;
 }
 
 std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaField>& fields,
@@ -113,9 +158,15 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
     bool wrote = false;
     for (size_t r = 0; r < delta.size(); ++r) {
         const TDeltaRecord& rec = delta[r];
-        Sql sql = BuildSql(DataSet->TableName, fields, rec);
-        if (sql.text.empty()) {
-            results[r].Applied = true;
+        TPlan* plan = nullptr;
+        try {
+            plan = &PlanFor(fields, rec);
+        } catch (const EIBError& e) {
+            results[r].Message = e.Message();
+            continue;
+        }
+        if (!plan->Statement) {
+            results[r].Applied = true; // nothing changed: nothing to write
             continue;
         }
         // A where-all statement on a table without a key may find no row or several: either way the
@@ -124,15 +175,18 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
         if (guarded)
             att.Execute(tra, std::string("SAVEPOINT ") + kSavepoint);
         try {
-            FbStatement& stmt = Prepared(sql.text);
-            for (size_t p = 0; p < sql.params.size(); ++p) {
-                const TColumnValue& v = *sql.params[p].first;
-                int index = static_cast<int>(p);
+            FbStatement& stmt = *plan->Statement;
+            const auto& params = plan->Params;
+            for (size_t p = 0; p < params.size(); ++p) {
+                const auto [field, old] = params[p];
+                const TColumnValue& v = old ? rec.OldValues[field] : rec.NewValues[field];
+                const TColumnKind kind = fields[field].Kind;
+                const int index = static_cast<int>(p);
                 if (v.IsNull)
                     stmt.SetNull(index);
-                else if (sql.params[p].second == TColumnKind::ckDate)
+                else if (kind == TColumnKind::ckDate)
                     stmt.SetDate(index, v.Days);
-                else if (sql.params[p].second == TColumnKind::ckTextBlob)
+                else if (kind == TColumnKind::ckTextBlob)
                     stmt.SetBlob(index, tra, v.Text);
                 else
                     stmt.SetText(index, v.Text);
@@ -141,10 +195,9 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
             if (touched == 1) {
                 results[r].Applied = true;
             } else {
-                results[r].Message = touched == 0
-                                         ? "Record not found or changed by another user"
-                                         : "The change matched " + std::to_string(touched) +
-                                               " identical records and was undone";
+                results[r].Message = touched == 0 ? "Record not found or changed by another user"
+                                                  : "The change matched " + std::to_string(touched) +
+                                                        " identical records and was undone";
             }
         } catch (const EIBError& e) {
             results[r].Message = e.Message();

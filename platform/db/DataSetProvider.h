@@ -2,9 +2,11 @@
 
 #include "platform/db/Packet.h"
 
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class TIBTable;
 class FbStatement;
@@ -25,6 +27,14 @@ public:
                                          const std::vector<TDeltaRecord>& delta) override;
 
 private:
-    FbStatement& Prepared(const std::string& sql);
-    std::map<std::string, std::unique_ptr<FbStatement>> m_statements;
+    /// A change's prepared statement and where its parameters come from.
+    struct TPlan {
+        bool Made = false;
+        std::unique_ptr<FbStatement> Statement;      ///< none when the change writes nothing
+        std::vector<std::pair<size_t, bool>> Params; ///< field, and whether its old value
+    };
+    TPlan& PlanFor(const std::vector<TDeltaField>& fields, const TDeltaRecord& rec);
+
+    std::vector<TDeltaField> m_planFields;
+    std::unordered_map<std::string, TPlan> m_plans; ///< by ShapeOf the change
 };

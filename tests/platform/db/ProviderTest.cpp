@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -86,6 +87,119 @@ TEST(Provider, AppliesInsertUpdateAndDeleteFindingRowsWithNullColumns) {
                                                        {Text("k"), Text("Named"), Null(), Text("ignored")}, {})});
     EXPECT_TRUE(results[0].Applied) << results[0].Message;
     EXPECT_EQ(db.Query("SELECT CODE FROM ITEMS"), std::vector<std::string>{"n"});
+}
+
+namespace {
+
+// One change as rows of the table in the form Query gives them: "CODE|NAME|BORN|MEMO" (dates as
+// day numbers, "<null>" for NULL); `before` is empty for an insert, `after` for a delete.
+struct RowChange {
+    std::string before;
+    std::string after;
+};
+
+struct ShapeStep {
+    const char* name;
+    std::vector<RowChange> changes; ///< one apply
+};
+
+// The values of a row text, viewing into it.
+std::vector<TColumnValue> ValuesOf(const std::string& row) {
+    std::vector<TColumnValue> values;
+    size_t start = 0;
+    for (size_t i = 0; i < kFields.size(); ++i) {
+        const size_t bar = std::min(row.find('|', start), row.size());
+        const std::string_view text = std::string_view(row).substr(start, bar - start);
+        if (text == "<null>")
+            values.push_back(Null());
+        else if (kFields[i].Kind == TColumnKind::ckDate)
+            values.push_back(Day(std::stoi(std::string(text))));
+        else
+            values.push_back(Text(text));
+        start = bar + 1;
+    }
+    return values;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+// Statements of one shape (the same columns set, the same columns compared with IS NULL) are
+// alike but for their values; every apply must reach exactly its own row, whatever came before.
+TEST(Provider, ChangesOfEveryShapeInTurnReachExactlyTheirRows) {
+    FbTestDb db;
+    // Twins differ only in which column is NULL, so a WHERE of the wrong shape would hit the other.
+    std::vector<std::string> table = {
+        "a|Alpha|39679|ma",     "b|<null>|39679|<null>",  "c|Gamma|<null>|mc",   "d|<null>|<null>|<null>",
+        "t|Twin|<null>|<null>", "t|<null>|<null>|<null>", "u|Twin|39680|<null>", "u|Twin|<null>|<null>",
+    };
+    db.Exec({"INSERT INTO ITEMS VALUES ('a', 'Alpha', '2008-08-19', 'ma')",
+             "INSERT INTO ITEMS VALUES ('b', NULL, '2008-08-19', NULL)",
+             "INSERT INTO ITEMS VALUES ('c', 'Gamma', NULL, 'mc')",
+             "INSERT INTO ITEMS VALUES ('d', NULL, NULL, NULL)",
+             "INSERT INTO ITEMS VALUES ('t', 'Twin', NULL, NULL)",
+             "INSERT INTO ITEMS VALUES ('t', NULL, NULL, NULL)",
+             "INSERT INTO ITEMS VALUES ('u', 'Twin', '2008-08-20', NULL)",
+             "INSERT INTO ITEMS VALUES ('u', 'Twin', NULL, NULL)"});
+    const char* const select = "SELECT CODE, NAME, BORN, MEMO FROM ITEMS";
+    ASSERT_EQ(Sorted(db.Query(select)), Sorted(table));
+
+    const ShapeStep steps[] = {
+        {"name set, nothing NULL", {{"a|Alpha|39679|ma", "a|Alpha2|39679|ma"}}},
+        {"date set, date NULL", {{"c|Gamma|<null>|mc", "c|Gamma|39000|mc"}}},
+        {"name set, name NULL", {{"b|<null>|39679|<null>", "b|Beta|39679|<null>"}}},
+        {"name set again, nothing NULL", {{"a|Alpha2|39679|ma", "a|Alpha3|39679|ma"}}},
+        {"date set, name and date NULL", {{"t|<null>|<null>|<null>", "t|<null>|39001|<null>"}}},
+        {"date set, date NULL, its twin", {{"t|Twin|<null>|<null>", "t|Twin|39002|<null>"}}},
+        {"date set, nothing NULL", {{"u|Twin|39680|<null>", "u|Twin|39003|<null>"}}},
+        {"date set, date NULL, alike but for it", {{"u|Twin|<null>|<null>", "u|Twin|39004|<null>"}}},
+        {"name and date set", {{"c|Gamma|39000|mc", "c|Gamma2|39005|mc"}}},
+        {"name set to NULL", {{"a|Alpha3|39679|ma", "a|<null>|39679|ma"}}},
+        {"memo only, two NULLs compared", {{"d|<null>|<null>|<null>", "d|<null>|<null>|md"}}},
+        {"nothing changed", {{"b|Beta|39679|<null>", "b|Beta|39679|<null>"}}},
+        {"every shape in one apply",
+         {{"u|Twin|39003|<null>", "u|Twin|39006|<null>"},
+          {"t|<null>|39001|<null>", "t|Tin|39001|<null>"},
+          {"u|Twin|39004|<null>", "u|Twin|39007|<null>"},
+          {"", "e|<null>|<null>|<null>"},
+          {"t|Twin|39002|<null>", "t|Twin|<null>|mt"},
+          {"", "f|Phi|39679|mf"}}},
+        {"delete, NULLs compared", {{"d|<null>|<null>|md", ""}}},
+        {"delete, nothing NULL", {{"b|Beta|39679|<null>", ""}}},
+        {"delete, name NULL", {{"a|<null>|39679|ma", ""}}},
+        {"delete, date NULL", {{"t|Twin|<null>|mt", ""}}},
+        {"insert", {{"", "g|Gee|39010|mg"}}},
+        {"modify of a row just inserted", {{"g|Gee|39010|mg", "g|<null>|39010|mg"}}},
+    };
+
+    Connection con(db.path);
+    for (const ShapeStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::vector<TDeltaRecord> delta;
+        for (const RowChange& c : step.changes) {
+            const TUpdateKind kind = c.before.empty()  ? TUpdateKind::ukInsert
+                                     : c.after.empty() ? TUpdateKind::ukDelete
+                                                       : TUpdateKind::ukModify;
+            delta.push_back(Change(kind, c.before.empty() ? std::vector<TColumnValue>{} : ValuesOf(c.before),
+                                   c.after.empty() ? std::vector<TColumnValue>{} : ValuesOf(c.after)));
+            if (!c.before.empty()) {
+                auto it = std::find(table.begin(), table.end(), c.before);
+                ASSERT_NE(it, table.end()) << c.before;
+                table.erase(it);
+            }
+            if (!c.after.empty())
+                table.push_back(c.after);
+        }
+        const std::vector<TApplyResult> results = con.provider.ApplyDelta(kFields, delta);
+        ASSERT_EQ(results.size(), delta.size());
+        for (const TApplyResult& r : results)
+            EXPECT_TRUE(r.Applied) << r.Message;
+        ASSERT_EQ(Sorted(db.Query(select)), Sorted(table));
+    }
 }
 
 struct RefusedCase {
