@@ -210,6 +210,9 @@ struct TClientDataSet::Impl {
 
     std::vector<int> columnOf; ///< per field, its column in the packet being read
     bool bound = false;
+    /// The fields as the provider sees them, made when the dataset opens: fields change only
+    /// while it is closed, and an apply should not rebuild them every time.
+    std::vector<TDeltaField> deltaFields;
 
     // The filter field's value of every slot as a small number kept in step with the rows, so that
     // refiltering reads one small array instead of every row (rows lie all over the heap).
@@ -388,6 +391,7 @@ struct TClientDataSet::Impl {
         codeOf = std::unordered_map<std::string, uint32_t>();
         keys = std::vector<Key>();
         keyBlock = std::vector<char>();
+        deltaFields = std::vector<TDeltaField>();
     }
 
     int Count() const { return static_cast<int>(Visible().size()); }
@@ -882,6 +886,8 @@ void TClientDataSet::SetActive(bool value) {
         throw;
     }
     d.rows.shrink_to_fit();
+    for (const auto& f : m_fields)
+        d.deltaFields.push_back(TDeltaField{f->FieldName, KindOf(f->DataType()), f->ProviderFlags});
     d.indexFields = std::move(indexFields);
     d.filterField = filterField;
     d.filterValue = std::move(filterValue);
@@ -1169,10 +1175,6 @@ int TClientDataSet::ApplyUpdates(int /*maxErrors*/) {
     if (!m_provider)
         DatabaseError("Missing data provider or data packet");
 
-    std::vector<TDeltaField> fields;
-    fields.reserve(m_fields.size());
-    for (const auto& f : m_fields)
-        fields.push_back(TDeltaField{f->FieldName, KindOf(f->DataType()), f->ProviderFlags});
     std::vector<TDeltaRecord> delta;
     delta.reserve(d.log.size());
     for (const auto& e : d.log) {
@@ -1185,7 +1187,7 @@ int TClientDataSet::ApplyUpdates(int /*maxErrors*/) {
         delta.push_back(std::move(r));
     }
 
-    const std::vector<TApplyResult> results = m_provider->ApplyDelta(fields, delta);
+    const std::vector<TApplyResult> results = m_provider->ApplyDelta(d.deltaFields, delta);
     if (results.size() != delta.size())
         DatabaseError("The provider answered " + IntToStr(static_cast<long long>(results.size())) + " of " +
                       IntToStr(static_cast<long long>(delta.size())) + " changes");

@@ -5,7 +5,8 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTable.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 namespace {
 const char* const kSavepoint = "KJ_APPLY";
@@ -108,10 +109,19 @@ Sql BuildSql(const std::string& table, const std::vector<TDeltaField>& fields, c
     return sql;
 }
 
-bool SameFields(const std::vector<TDeltaField>& a, const std::vector<TDeltaField>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TDeltaField& x, const TDeltaField& y) {
-        return x.Kind == y.Kind && x.Flags == y.Flags && x.Column == y.Column;
-    });
+// Tells one list of fields from another; statements made for one list serve no other.
+uint64_t FieldsHash(const std::vector<TDeltaField>& fields) {
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    auto add = [&](std::string_view bytes) {
+        for (unsigned char c : bytes)
+            hash = (hash ^ c) * 1099511628211ull;
+    };
+    for (const TDeltaField& f : fields) {
+        const unsigned kindAndFlags[] = {static_cast<unsigned>(f.Kind), f.Flags};
+        add(f.Column);
+        add(std::string_view(reinterpret_cast<const char*>(kindAndFlags), sizeof kindAndFlags));
+    }
+    return hash;
 }
 } // namespace
 
@@ -127,9 +137,10 @@ void TDataSetProvider::GetRecords(TPacketSink& sink) {
 TDataSetProvider::TPlan& TDataSetProvider::PlanFor(const std::vector<TDeltaField>& fields,
                                                    const TDeltaRecord& rec) {
     // The statements were made for one list of fields; another list starts afresh.
-    if (!SameFields(fields, m_planFields)) {
+    const uint64_t fieldsHash = FieldsHash(fields);
+    if (fieldsHash != m_planFieldsHash) {
         m_plans.clear();
-        m_planFields = fields;
+        m_planFieldsHash = fieldsHash;
     }
     TPlan& plan = m_plans[ShapeOf(fields, rec)];
     if (!plan.Made) {

@@ -2,6 +2,7 @@
 
 #include "platform/db/Packet.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,6 @@ private:
     };
     TPlan& PlanFor(const std::vector<TDeltaField>& fields, const TDeltaRecord& rec);
 
-    std::vector<TDeltaField> m_planFields;
+    uint64_t m_planFieldsHash = 0;                  ///< of the fields the plans were made for
     std::unordered_map<std::string, TPlan> m_plans; ///< by ShapeOf the change
 };

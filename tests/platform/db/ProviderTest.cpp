@@ -368,3 +368,17 @@ TEST(ClientLibrary, MissingLibraryRaisesTheLoadersMessage) {
     }
     TIBDatabase::SetClientLibraryName(saved);
 }
+
+// The same shape of change over another list of fields is another statement: with CODE and NAME
+// in the other order, the same values go to the other columns.
+TEST(Provider, AnotherListOfFieldsGetsStatementsOfItsOwn) {
+    FbTestDb db;
+    Connection con(db.path);
+    std::vector<TDeltaField> swapped = kFields;
+    std::swap(swapped[0], swapped[1]);
+    const TDeltaRecord insert = Change(TUpdateKind::ukInsert, {}, {Text("p"), Text("q"), Null(), Null()});
+
+    EXPECT_TRUE(con.provider.ApplyDelta(kFields, {insert})[0].Applied);
+    EXPECT_TRUE(con.provider.ApplyDelta(swapped, {insert})[0].Applied);
+    EXPECT_EQ(db.Query("SELECT CODE, NAME FROM ITEMS ORDER BY CODE"), (std::vector<std::string>{"p|q", "q|p"}));
+}
