@@ -41,9 +41,7 @@ bool AnyTextContains(const std::vector<std::string>& texts, const std::string& n
     std::string buffer;
     for (const std::string& text : texts) {
         buffer.assign(text);
-        for (char& c : buffer)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
+        LowerCaseAsciiInPlace(buffer);
         if (buffer.find(folded) != std::string::npos)
             return true;
     }

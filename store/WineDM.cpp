@@ -252,9 +252,7 @@ void TWineDataModule::QuickSearch(const std::string& text) {
             buffer.assign(values[i]);
             if (buffer.size() < padTo[i])
                 buffer.resize(padTo[i], ' ');
-            for (char& c : buffer)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
+            LowerCaseAsciiInPlace(buffer);
             if (buffer.find(folded) != std::string::npos)
                 return true;
         }

@@ -78,10 +78,14 @@ std::string IntToStr(long long value) { return std::to_string(value); }
 
 std::string LowerCaseAscii(std::string_view s) {
     std::string r(s);
-    for (char& c : r)
+    LowerCaseAsciiInPlace(r);
+    return r;
+}
+
+void LowerCaseAsciiInPlace(std::string& s) {
+    for (char& c : s)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    return r;
 }
 
 bool SameText(std::string_view a, std::string_view b) {

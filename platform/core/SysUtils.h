@@ -17,6 +17,8 @@ std::string IntToStr(long long value);
 
 /// Lower-cases A-Z only; every other byte (accented letters included) stays.
 std::string LowerCaseAscii(std::string_view s);
+/// The same in place, for loops that reuse one buffer.
+void LowerCaseAsciiInPlace(std::string& s);
 
 /// Compares ignoring the case of A-Z.
 bool SameText(std::string_view a, std::string_view b);
