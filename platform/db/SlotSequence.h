@@ -129,8 +129,10 @@ private:
             block = std::vector<Entry>();
         };
         produce([&](const Entry& entry) {
+            // Room for a few insertions too: a block that grows by reallocating would copy itself
+            // the first time a row is added to it.
             if (block.empty())
-                block.reserve(chunk);
+                block.reserve(chunk + chunk / 8);
             block.push_back(entry);
             if (block.size() == chunk)
                 close();
