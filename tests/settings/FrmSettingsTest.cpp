@@ -10,14 +10,13 @@
 #include "platform/forms/Memo.h"
 #include "platform/forms/PageControl.h"
 #include "platform/forms/TabSheet.h"
+#include "tests/support/TextFiles.h"
 
 #include <QApplication>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,19 +32,9 @@ protected:
     void TearDown() override { RemoveIni(); }
 
     static std::string Ini() { return TFrmSettings::FileName(); }
-    static void RemoveIni() {
-        std::error_code ec;
-        if (fs::exists(Ini(), ec))
-            fs::permissions(Ini(), fs::perms::owner_write, fs::perm_options::add, ec);
-        fs::remove(Ini(), ec);
-    }
-    static void PutIni(const std::string& content) { std::ofstream(Ini(), std::ios::binary) << content; }
-    static std::string IniText() {
-        std::ifstream in(Ini(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static void RemoveIni() { RemovePath(Ini()); }
+    static void PutIni(const std::string& content) { WriteTextFile(Ini(), content); }
+    static std::string IniText() { return ReadTextFile(Ini()); }
 
     // Controls live on a host widget that owns them.
     template <class T> T* Make(const std::string& name) {

@@ -5,6 +5,7 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/Shell.h"
 #include "settings/FrmSettings.h"
+#include "tests/support/TextFiles.h"
 
 #include <QApplication>
 #include <QTest>
@@ -12,16 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,17 +38,9 @@ protected:
     }
 
     static std::string Ini() { return TFrmSettings::FileName(); }
-    static void RemoveIni() {
-        std::error_code ec;
-        fs::remove(Ini(), ec);
-    }
-    static void PutIni(const std::string& content) { std::ofstream(Ini(), std::ios::binary) << content; }
-    static std::string IniText() {
-        std::ifstream in(Ini(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static void RemoveIni() { RemovePath(Ini()); }
+    static void PutIni(const std::string& content) { WriteTextFile(Ini(), content); }
+    static std::string IniText() { return ReadTextFile(Ini()); }
 
     struct ModalRun {
         int result = mrNone;

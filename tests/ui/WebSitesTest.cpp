@@ -2,14 +2,13 @@
 
 #include "platform/forms/Shell.h"
 #include "settings/FrmSettings.h"
+#include "tests/support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,17 +34,9 @@ protected:
     }
 
     static std::string Ini() { return TFrmSettings::FileName(); }
-    static void RemoveIni() {
-        std::error_code ec;
-        fs::remove_all(Ini(), ec);
-    }
-    static void PutIni(const std::string& content) { std::ofstream(Ini(), std::ios::binary) << content; }
-    static std::string IniText() {
-        std::ifstream in(Ini(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static void RemoveIni() { RemovePath(Ini()); }
+    static void PutIni(const std::string& content) { WriteTextFile(Ini(), content); }
+    static std::string IniText() { return ReadTextFile(Ini()); }
     static std::string Configured(const std::string& product, const std::string& maker,
                                   const std::string& host) {
         return "[WebSites]\nProductURL=" + product + "\nMakerURL=" + maker + "\nProductHost=" + host + "\n";

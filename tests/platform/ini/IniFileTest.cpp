@@ -1,13 +1,13 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/core/Exceptions.h"
+#include "tests/support/TextFiles.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,13 +47,8 @@ protected:
         fs::remove_all(m_dir);
     }
 
-    void Put(const std::string& content) { std::ofstream(m_path, std::ios::binary) << content; }
-    std::string Content() const {
-        std::ifstream in(m_path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    void Put(const std::string& content) { WriteTextFile(m_path, content); }
+    std::string Content() const { return ReadTextFile(m_path); }
     size_t FilesInFolder() const {
         return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
     }

@@ -1,0 +1,29 @@
+#pragma once
+
+// Whole small files, for tests that check what the program wrote or give it what it reads.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+/// The file's bytes; empty when it cannot be read.
+inline std::string ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteTextFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+/// Removes whatever a test left at `path`, a read-only file or a folder included.
+inline void RemovePath(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+}
