@@ -37,6 +37,8 @@ bool InWhere(const TDeltaField& f) {
 
 // What a change's statement text depends on: its kind and, per field, whether it is written and
 // whether it is compared with a value or with NULL. Changes of one shape share one statement.
+enum TShapeBit { sbWritten = 1, sbIsNull = 2, sbEquals = 4 };
+
 std::string ShapeOf(const std::vector<TDeltaField>& fields, const TDeltaRecord& rec) {
     std::string shape(fields.size() + 1, '\0');
     shape[0] = static_cast<char>('0' + static_cast<int>(rec.Kind));
@@ -45,65 +47,52 @@ std::string ShapeOf(const std::vector<TDeltaField>& fields, const TDeltaRecord& 
         int bits = 0;
         if (rec.Kind != TUpdateKind::ukDelete && InSet(f) &&
             (rec.Kind == TUpdateKind::ukInsert || !SameValue(rec.OldValues[i], rec.NewValues[i], f.Kind)))
-            bits |= 1;
+            bits |= sbWritten;
         if (rec.Kind != TUpdateKind::ukInsert && InWhere(f))
-            bits |= rec.OldValues[i].IsNull ? 2 : 4;
+            bits |= rec.OldValues[i].IsNull ? sbIsNull : sbEquals;
         shape[i + 1] = static_cast<char>('a' + bits);
     }
     return shape;
 }
 
-void AddWhere(Sql& sql, const std::vector<TDeltaField>& fields, const TDeltaRecord& rec) {
-    std::string where;
+// The statement of a change of that shape; empty when it writes nothing.
+Sql BuildSql(const std::string& table, const std::vector<TDeltaField>& fields, TUpdateKind kind,
+             const std::string& shape) {
+    auto has = [&](size_t i, TShapeBit bit) { return ((shape[i + 1] - 'a') & bit) != 0; };
+    Sql sql;
+    std::string written, marks, where;
     for (size_t i = 0; i < fields.size(); ++i) {
-        const auto& f = fields[i];
-        if (!InWhere(f))
+        if (!has(i, sbWritten))
             continue;
-        where += where.empty() ? " WHERE " : " AND ";
-        if (rec.OldValues[i].IsNull) {
-            where += QuoteIdentifier(f.Column) + " IS NULL";
+        written += (written.empty() ? "" : ", ") + QuoteIdentifier(fields[i].Column);
+        if (kind == TUpdateKind::ukModify)
+            written += " = ?";
+        marks += marks.empty() ? "?" : ", ?";
+        sql.params.emplace_back(i, false);
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!has(i, sbIsNull) && !has(i, sbEquals))
+            continue;
+        where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(fields[i].Column);
+        if (has(i, sbIsNull)) {
+            where += " IS NULL";
         } else {
-            where += QuoteIdentifier(f.Column) + " = ?";
+            where += " = ?";
             sql.params.emplace_back(i, true);
         }
     }
-    sql.text += where;
-}
-
-Sql BuildSql(const std::string& table, const std::vector<TDeltaField>& fields, const TDeltaRecord& rec) {
-    Sql sql;
     const std::string quotedTable = QuoteIdentifier(table);
-    switch (rec.Kind) {
-    case TUpdateKind::ukInsert: {
-        std::string cols, marks;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (!InSet(fields[i]))
-                continue;
-            cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(fields[i].Column);
-            marks += marks.empty() ? "?" : ", ?";
-            sql.params.emplace_back(i, false);
-        }
-        sql.text = "INSERT INTO " + quotedTable + " (" + cols + ") VALUES (" + marks + ")";
+    switch (kind) {
+    case TUpdateKind::ukInsert:
+        sql.text = "INSERT INTO " + quotedTable + " (" + written + ") VALUES (" + marks + ")";
         break;
-    }
-    case TUpdateKind::ukModify: {
-        std::string set;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const auto& f = fields[i];
-            if (!InSet(f) || SameValue(rec.OldValues[i], rec.NewValues[i], f.Kind))
-                continue;
-            set += (set.empty() ? "" : ", ") + QuoteIdentifier(f.Column) + " = ?";
-            sql.params.emplace_back(i, false);
-        }
-        if (set.empty())
-            return sql; // nothing changed: nothing to write
-        sql.text = "UPDATE " + quotedTable + " SET " + set;
-        AddWhere(sql, fields, rec);
+    case TUpdateKind::ukModify:
+        if (written.empty())
+            return Sql{}; // nothing changed: nothing to write
+        sql.text = "UPDATE " + quotedTable + " SET " + written + where;
         break;
-    }
     case TUpdateKind::ukDelete:
-        sql.text = "DELETE FROM " + quotedTable;
-        AddWhere(sql, fields, rec);
+        sql.text = "DELETE FROM " + quotedTable + where;
         break;
     }
     return sql;
@@ -142,9 +131,10 @@ TDataSetProvider::TPlan& TDataSetProvider::PlanFor(const std::vector<TDeltaField
         m_plans.clear();
         m_planFieldsHash = fieldsHash;
     }
-    TPlan& plan = m_plans[ShapeOf(fields, rec)];
+    const std::string shape = ShapeOf(fields, rec);
+    TPlan& plan = m_plans[shape];
     if (!plan.Made) {
-        Sql sql = BuildSql(DataSet->TableName, fields, rec);
+        Sql sql = BuildSql(DataSet->TableName, fields, rec.Kind, shape);
         if (!sql.text.empty())
             plan.Statement = std::make_unique<FbStatement>(DataSet->Database->Attachment(),
                                                            DataSet->Transaction->Handle(), sql.text);
