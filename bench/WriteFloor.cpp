@@ -4,7 +4,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
 #include "store/WineCls.h"
-#include "tools/WinesTable.h"
+#include "store/WinesSchema.h"
 
 namespace {
 bool SameValue(const TWineValue& a, const TWineValue& b) {

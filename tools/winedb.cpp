@@ -3,7 +3,8 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/FbClient.h"
-#include "tools/WinesTable.h"
+#include "store/WinesSchema.h"
+#include "tools/WineFiller.h"
 
 #include <cerrno>
 #include <charconv>
@@ -126,13 +127,8 @@ void CheckPlace(const std::string& file) {
 void CreateDatabase(const TOptions& options) {
     CheckPlace(options.File);
     FbClient& client = FbClient::Load("libfbclient.so.2");
-    std::unique_ptr<FbAttachment> att = FbAttachment::Create(client, options.File, "SYSDBA", "");
+    std::unique_ptr<FbAttachment> att = CreateWineJournal(client, options.File);
     try {
-        {
-            FbTransaction ddl(*att);
-            att->Execute(ddl, CreateWinesTableSql());
-            ddl.Commit();
-        }
         FillWines(*att, options.Wines, options.Seed);
         att->Detach();
     } catch (...) {

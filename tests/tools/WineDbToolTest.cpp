@@ -1,6 +1,6 @@
 #include "platform/db/FbClient.h"
 #include "tools/WineGenerator.h"
-#include "tools/WinesTable.h"
+#include "store/WinesSchema.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/SysUtils.h"
-#include "tools/WinesTable.h"
+#include "store/WinesSchema.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "platform/forms/Application.h"
 #include "platform/ini/IniFile.h"
 #include "store/WineDM.h"
-#include "tools/WinesTable.h"
+#include "store/WinesSchema.h"
 #include "ui/MainUnit.h"
 #include "ui/WineFrm.h"
 #include "ui/frmKVAboutUnit.h"
