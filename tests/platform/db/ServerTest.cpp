@@ -1,4 +1,5 @@
-// Reaching a Firebird server on loopback ("host:path"); the test fixture starts and stops the server.
+// Reaching a Firebird server on loopback ("host/port:path"); the test fixture starts and stops a private
+// server instance and names its password and port in files.
 
 #include "FbTestDb.h"
 
@@ -9,15 +10,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace {
-std::string Password() {
-    const char* file = std::getenv("KJ_FBSERVER_PASSWORD_FILE");
-    std::string pw;
+std::string FirstLineOf(const char* variable) {
+    const char* file = std::getenv(variable);
+    std::string line;
     if (file)
-        std::getline(std::ifstream(file), pw);
-    return pw;
+        std::getline(std::ifstream(file), line);
+    return line;
+}
+
+std::string Password() {
+    return FirstLineOf("KJ_FBSERVER_PASSWORD_FILE");
 }
 
 struct ServerDb : ::testing::Test {
@@ -28,9 +32,9 @@ struct ServerDb : ::testing::Test {
             GTEST_SKIP() << "no test server (KJ_FBSERVER_PASSWORD_FILE)";
         char tmpl[] = "/tmp/kjsrvXXXXXX";
         dir = ::mkdtemp(tmpl);
-        ::chmod(dir.c_str(), 0777);  // the server runs as its own user
-        remote = "localhost:" + (dir / "server.fdb").string();
-        auto att = FbAttachment::Create(FbClient::Load(TIBDatabase::ClientLibraryName()), remote, "SYSDBA", Password());
+        remote = "localhost/" + FirstLineOf("KJ_FBSERVER_PORT_FILE") + ":" + (dir / "server.fdb").string();
+        auto att = FbAttachment::Create(FbClient::Load(TIBDatabase::ClientLibraryName()), remote, "SYSDBA",
+                                        Password());
         FbTransaction tra(*att);
         att->Execute(tra, "CREATE TABLE ITEMS (CODE CHAR(10), NAME CHAR(20), BORN DATE, MEMO BLOB SUB_TYPE TEXT)");
         tra.Commit();
