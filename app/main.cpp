@@ -4,13 +4,17 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/forms/Application.h"
 #include "store/WineDM.h"
+#include "ui/Artwork.h"
 #include "ui/MainUnit.h"
 #include "ui/WineFrm.h"
 #include "ui/frmKVAboutUnit.h"
 
+#include <QApplication>
+
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
 #ifdef KJ_CLIENT_LIBRARY
     // A build for tests names a client library that is not there.
     TIBDatabase::SetClientLibraryName(KJ_CLIENT_LIBRARY);

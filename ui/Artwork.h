@@ -1,8 +1,9 @@
 #pragma once
 
-// The program's pictures, drawn in code so that the executable needs no image files.
-// Each call draws afresh; callers keep the result where it is used.
+// The program's pictures: SVG files compiled into the executable as a Qt resource (ui/artwork/), so that
+// it needs no image files beside it. Each call renders afresh; callers keep the result where it is used.
 
+#include <QIcon>
 #include <QPixmap>
 
 // Toolbar, menu and page pictures, 16 x 16 with transparency.
@@ -10,17 +11,17 @@ QPixmap ExitIcon();
 QPixmap EditIcon();
 QPixmap DeleteIcon();
 QPixmap AddIcon();
-QPixmap QuickSearchIcon();    ///< a magnifier
-QPixmap SettingsPageIcon();   ///< a gear wheel
-QPixmap WinesPageIcon();      ///< a wine glass
+QPixmap QuickSearchIcon();  ///< a magnifier
+QPixmap SettingsPageIcon(); ///< a gear wheel
+QPixmap WinesPageIcon();    ///< a wine glass
 QPixmap AddPictureIcon();
 QPixmap DeletePictureIcon();
 QPixmap NotesTabIcon();
 QPixmap ImageTabIcon();
 
 // Button glyphs, 16 x 16 with transparency.
-QPixmap OkGlyph();            ///< a green tick
-QPixmap CancelGlyph();        ///< a red cross
+QPixmap OkGlyph();     ///< a green tick
+QPixmap CancelGlyph(); ///< a red cross
 QPixmap CloseGlyph();
 
 /// 20 x 20 opaque tile of a soft vertical gradient, meant to be stretched over the advert panel.
@@ -30,3 +31,7 @@ QPixmap AdvertBackground();
 QPixmap AdvertBanner();
 /// 240 x 51 opaque header picture of the About box: the product name on a wine-red gradient.
 QPixmap AboutPicture();
+
+/// The program's emblem at the usual icon sizes from 16 to 256, for the windows' title bars and task
+/// switchers; the same picture is installed as the desktop's application icon.
+QIcon ApplicationIcon();
