@@ -1,14 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test the journal, when they are missing.
+# Installs the Debian packages that are missing:
+#   install-deps.sh run    what building and running the program and the tool need
+#   install-deps.sh test   that, and what the tests, the package build and the format check need
+# Installs nothing when everything is there, and leaves services (such as a Firebird server) as apt
+# left them.
 set -euo pipefail
+set_name=${1:-test}
 
-packages=(
+run_packages=(
   cmake g++ make
-  qt6-base-dev libgl-dev
-  firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2 firebird3.0-server
-  libjpeg62-turbo-dev libgtest-dev qtkeychain-qt6-dev
-  xvfb xauth xdotool x11-utils imagemagick openbox fonts-wine
+  qt6-base-dev qt6-svg-dev libgl-dev qtkeychain-qt6-dev
+  firebird-dev libfbclient2 firebird3.0-server-core
+  libjpeg62-turbo-dev
+  fonts-wine
 )
+# firebird3.0-server for the private server instance of the server test (its binary only),
+# firebird3.0-utils for isql-fb, which makes that instance's security database.
+test_packages=(
+  libgtest-dev
+  firebird3.0-server firebird3.0-utils
+  xvfb xauth xdotool x11-utils imagemagick openbox
+  desktop-file-utils appstream dpkg-dev file
+  clang-format
+)
+
+case "$set_name" in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,5 +40,3 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# The Debian server package starts its service when it can; tests start their own on demand.
-if [ -x /etc/init.d/firebird3.0 ]; then /etc/init.d/firebird3.0 stop >/dev/null 2>&1 || true; fi

@@ -3,11 +3,13 @@
 # fails with the loader's message in an error box, which a person closes, and the exit code is 1.
 set -uo pipefail
 exe=${1:?program}
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kj-missing-client.XXXXXX")
+# The server picks a free display itself and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-for _ in $(seq 1 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
+for _ in $(seq 1 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+display=:$(head -n 1 "$scratch/display")
 
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 "$exe" &
@@ -16,7 +18,6 @@ box=$(timeout 20 xdotool search --sync --onlyvisible --name 'Korvanejournal' | h
 if [ -z "$box" ]; then
   echo "no error box appeared"; kill "$pid" 2>/dev/null; exit 1
 fi
-import -window "$box" /tmp/kj-missing-client.png 2>/dev/null || true
 # With no window manager the keyboard goes to the window under the pointer.
 xdotool mousemove --window "$box" 20 20
 sleep 0.3
