@@ -1,5 +1,6 @@
 #include "ui/frmKVAboutUnit.h"
 
+#include "ModalDriver.h"
 #include "platform/forms/BitBtn.h"
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
@@ -42,27 +43,11 @@ protected:
     static void PutIni(const std::string& content) { WriteTextFile(Ini(), content); }
     static std::string IniText() { return ReadTextFile(Ini()); }
 
-    struct ModalRun {
-        int result = mrNone;
-        bool modal = false;          // the box was the application's modal window
-        QWidget* focus = nullptr;    // where the keyboard was once the box was active
-        bool leftOpen = false;       // the box was still up after `whileShown`
-    };
     // Shows `box` modally, runs `whileShown` inside its modal loop once the box is the active
-    // window, then closes the box if it is still up, so a fault cannot hang the run.
+    // window, then closes the box if it is still up.
     static ModalRun RunModal(TfrmKVAbout& box, const std::function<void()>& whileShown) {
-        ModalRun run;
-        QTimer::singleShot(0, &box, [&] {
-            run.modal = QApplication::activeModalWidget() == &box;
-            if (QTest::qWaitForWindowActive(&box))
-                run.focus = QApplication::focusWidget();
-            whileShown();
-            run.leftOpen = box.isVisible() && box.ModalResult() == mrNone;
-            if (run.leftOpen)
-                box.Close();
-        });
-        run.result = box.ShowModal();
-        return run;
+        const auto drive = [&](TForm&) { whileShown(); };
+        return ::RunModal(box, drive, mrCancel);
     }
 
     std::unique_ptr<TfrmKVAbout> m_startUp;
