@@ -7,6 +7,7 @@
 #include "platform/forms/Shell.h"
 #include "settings/FrmSettings.h"
 #include "tests/support/TextFiles.h"
+#include "ui/WebSites.h"
 
 #include <QApplication>
 #include <QTest>
@@ -98,7 +99,7 @@ struct ControlCase {
     const char* name;
     int left, top;
     int width, height;   // -1: sized to its caption
-    const char* caption; // nullptr: no caption (the picture)
+    const char* caption; // nullptr: none to check (the picture, a caption from the settings)
 };
 
 void PrintTo(const ControlCase& c, std::ostream* os) {
@@ -119,7 +120,9 @@ TEST_P(AboutDesignTest, ControlIsPlacedAndCaptionedAsDesigned) {
         EXPECT_EQ(control->Height(), c.height);
     }
     if (auto* label = dynamic_cast<TLabel*>(control)) {
-        EXPECT_EQ(label->Caption(), c.caption);
+        if (c.caption) {
+            EXPECT_EQ(label->Caption(), c.caption);
+        }
         // Sized to the caption: nothing cut off.
         EXPECT_EQ(label->Width(), label->sizeHint().width());
         EXPECT_GE(label->Width(), label->fontMetrics().horizontalAdvance(label->text()));
@@ -133,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ControlCase{"Image1", -4, 0, 237, 49, nullptr},
                       ControlCase{"ProgramLabel", 19, 62, -1, -1, "ProgramLabel"},
                       ControlCase{"VersionLabel", 19, 83, -1, -1, "VersionLabel"},
-                      ControlCase{"KorvaneLabel", 19, 102, -1, -1, "korvane.example"},
+                      // Its caption is a setting: HostNameLinkShowsTheConfiguredHost.
+                      ControlCase{"KorvaneLabel", 19, 102, -1, -1, nullptr},
                       ControlCase{"TelmoraLabel", 18, 129, -1, -1, "Telmora Zorororuveze"},
                       ControlCase{"BitBtn1", 64, 168, 97, 29, "Close"}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
@@ -169,6 +173,10 @@ TEST_F(AboutTest, CaptionsSetByTheAboutCommandResizeTheLabels) {
 }
 
 TEST_F(AboutTest, HostNameLinkShowsTheConfiguredHost) {
+    {
+        TfrmKVAbout box;
+        EXPECT_EQ(box.KorvaneLabel->Caption(), ProductHostName()) << "the default host";
+    }
     PutIni("[WebSites]\nProductHost=wines.test\n");
     TfrmKVAbout box;
     EXPECT_EQ(box.KorvaneLabel->Caption(), "wines.test");
