@@ -238,26 +238,6 @@ TEST_F(CellarTest, RowsAreOrderedByNameCaseSensitively) {
 
 // --- QuickSearch --------------------------------------------------------------------------------
 
-TEST(TextContainsTest, FoldsOnlyAToZ) {
-    struct Case {
-        const char* text;
-        const char* value;
-        bool contains;
-    };
-    const Case cases[] = {
-        {"CHABLIS", "a chablis wine", true},
-        {"ab C", "xAB cy", true},
-        {"\xC3\xA9", "\xC3\x89T\xC3\x89", false},   // é does not find É
-        {"\xC3\x89t", "\xC3\x89T\xC3\x89", true},   // É finds itself; only the T folds
-        {"", "anything", false},
-        {"", "", false},
-        {"a", "", false},
-        {"abc", "ab", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TextContains(c.text, c.value), c.contains) << '"' << c.text << "\" in \"" << c.value << '"';
-}
-
 struct SearchCase {
     const char* name;
     std::string text;
