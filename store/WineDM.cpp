@@ -286,9 +286,3 @@ void TWineDataModule::FilterByType(TWineType wineType) {
     }
     WinesCDS.SetFiltered(true);
 }
-
-bool TextContains(const std::string& text, const std::string& value) {
-    if (text.empty())
-        return false;
-    return LowerCaseAscii(value).find(LowerCaseAscii(text)) != std::string::npos;
-}

@@ -97,9 +97,5 @@ private:
     std::string m_password;
 };
 
-/// True when `text` occurs in `value`, comparing A-Z without regard to case (every other
-/// character, accented letters included, as it is). An empty `text` never matches.
-bool TextContains(const std::string& text, const std::string& value);
-
 /// The program-wide data module, created at start-up.
 extern TWineDataModule* WineDataModule;

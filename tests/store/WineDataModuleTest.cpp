@@ -1,9 +1,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/FbClient.h"
 #include "store/UtilsCls.h"
 #include "store/WineCls.h"
 #include "store/WineDM.h"
-#include "tests/store/WineDbFile.h"
+#include "store/WinesSchema.h"
+#include "tests/support/WineDbFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +23,6 @@ const std::string kNoCurrentWine = "There is no current wine to update.";
 
 int Days(int year, int month, int day) {
     return static_cast<int>(EncodeDate(year, month, day));
-}
-
-std::string SeedId(int n) {
-    char id[39];
-    std::snprintf(id, sizeof id, "{00000000-0000-4000-8000-%012d}", n);
-    return id;
 }
 
 // Names differ in case and accents; colours include a lower-case and an accented "rose" that the
@@ -152,15 +148,19 @@ struct ConnectCase {
     int rows;
 };
 
-WineDbFile::Columns WithColumn(const std::string& column, const std::string& type) {
-    WineDbFile::Columns columns;
-    for (const auto& c : WineDbFile::WinesColumns()) {
-        if (c.first != column)
-            columns.push_back(c);
-        else if (!type.empty())
-            columns.emplace_back(column, type);
+// The statements that turn the program's WINES into one without `column`, or with `type` in its
+// place (same position).
+std::vector<std::string> WithColumn(const std::string& column, const std::string& type) {
+    const std::string table = "ALTER TABLE WINES ";
+    std::vector<std::string> ddl = {table + "DROP " + QuoteIdentifier(column)};
+    if (!type.empty()) {
+        size_t position = 1;
+        while (position <= WinesColumns().size() && WinesColumns()[position - 1].Name != column)
+            ++position;
+        ddl.push_back(table + "ADD " + QuoteIdentifier(column) + " " + type);
+        ddl.push_back(table + "ALTER " + QuoteIdentifier(column) + " POSITION " + std::to_string(position));
     }
-    return columns;
+    return ddl;
 }
 
 const ConnectCase kConnectCases[] = {
@@ -183,7 +183,8 @@ const ConnectCase kConnectCases[] = {
      },
      false, 0},
     {"NoWinesTable",
-     [](const std::string& dir) { return WineDbFile(dir + "/notable.fdb", {}).Path(); }, false, 0},
+     [](const std::string& dir) { return WineDbFile(dir + "/notable.fdb", {"DROP TABLE WINES"}).Path(); },
+     false, 0},
     {"ColumnMissing",
      [](const std::string& dir) { return WineDbFile(dir + "/nocol.fdb", WithColumn("CUSTOM3", "")).Path(); },
      false, 0},
@@ -236,26 +237,6 @@ TEST_F(CellarTest, RowsAreOrderedByNameCaseSensitively) {
 }
 
 // --- QuickSearch --------------------------------------------------------------------------------
-
-TEST(TextContainsTest, FoldsOnlyAToZ) {
-    struct Case {
-        const char* text;
-        const char* value;
-        bool contains;
-    };
-    const Case cases[] = {
-        {"CHABLIS", "a chablis wine", true},
-        {"ab C", "xAB cy", true},
-        {"\xC3\xA9", "\xC3\x89T\xC3\x89", false},   // é does not find É
-        {"\xC3\x89t", "\xC3\x89T\xC3\x89", true},   // É finds itself; only the T folds
-        {"", "anything", false},
-        {"", "", false},
-        {"a", "", false},
-        {"abc", "ab", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TextContains(c.text, c.value), c.contains) << '"' << c.text << "\" in \"" << c.value << '"';
-}
 
 struct SearchCase {
     const char* name;

@@ -1,11 +1,13 @@
 #include "ui/frmKVAboutUnit.h"
 
+#include "ModalDriver.h"
 #include "platform/forms/BitBtn.h"
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Shell.h"
 #include "settings/FrmSettings.h"
 #include "tests/support/TextFiles.h"
+#include "ui/WebSites.h"
 
 #include <QApplication>
 #include <QTest>
@@ -42,27 +44,11 @@ protected:
     static void PutIni(const std::string& content) { WriteTextFile(Ini(), content); }
     static std::string IniText() { return ReadTextFile(Ini()); }
 
-    struct ModalRun {
-        int result = mrNone;
-        bool modal = false;          // the box was the application's modal window
-        QWidget* focus = nullptr;    // where the keyboard was once the box was active
-        bool leftOpen = false;       // the box was still up after `whileShown`
-    };
     // Shows `box` modally, runs `whileShown` inside its modal loop once the box is the active
-    // window, then closes the box if it is still up, so a fault cannot hang the run.
+    // window, then closes the box if it is still up.
     static ModalRun RunModal(TfrmKVAbout& box, const std::function<void()>& whileShown) {
-        ModalRun run;
-        QTimer::singleShot(0, &box, [&] {
-            run.modal = QApplication::activeModalWidget() == &box;
-            if (QTest::qWaitForWindowActive(&box))
-                run.focus = QApplication::focusWidget();
-            whileShown();
-            run.leftOpen = box.isVisible() && box.ModalResult() == mrNone;
-            if (run.leftOpen)
-                box.Close();
-        });
-        run.result = box.ShowModal();
-        return run;
+        const auto drive = [&](TForm&) { whileShown(); };
+        return ::RunModal(box, drive, mrCancel);
     }
 
     std::unique_ptr<TfrmKVAbout> m_startUp;
@@ -113,7 +99,7 @@ struct ControlCase {
     const char* name;
     int left, top;
     int width, height;   // -1: sized to its caption
-    const char* caption; // nullptr: no caption (the picture)
+    const char* caption; // nullptr: none to check (the picture, a caption from the settings)
 };
 
 void PrintTo(const ControlCase& c, std::ostream* os) {
@@ -134,7 +120,9 @@ TEST_P(AboutDesignTest, ControlIsPlacedAndCaptionedAsDesigned) {
         EXPECT_EQ(control->Height(), c.height);
     }
     if (auto* label = dynamic_cast<TLabel*>(control)) {
-        EXPECT_EQ(label->Caption(), c.caption);
+        if (c.caption) {
+            EXPECT_EQ(label->Caption(), c.caption);
+        }
         // Sized to the caption: nothing cut off.
         EXPECT_EQ(label->Width(), label->sizeHint().width());
         EXPECT_GE(label->Width(), label->fontMetrics().horizontalAdvance(label->text()));
@@ -148,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ControlCase{"Image1", -4, 0, 237, 49, nullptr},
                       ControlCase{"ProgramLabel", 19, 62, -1, -1, "ProgramLabel"},
                       ControlCase{"VersionLabel", 19, 83, -1, -1, "VersionLabel"},
-                      ControlCase{"KorvaneLabel", 19, 102, -1, -1, "korvane.example"},
+                      // Its caption is a setting: HostNameLinkShowsTheConfiguredHost.
+                      ControlCase{"KorvaneLabel", 19, 102, -1, -1, nullptr},
                       ControlCase{"TelmoraLabel", 18, 129, -1, -1, "Telmora Zorororuveze"},
                       ControlCase{"BitBtn1", 64, 168, 97, 29, "Close"}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
@@ -184,6 +173,10 @@ TEST_F(AboutTest, CaptionsSetByTheAboutCommandResizeTheLabels) {
 }
 
 TEST_F(AboutTest, HostNameLinkShowsTheConfiguredHost) {
+    {
+        TfrmKVAbout box;
+        EXPECT_EQ(box.KorvaneLabel->Caption(), ProductHostName()) << "the default host";
+    }
     PutIni("[WebSites]\nProductHost=wines.test\n");
     TfrmKVAbout box;
     EXPECT_EQ(box.KorvaneLabel->Caption(), "wines.test");

@@ -3,7 +3,7 @@
 // filter, the notes font steps, the About box and the two web sites.
 
 #include "ModalDriver.h"
-#include "WineDbFixture.h"
+#include "ProgramFixture.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/forms/Action.h"
@@ -36,12 +36,12 @@ namespace {
 
 // Ordered by name, byte for byte: Barolo, Cava, Chablis, Tavel, Zinfandel, chablis.
 const std::vector<SeedWine> kCellar = {
-    {"Zinfandel", "Red", "Jammy.", "Ridge", std::nullopt},
-    {"Chablis", "White", "Crisp and mineral.", "Laroche", std::nullopt},
-    {"Barolo", "Red", "Tar and roses.", "Fontana", std::nullopt},
-    {"Cava", "Sparkling", "Fine bubbles.", "Codorniu", std::nullopt},
-    {"Tavel", "Rose", "Strawberry.", "Aqueria", std::nullopt},
-    {"chablis", "White", "Lean.", "La Chablisienne", std::nullopt},
+    {.Wine = "Zinfandel", .Colour = "Red", .Vineyard = "Ridge", .Notes = "Jammy."},
+    {.Wine = "Chablis", .Colour = "White", .Vineyard = "Laroche", .Notes = "Crisp and mineral."},
+    {.Wine = "Barolo", .Colour = "Red", .Vineyard = "Fontana", .Notes = "Tar and roses."},
+    {.Wine = "Cava", .Colour = "Sparkling", .Vineyard = "Codorniu", .Notes = "Fine bubbles."},
+    {.Wine = "Tavel", .Colour = "Rose", .Vineyard = "Aqueria", .Notes = "Strawberry."},
+    {.Wine = "chablis", .Colour = "White", .Vineyard = "La Chablisienne", .Notes = "Lean."},
 };
 const std::vector<std::string> kAllNames = {"Barolo", "Cava", "Chablis", "Tavel", "Zinfandel", "chablis"};
 
@@ -226,7 +226,7 @@ class FailedSaveTest : public CommandsTest, public ::testing::WithParamInterface
 
 TEST_P(FailedSaveTest, ShowsOneMessageWithTheCommandsPrefixAndStoresNothing) {
     const FailedSaveCase& c = GetParam();
-    WineDbFile db(kCellar, kRefuseBadVintage);
+    WineDbFile db(kCellar, {kRefuseBadVintage});
     Start(db);
     SelectGridRow(2);
     const auto storedBefore = StoredRows(db);

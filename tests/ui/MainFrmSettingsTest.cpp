@@ -2,7 +2,7 @@
 // what the first saved, a window closed maximized, the sections written at shutdown and their order,
 // a settings file that cannot be written, and a file written by hand before a start.
 
-#include "WineDbFixture.h"
+#include "ProgramFixture.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/forms/Action.h"
@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<SeedWine> kCellar = {
-    {"Barolo", "Red", "Tar and roses.", "Fontana", std::nullopt},
-    {"Chablis", "White", "Crisp and mineral.", "Laroche", std::nullopt},
+    {.Wine = "Barolo", .Colour = "Red", .Vineyard = "Fontana", .Notes = "Tar and roses."},
+    {.Wine = "Chablis", .Colour = "White", .Vineyard = "Laroche", .Notes = "Crisp and mineral."},
 };
 
 std::string FileText(const std::string& path) {

@@ -1,7 +1,7 @@
 // The main window over a real wine database: start-up order and names, the list and its notes,
 // column visibility, the default path, a failed connection and notes typed in the memo.
 
-#include "WineDbFixture.h"
+#include "ProgramFixture.h"
 
 #include "platform/core/SysUtils.h"
 #include "platform/db/ClientDataSet.h"
@@ -28,10 +28,10 @@
 namespace {
 
 const std::vector<SeedWine> kCellar = {
-    {"Zinfandel", "Red", "Jammy.", "Ridge", std::nullopt},
-    {"chablis", "White", "Lean.", "La Chablisienne", std::nullopt},
-    {"Chablis", "White", "Crisp and mineral.", "Laroche", std::nullopt},
-    {"Barolo", "Red", "Tar and roses.", "Fontana", std::nullopt},
+    {.Wine = "Zinfandel", .Colour = "Red", .Vineyard = "Ridge", .Notes = "Jammy."},
+    {.Wine = "chablis", .Colour = "White", .Vineyard = "La Chablisienne", .Notes = "Lean."},
+    {.Wine = "Chablis", .Colour = "White", .Vineyard = "Laroche", .Notes = "Crisp and mineral."},
+    {.Wine = "Barolo", .Colour = "Red", .Vineyard = "Fontana", .Notes = "Tar and roses."},
 };
 
 class MainWindowTest : public ProgramTest {

@@ -1,5 +1,6 @@
 #include "ui/WineFrm.h"
 
+#include "ModalDriver.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/forms/Action.h"
@@ -103,26 +104,9 @@ protected:
         return wine;
     }
 
-    // Runs the dialog modally; `drive` runs once it is up and must end it. Whatever it fails to
-    // close, the watchdog closes, so a fault fails the case instead of hanging the run.
+    // Runs the dialog modally; `drive` runs once it is up and must end it.
     static int RunModal(TfrmWine& dialog, const std::function<void(TfrmWine&)>& drive) {
-        bool watchdogFired = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            watchdogFired = true;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QDialog*>(widget); box && box->isVisible())
-                    box->reject();
-                else if (auto* form = dynamic_cast<TForm*>(widget); form && form->IsModal())
-                    form->SetModalResult(mrCancel);
-            }
-        });
-        watchdog.start(10000);
-        QTimer::singleShot(0, &dialog, [&] { drive(dialog); });
-        const int result = dialog.ShowModal();
-        EXPECT_FALSE(watchdogFired) << "the dialog had to be closed by the watchdog";
-        return result;
+        return ::RunModal(dialog, [&](TForm&) { drive(dialog); }).result;
     }
 
     // What the Add and Edit commands do with a dialog: load, run, read back only after OK, free.

@@ -3,6 +3,7 @@
 
 #include "platform/forms/Form.h"
 
+#include "ModalDriver.h"
 #include "platform/core/Exceptions.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/BitBtn.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kStillOpen = 100; // the form did not close by itself
-constexpr int kWatchdog = 101;  // a fault kept the modal run going
 
 // An editor-like dialog: an edit, a combo box, a date picker, a memo, OK (default) and Cancel.
 class Dialog : public TForm {
@@ -62,18 +62,8 @@ public:
 
 // Runs `form` modally with `action` done inside the run.
 int RunModal(TForm& form, const std::function<void()>& action) {
-    QTimer::singleShot(0, &form, [&form, action] {
-        action();
-        QTimer::singleShot(0, &form, [&form] {
-            if (form.IsModal() && form.ModalResult() == mrNone)
-                form.SetModalResult(kStillOpen);
-        });
-    });
-    QTimer::singleShot(10000, &form, [&form] {
-        if (form.IsModal())
-            form.SetModalResult(kWatchdog);
-    });
-    return form.ShowModal();
+    const auto drive = [&](TForm&) { action(); };
+    return ::RunModal(form, drive, kStillOpen).result;
 }
 
 class FormTest : public ::testing::Test {

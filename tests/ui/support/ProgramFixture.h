@@ -1,47 +1,17 @@
 #pragma once
 
-// A wine database in a temporary folder, and the program's start-up objects over it, for tests that
-// drive the real windows.
+// The program's start-up objects over a wine journal (WineDbFile), for tests that drive the real
+// windows.
 
-#include "platform/core/DateTime.h"
+#include "WineDbFile.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 class TApplication;
-class TMessageBoxRecorder;
 
-/// One wine to seed a database with; empty texts and missing dates are stored as NULL.
-struct SeedWine {
-    std::string Wine;
-    std::string Colour;
-    std::string Notes;
-    std::string Vineyard;
-    std::optional<TDateTime> Purchased;
-};
-
-/// A new database file holding WINES with the given wines (IDs made up in order).
-class WineDbFile {
-public:
-    explicit WineDbFile(const std::vector<SeedWine>& wines, const std::string& extraDdl = "");
-    ~WineDbFile();
-    const std::string& Path() const { return m_path; }
-    const std::filesystem::path& Dir() const { return m_dir; }
-    /// Rows of `select` on a connection of its own, values joined by "|", NULL as "<null>",
-    /// trailing pad blanks removed.
-    std::vector<std::string> Query(const std::string& select) const;
-
-private:
-    std::filesystem::path m_dir;
-    std::string m_path;
-};
-
-/// The settings file of the running executable (the test program).
+/// The settings file the program uses in this run (the test program's).
 std::string SettingsFile();
 /// Removes it, so that a run starts as a first run.
 void RemoveSettingsFile();

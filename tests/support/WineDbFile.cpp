@@ -1,7 +1,15 @@
-#include "tests/store/WineDbFile.h"
+#include "WineDbFile.h"
 
+#include "DbQuery.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/IBDatabase.h"
+#include "store/WinesSchema.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 FbClient& Client() {
@@ -9,27 +17,42 @@ FbClient& Client() {
 }
 } // namespace
 
-WineDbFile::Columns WineDbFile::WinesColumns() {
-    return {{"ID", "CHAR(38)"},          {"WINE", "CHAR(200)"},        {"VINEYARD", "CHAR(100)"},
-            {"REGION", "CHAR(30)"},      {"COLOUR", "CHAR(10)"},       {"PURCHASED", "DATE"},
-            {"PRICE", "CHAR(20)"},       {"VINTAGE", "CHAR(4)"},       {"SUPPLIER", "CHAR(30)"},
-            {"RATING", "CHAR(3)"},       {"GRAPE", "CHAR(30)"},        {"NOTES", "BLOB SUB_TYPE TEXT"},
-            {"TASTEDATE", "DATE"},       {"IMAGE", "CHAR(200)"},       {"COUNTRY", "CHAR(20)"},
-            {"APPEARANCE", "CHAR(200)"}, {"NOSE", "CHAR(200)"},        {"PALATE", "CHAR(200)"},
-            {"FOOD", "CHAR(200)"},       {"CONCLUSION", "CHAR(200)"},  {"QUALITY", "CHAR(10)"},
-            {"CUSTOM1", "CHAR(50)"},     {"CUSTOM2", "CHAR(50)"},      {"CUSTOM3", "CHAR(50)"},
-            {"CUSTOMMEMO", "BLOB SUB_TYPE TEXT"}};
+std::string SeedId(int n) {
+    char id[39];
+    std::snprintf(id, sizeof id, "{00000000-0000-4000-8000-%012d}", n);
+    return id;
 }
 
-WineDbFile::WineDbFile(const std::string& path, const Columns& columns)
-    : m_path(path), m_attachment(FbAttachment::Create(Client(), path, "SYSDBA", "")) {
-    if (columns.empty())
-        return;
-    std::string sql = "CREATE TABLE WINES (";
-    for (size_t i = 0; i < columns.size(); ++i)
-        sql += (i ? ", " : "") + columns[i].first + " " + columns[i].second;
-    sql += ")";
-    Execute(sql);
+WineDbFile::WineDbFile(const std::string& path, const std::vector<std::string>& ddl) : m_path(path) {
+    Open(ddl);
+}
+
+WineDbFile::WineDbFile(const std::vector<SeedWine>& wines, const std::vector<std::string>& ddl) {
+    char tmpl[] = "/tmp/kjwinesXXXXXX";
+    if (!::mkdtemp(tmpl))
+        throw std::runtime_error("cannot make a temporary folder");
+    m_ownedDir = tmpl;
+    m_path = (m_ownedDir / "Wines.fdb").string();
+    try {
+        Open(ddl);
+        for (size_t i = 0; i < wines.size(); ++i) {
+            SeedWine wine = wines[i];
+            if (wine.ID.empty())
+                wine.ID = SeedId(static_cast<int>(i) + 1);
+            Insert(wine);
+        }
+    } catch (...) {
+        m_attachment.reset();
+        std::error_code ignored;
+        fs::remove_all(m_ownedDir, ignored);
+        throw;
+    }
+}
+
+void WineDbFile::Open(const std::vector<std::string>& ddl) {
+    m_attachment = CreateWineJournal(Client(), m_path);
+    for (const std::string& sql : ddl)
+        Execute(sql);
 }
 
 WineDbFile::~WineDbFile() {
@@ -38,16 +61,20 @@ WineDbFile::~WineDbFile() {
     } catch (...) {
         // the attachment's destructor releases what is left
     }
+    m_attachment.reset();
+    if (!m_ownedDir.empty()) {
+        std::error_code ignored;
+        fs::remove_all(m_ownedDir, ignored);
+    }
 }
-
 void WineDbFile::Insert(const SeedWine& wine) {
     FbTransaction tra(*m_attachment);
     {
         FbStatement st(*m_attachment, tra,
                        "INSERT INTO WINES (ID, WINE, COLOUR, VINEYARD, REGION, SUPPLIER, GRAPE, PRICE, "
                        "NOTES, PURCHASED, TASTEDATE, IMAGE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        const std::string* texts[] = {&wine.ID,       &wine.Wine,  &wine.Colour, &wine.Vineyard,
-                                      &wine.Region,   &wine.Supplier, &wine.Grape, &wine.Price};
+        const std::string* texts[] = {&wine.ID,     &wine.Wine,     &wine.Colour, &wine.Vineyard,
+                                      &wine.Region, &wine.Supplier, &wine.Grape,  &wine.Price};
         int index = 0;
         for (const std::string* text : texts) {
             if (text->empty())
@@ -112,4 +139,8 @@ std::vector<DbRow> WineDbFile::Select(const std::string& sql, const std::string*
     }
     tra.Commit();
     return rows;
+}
+
+std::vector<std::string> WineDbFile::Query(const std::string& select) const {
+    return QueryRows(m_path, select);
 }
