@@ -39,10 +39,8 @@ struct TUsage {
     std::string Message;
 };
 
-// Plain paths are opened by the embedded engine of this process; it is given them in full.
+// The embedded engine of this process opens the journal; it is given the path in full.
 std::string DatabasePath(const std::string& path) {
-    if (path.find(':') != std::string::npos)
-        return path; // host:path, a server's
     return std::filesystem::absolute(path).string();
 }
 

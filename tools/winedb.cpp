@@ -33,8 +33,7 @@ std::string Usage() {
            "\n"
            "  --help      show this text\n"
            "\n"
-           "Journals are opened with the embedded engine as user SYSDBA without a password; a path\n"
-           "of the form host:/path reaches a server (ISC_USER and ISC_PASSWORD give the login).\n";
+           "Journals are opened with the embedded engine as user SYSDBA without a password.\n";
 }
 
 constexpr int kExitFailure = 1;
