@@ -132,10 +132,6 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
         att.Execute(tra, "RELEASE SAVEPOINT WINE_IMPORT");
         savepoint = false;
         progress.close();
-        // The cache reads every row again in the same transaction: the new wines take their
-        // places by name, and the type filter in force stays.
-        dm.WinesCDS.Close();
-        dm.WinesCDS.Open();
     } catch (const std::exception& e) {
         progress.close();
         if (savepoint) {
@@ -150,6 +146,14 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
         else
             ShowMessage(std::string("Import Wines. ") + e.what() + "\nNo wines imported.");
         return;
+    }
+    try {
+        // The cache reads every row again in the same transaction: the new wines take their
+        // places by name, and the type filter in force stays.
+        dm.WinesCDS.Close();
+        dm.WinesCDS.Open();
+    } catch (const std::exception& e) {
+        ShowMessage(std::string("Import Wines. The list could not be read again: ") + e.what());
     }
     ShowMessage(DescribeImport(summary));
 }
