@@ -1,10 +1,11 @@
 // winedb: creates a wine journal database file, optionally filled with made-up wines, for trying
-// the program out and for measuring it on large journals.
+// the program out and for measuring it on large journals; takes wines in and out of a journal.
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/FbClient.h"
 #include "store/WinesSchema.h"
 #include "tools/WineFiller.h"
+#include "tools/WineIoCommands.h"
 
 #include <cerrno>
 #include <charconv>
@@ -18,19 +19,22 @@
 
 namespace {
 
-const char* const kUsage =
-    "Usage: winedb create <file.fdb> [--wines N] [--seed S]\n"
-    "       winedb --help\n"
-    "\n"
-    "Creates a new Firebird database file (SQL dialect 3, no character set) holding the wine\n"
-    "journal's table WINES, and fills it with N made-up wines.\n"
-    "\n"
-    "  --wines N   how many wines to add (default 0: an empty table)\n"
-    "  --seed S    seed of the made-up wines (default 1); the same seed gives the same wines\n"
-    "  --help      show this text\n"
-    "\n"
-    "The file must not exist yet, and its folder must exist and be writable. The database is\n"
-    "opened with the embedded engine as user SYSDBA without a password.\n";
+std::string Usage() {
+    return std::string("Usage: winedb create <file.fdb> [--wines N] [--seed S]\n") + kIoCommandsUsage +
+           "       winedb --help\n"
+           "\n"
+           "create   makes a new Firebird database file (SQL dialect 3, no character set) holding the\n"
+           "         wine journal's table WINES, and fills it with N made-up wines. The file must not\n"
+           "         exist yet, and its folder must exist and be writable.\n"
+           "           --wines N   how many wines to add (default 0: an empty table)\n"
+           "           --seed S    seed of the made-up wines (default 1); the same seed gives the same\n"
+           "                       wines\n" +
+           kIoCommandsHelp +
+           "\n"
+           "  --help      show this text\n"
+           "\n"
+           "Journals are opened with the embedded engine as user SYSDBA without a password.\n";
+}
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -146,9 +150,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::cout << Usage();
             return 0;
         }
+    if (!args.empty() && IsIoCommand(args[0]))
+        return RunIoCommand(args);
     TOptions options;
     try {
         options = ParseArguments(args);

@@ -32,6 +32,7 @@
 #include "ui/Artwork.h"
 #include "ui/WebSites.h"
 #include "ui/WineFrm.h"
+#include "ui/WineTransfer.h"
 #include "ui/frmKVAboutUnit.h"
 
 #include <QApplication>
@@ -191,6 +192,7 @@ void TMainFrm::BuildMenus() {
 
     File1 = item("File1", "File");
     MainMenu->Add(File1);
+    WineTransfer = new TWineTransfer(this, File1);
     Exit1 = actionItem("Exit1", ExitAction);
     File1->Add(Exit1);
 

@@ -21,6 +21,7 @@ class TSpeedButton;
 class TSplitter;
 class TStatusBar;
 class TTabSheet;
+class TWineTransfer;
 class NotesApplyLink;
 
 /// The program's main window: the wines in a read-only grid ordered by name with the current wine's
@@ -68,6 +69,7 @@ public:
 
     TMainMenu* MainMenu;
     TMenuItem* File1;
+    TWineTransfer* WineTransfer; ///< "Import Wines..." and "Export Wines..."
     TMenuItem* Exit1;
     TMenuItem* Filter1;
     TMenuItem* ByColour1;

@@ -1,0 +1,165 @@
+#include "platform/db/FbServices.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/FbClient.h"
+
+#include <filesystem>
+#include <firebird/Interface.h>
+#include <random>
+#include <vector>
+
+using namespace Firebird;
+
+namespace {
+
+// Runs `f` with a throwing status; the client's error becomes EIBError with its own text.
+template <class F> auto Call(FbClient& client, F&& f) {
+    IStatus* raw = client.Master->getStatus();
+    ThrowStatusWrapper status(raw);
+    struct Dispose {
+        IStatus* s;
+        ~Dispose() { s->dispose(); }
+    } dispose{raw};
+    try {
+        return f(&status);
+    } catch (const FbException& e) {
+        char text[4096];
+        client.Util->formatStatus(text, sizeof text, e.getStatus());
+        const intptr_t* errors = e.getStatus()->getErrors();
+        const long code = (errors && errors[0] == isc_arg_gds) ? static_cast<long>(errors[1]) : 0;
+        throw EIBError(text, 0, code);
+    }
+}
+
+// A services parameter block built with the client's own builder.
+class TSpb {
+public:
+    TSpb(FbClient& client, unsigned kind) : m_client(client) {
+        m_builder = Call(
+            client, [&](ThrowStatusWrapper* st) { return client.Util->getXpbBuilder(st, kind, nullptr, 0); });
+    }
+    ~TSpb() { m_builder->dispose(); }
+    TSpb& Tag(unsigned char tag) {
+        Call(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertTag(st, tag); });
+        return *this;
+    }
+    TSpb& String(unsigned char tag, const std::string& value) {
+        Call(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertString(st, tag, value.c_str()); });
+        return *this;
+    }
+    TSpb& Int(unsigned char tag, int value) {
+        Call(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertInt(st, tag, value); });
+        return *this;
+    }
+    std::vector<unsigned char> Bytes() {
+        return Call(m_client, [&](ThrowStatusWrapper* st) {
+            const unsigned char* buf = m_builder->getBuffer(st);
+            return std::vector<unsigned char>(buf, buf + m_builder->getBufferLength(st));
+        });
+    }
+
+private:
+    FbClient& m_client;
+    IXpbBuilder* m_builder;
+};
+
+} // namespace
+
+FbServices::FbServices(FbClient& client, const std::string& server, const std::string& user,
+                       const std::string& password)
+    : m_client(client) {
+    TSpb spb(client, IXpbBuilder::SPB_ATTACH);
+    if (!user.empty())
+        spb.String(isc_spb_user_name, user);
+    if (!password.empty())
+        spb.String(isc_spb_password, password);
+    const std::vector<unsigned char> bytes = spb.Bytes();
+    const std::string name = server.empty() ? "service_mgr" : server + ":service_mgr";
+    m_service = Call(client, [&](ThrowStatusWrapper* st) {
+        return client.Provider->attachServiceManager(st, name.c_str(), static_cast<unsigned>(bytes.size()),
+                                                     bytes.data());
+    });
+}
+
+FbServices::~FbServices() {
+    try {
+        Call(m_client, [&](ThrowStatusWrapper* st) { m_service->detach(st); });
+    } catch (...) {
+        m_service->release();
+    }
+}
+
+void FbServices::Run(const std::vector<unsigned char>& spb, const TOutputLine& verbose) {
+    Call(m_client, [&](ThrowStatusWrapper* st) {
+        m_service->start(st, static_cast<unsigned>(spb.size()), spb.data());
+    });
+    // One line per query; an empty answer that is not "not ready yet" means the service ended.
+    // A failure of the action itself comes back as the error of a query.
+    const unsigned char items[] = {isc_info_svc_line};
+    std::vector<unsigned char> buffer(16384);
+    for (;;) {
+        Call(m_client, [&](ThrowStatusWrapper* st) {
+            m_service->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buffer.size()),
+                             buffer.data());
+        });
+        const unsigned char* p = buffer.data();
+        if (*p != isc_info_svc_line)
+            break;
+        ++p;
+        const unsigned length = static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
+        p += 2;
+        if (length == 0) {
+            if (p[0] == isc_info_data_not_ready)
+                continue;
+            break;
+        }
+        if (verbose)
+            verbose(std::string(reinterpret_cast<const char*>(p), length));
+    }
+}
+
+void FbServices::Backup(const std::string& database, const std::string& backupFile,
+                        const TOutputLine& verbose) {
+    TSpb spb(m_client, IXpbBuilder::SPB_START);
+    spb.Tag(isc_action_svc_backup).String(isc_spb_dbname, database).String(isc_spb_bkp_file, backupFile);
+    if (verbose)
+        spb.Tag(isc_spb_verbose);
+    Run(spb.Bytes(), verbose);
+}
+
+void FbServices::Restore(const std::string& backupFile, const std::string& database, bool replace,
+                         const TOutputLine& verbose) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!replace && fs::exists(database, ec))
+        throw EIBError(database + " already exists");
+    // The restore writes a new file beside the target; only a complete one takes its place.
+    std::random_device random;
+    const fs::path target(database);
+    const std::string temporary =
+        (target.parent_path() / ("." + target.filename().string() + ".restoring-" + std::to_string(random())))
+            .string();
+    try {
+        TSpb spb(m_client, IXpbBuilder::SPB_START);
+        spb.Tag(isc_action_svc_restore)
+            .String(isc_spb_bkp_file, backupFile)
+            .String(isc_spb_dbname, temporary)
+            .Int(isc_spb_options, isc_spb_res_create);
+        if (verbose)
+            spb.Tag(isc_spb_verbose);
+        Run(spb.Bytes(), verbose);
+        if (!replace && fs::exists(database, ec))
+            throw EIBError(database + " already exists");
+        fs::rename(temporary, database);
+    } catch (const fs::filesystem_error& e) {
+        fs::remove(temporary, ec);
+        throw EIBError(std::string("cannot put the restored database in place: ") + e.code().message());
+    } catch (...) {
+        fs::remove(temporary, ec);
+        throw;
+    }
+}
+
+void FbShutdownEngine(FbClient& client) {
+    Call(client, [&](ThrowStatusWrapper* st) { client.Provider->shutdown(st, 0, fb_shutrsn_app_stopped); });
+}

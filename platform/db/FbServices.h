@@ -1,0 +1,52 @@
+#pragma once
+
+// The Firebird services manager of the loaded client library: backup and restore in the format
+// the stock gbak tool reads and writes.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct FbClient;
+
+namespace Firebird {
+class IService;
+}
+
+class FbServices {
+public:
+    /// A line of the service's verbose output.
+    using TOutputLine = std::function<void(const std::string& line)>;
+
+    /// Attaches to the service manager: `server` empty means the embedded engine of this process,
+    /// otherwise a host name ("localhost"). Raises EIBError with the client's text.
+    explicit FbServices(FbClient& client, const std::string& server = "", const std::string& user = "SYSDBA",
+                        const std::string& password = "");
+    ~FbServices();
+    FbServices(const FbServices&) = delete;
+    FbServices& operator=(const FbServices&) = delete;
+
+    /// Backs the database at `database` up into `backupFile` (replaced when it exists) and waits
+    /// until it is done. `verbose`, when given, receives the progress lines.
+    void Backup(const std::string& database, const std::string& backupFile, const TOutputLine& verbose = {});
+
+    /// Restores `backupFile` into a new database at `database` and waits until it is done. The
+    /// restore goes into a new file beside `database` that takes its place only when complete, so a
+    /// failure leaves what was there untouched. An existing `database` is replaced only when
+    /// `replace` is true; otherwise the restore raises before it starts.
+    void Restore(const std::string& backupFile, const std::string& database, bool replace,
+                 const TOutputLine& verbose = {});
+
+private:
+    // Starts the action in `spb` and reads the service's output until it ends.
+    void Run(const std::vector<unsigned char>& spb, const TOutputLine& verbose);
+
+    FbClient& m_client;
+    Firebird::IService* m_service = nullptr;
+};
+
+/// Ends every attachment of this process and waits for the embedded engine's threads. A process
+/// that used the services manager embedded calls it before it exits, while its FbServices is still
+/// attached: a detached service's thread may otherwise still run when the engine unloads at exit,
+/// which crashes the process (Firebird 3.0.11, fbsvcmgr itself included).
+void FbShutdownEngine(FbClient& client);

@@ -1,0 +1,193 @@
+#include "store/WineCsv.h"
+
+#include "platform/core/DateTime.h"
+
+#include <cstdio>
+
+TCsvReader::TCsvReader(std::string_view text) : m_text(text) {}
+
+bool TCsvReader::Next(std::vector<TCsvField>& fields) {
+    fields.clear();
+    const size_t n = m_text.size();
+    // Blank lines carry no record.
+    while (m_pos < n &&
+           (m_text[m_pos] == '\n' || (m_text[m_pos] == '\r' && m_pos + 1 < n && m_text[m_pos + 1] == '\n'))) {
+        m_pos += m_text[m_pos] == '\r' ? 2 : 1;
+        ++m_line;
+    }
+    if (m_pos >= n)
+        return false;
+    m_recordLine = m_line;
+    for (;;) {
+        TCsvField& field = fields.emplace_back();
+        if (m_pos < n && m_text[m_pos] == '"') {
+            field.Quoted = true;
+            ++m_pos;
+            for (;;) {
+                const size_t quote = m_text.find('"', m_pos);
+                if (quote == std::string_view::npos)
+                    throw ECsvError(m_recordLine, "unbalanced quote: a quoted field never closes");
+                for (size_t i = m_pos; i < quote; ++i)
+                    m_line += m_text[i] == '\n';
+                field.Text.append(m_text.substr(m_pos, quote - m_pos));
+                m_pos = quote + 1;
+                if (m_pos < n && m_text[m_pos] == '"') {
+                    field.Text += '"';
+                    ++m_pos;
+                    continue;
+                }
+                break;
+            }
+            if (m_pos < n && m_text[m_pos] != ',' && m_text[m_pos] != '\n' &&
+                !(m_text[m_pos] == '\r' && m_pos + 1 < n && m_text[m_pos + 1] == '\n'))
+                throw ECsvError(m_recordLine, "text after a closing quote");
+        } else {
+            const size_t start = m_pos;
+            while (m_pos < n && m_text[m_pos] != ',' && m_text[m_pos] != '\n' &&
+                   !(m_text[m_pos] == '\r' && m_pos + 1 < n && m_text[m_pos + 1] == '\n')) {
+                if (m_text[m_pos] == '"')
+                    throw ECsvError(m_recordLine, "a quote inside an unquoted field");
+                ++m_pos;
+            }
+            field.Text.assign(m_text.substr(start, m_pos - start));
+        }
+        if (m_pos >= n)
+            return true;
+        if (m_text[m_pos] == ',') {
+            ++m_pos;
+            continue;
+        }
+        m_pos += m_text[m_pos] == '\r' ? 2 : 1;
+        ++m_line;
+        return true;
+    }
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+    if (!text.empty() && text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+std::string FormatIsoDate(int days) {
+    int year, month, day;
+    DecodeDate(days, year, month, day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    return text;
+}
+
+std::optional<int> ParseIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    int parts[3] = {0, 0, 0};
+    const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return std::nullopt;
+            parts[p] = parts[p] * 10 + (text[i] - '0');
+        }
+    const int year = parts[0], month = parts[1], day = parts[2];
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return std::nullopt;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return std::nullopt;
+    return static_cast<int>(EncodeDate(year, month, day));
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80)
+        return 1;
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0; // no overlong forms
+        if (c == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (i + len > s.size())
+        return 0;
+    if (byte(i + 1) < lo || byte(i + 1) > hi)
+        return 0;
+    for (size_t k = 2; k < len; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    return len;
+}
+
+void AppendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = Utf8SequenceAt(text, i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string Windows1252ToUtf8(std::string_view text) {
+    // 0x80-0x9F; the rest of the code page is Latin-1, the same numbers as Unicode.
+    static const unsigned short kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                             0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
+    }
+    return out;
+}
+
+bool CutToWidth(std::string& text, size_t width) {
+    if (text.size() <= width)
+        return false;
+    if (IsValidUtf8(text))
+        while (width > 0 && (static_cast<unsigned char>(text[width]) & 0xC0) == 0x80)
+            --width;
+    text.resize(width);
+    return true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Bringing wines in from a CSV file: the journal's own export (read back exactly) or the CSV
+// exports of CellarTracker and Vivino, told apart by their header rows.
+
+#include "platform/core/Exceptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class FbAttachment;
+class FbTransaction;
+
+/// What one import did.
+struct TImportSummary {
+    std::string Format;           ///< "journal", "CellarTracker" or "Vivino"
+    bool FromWindows1252 = false; ///< the file was Windows-1252 and was converted to UTF-8
+    uint64_t Imported = 0;
+    uint64_t Skipped = 0;  ///< rows whose ID the journal (or an earlier row) already holds
+    uint64_t CutTexts = 0; ///< values cut to fit their column
+};
+
+/// The summary as one line for the user.
+std::string DescribeImport(const TImportSummary& summary);
+
+/// A file that cannot be imported: names the file, the line (from 1) and the reason.
+class EImportError : public Exception {
+public:
+    EImportError(const std::string& file, size_t line, const std::string& reason)
+        : Exception(file + ":" + std::to_string(line) + ": " + reason), m_line(line) {}
+    size_t Line() const { return m_line; }
+
+private:
+    size_t m_line;
+};
+
+/// The user stopped the import.
+class EImportCancelled : public Exception {
+public:
+    EImportCancelled() : Exception("Import cancelled") {}
+};
+
+/// Told now and then how far the import is: bytes of the file read so far, its size and the rows
+/// done. Returning false cancels the import (EImportCancelled).
+using TImportProgress = std::function<bool(uint64_t done, uint64_t total, uint64_t rows)>;
+
+/// Inserts the wines of the CSV file at `path` into WINES inside `tra`, which the caller commits
+/// or rolls back as a whole: every failure raises before the caller commits, so a malformed file
+/// changes nothing.
+///
+/// - Journal export (its header is the 25 column names in table order): every row as it is, ID
+///   included; an empty field is NULL, "" an empty text, dates YYYY-MM-DD; bytes untouched.
+/// - CellarTracker or Vivino export: what fits goes into its column, a score becomes the 0-10
+///   rating (rounded, the original kept in the notes), the rest goes into NOTES and CUSTOMMEMO as
+///   "Column: value" lines; the ID is made from the row's content, so importing the same file
+///   again adds nothing. A file that is not UTF-8 is read as Windows-1252.
+/// A row whose ID is already in the journal is skipped; a text longer than its column is cut
+/// without splitting a UTF-8 character. Raises EImportError for a malformed file or an unknown
+/// header, EImportCancelled when `progress` says stop, and the database's errors as they come.
+TImportSummary ImportWines(FbAttachment& att, FbTransaction& tra, const std::string& path,
+                           const TImportProgress& progress = {});
+
+/// A GUID of the journal's form made from `name` (an RFC 4122 version 5 UUID, SHA-1 based): the
+/// same name always gives the same ID.
+std::string NameGuid(std::string_view name);

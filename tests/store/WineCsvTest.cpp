@@ -1,0 +1,179 @@
+#include "store/WineCsv.h"
+
+#include "store/WineImport.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace {
+
+// ---- Reading -----------------------------------------------------------------------------------------
+
+struct TReadCase {
+    const char* Name;
+    std::string Text;
+    std::vector<std::vector<std::string>> Records; ///< "<q>" before a field marks it quoted
+};
+
+std::ostream& operator<<(std::ostream& os, const TReadCase& c) {
+    return os << c.Name;
+}
+
+class CsvReadTest : public ::testing::TestWithParam<TReadCase> {};
+
+TEST_P(CsvReadTest, ReadsRecords) {
+    const TReadCase& c = GetParam();
+    TCsvReader reader(c.Text);
+    std::vector<std::vector<std::string>> records;
+    std::vector<TCsvField> fields;
+    while (reader.Next(fields)) {
+        std::vector<std::string> record;
+        for (const TCsvField& f : fields)
+            record.push_back((f.Quoted ? "<q>" : "") + f.Text);
+        records.push_back(record);
+    }
+    EXPECT_EQ(records, c.Records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvReadTest,
+    ::testing::Values(
+        TReadCase{"Plain", "a,b,c\r\n1,2,3\r\n", {{"a", "b", "c"}, {"1", "2", "3"}}},
+        TReadCase{"LfAndNoLastBreak", "a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
+        TReadCase{"CommaAndQuoteInQuotes", "\"a,b\",\"say \"\"hi\"\"\"\r\n", {{"<q>a,b", "<q>say \"hi\""}}},
+        TReadCase{"LineBreaksKeptInQuotes", "\"l1\r\nl2\nl3\",x\r\n", {{"<q>l1\r\nl2\nl3", "x"}}},
+        TReadCase{"EmptyAgainstQuotedEmpty", ",\"\",\r\n", {{"", "<q>", ""}}},
+        TReadCase{"BlankLinesPassedOver", "a\r\n\r\n\nb\n", {{"a"}, {"b"}}},
+        TReadCase{"EightBitBytes", "caf\xE9,\"\xC3\xA9t\xC3\xA9\"\n", {{"caf\xE9", "<q>\xC3\xA9t\xC3\xA9"}}},
+        TReadCase{"LoneCrIsData", "a\rb,c\n", {{"a\rb", "c"}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TBadCase {
+    const char* Name;
+    std::string Text;
+    size_t Line;
+    const char* Reason;
+};
+
+std::ostream& operator<<(std::ostream& os, const TBadCase& c) {
+    return os << c.Name;
+}
+
+class CsvRefusalTest : public ::testing::TestWithParam<TBadCase> {};
+
+// The line is where the faulty record starts, counting the line breaks inside earlier fields.
+TEST_P(CsvRefusalTest, NamesLineAndReason) {
+    const TBadCase& c = GetParam();
+    TCsvReader reader(c.Text);
+    std::vector<TCsvField> fields;
+    try {
+        while (reader.Next(fields)) {
+        }
+        FAIL() << "no error";
+    } catch (const ECsvError& e) {
+        EXPECT_EQ(e.Line(), c.Line);
+        EXPECT_EQ(e.Reason(), c.Reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CsvRefusalTest,
+                         ::testing::Values(TBadCase{"UnbalancedQuote", "a\n\"x\ny\",b\n\"never closed,c\nd\n",
+                                                    4, "unbalanced quote: a quoted field never closes"},
+                                           TBadCase{"TextAfterClosingQuote", "a\n\"x\"y,b\n", 2,
+                                                    "text after a closing quote"},
+                                           TBadCase{"QuoteInsideUnquoted", "a\r\nab\"c\r\n", 2,
+                                                    "a quote inside an unquoted field"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Whatever the writer makes, the reader gives back, and an empty text stays apart from no value.
+TEST(CsvWriteTest, WrittenFieldsReadBackUnchanged) {
+    const std::vector<std::string> texts = {"plain", "a,b", "\"quoted\"", "l1\r\nl2", "lf\n",
+                                            "",      " ",   "caf\xE9",    "\"",       "tail\r"};
+    std::string line;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        line += i ? "," : "";
+        AppendCsvField(line, texts[i]);
+    }
+    line += ",\r\n"; // and a last field with no value
+    TCsvReader reader(line);
+    std::vector<TCsvField> fields;
+    ASSERT_TRUE(reader.Next(fields));
+    ASSERT_EQ(fields.size(), texts.size() + 1);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(fields[i].Text, texts[i]) << i;
+        EXPECT_TRUE(!fields[i].Text.empty() || fields[i].Quoted) << "an empty text must be written \"\"";
+    }
+    EXPECT_FALSE(fields.back().Quoted);
+    EXPECT_FALSE(reader.Next(fields));
+}
+
+// ---- Texts and dates -----------------------------------------------------------------------------------
+
+TEST(IsoDateTest, ReadsOnlyRealDays) {
+    EXPECT_EQ(ParseIsoDate("1899-12-30"), 0);
+    EXPECT_EQ(ParseIsoDate("2024-02-29"), 45351);
+    for (const char* bad :
+         {"2023-02-29", "1900-02-29", "2021-13-01", "2021-04-31", "2021-00-10", "0000-01-01", "21-01-01",
+          "2021-1-01", "2021/01/01", "2021-01-01 ", "yesterday", ""})
+        EXPECT_EQ(ParseIsoDate(bad), std::nullopt) << bad;
+    for (int days : {-693593, -1, 0, 45351, 2958465})
+        EXPECT_EQ(ParseIsoDate(FormatIsoDate(days)), days) << FormatIsoDate(days);
+    EXPECT_EQ(FormatIsoDate(45351), "2024-02-29");
+}
+
+struct TCutCase {
+    const char* Name;
+    std::string Text;
+    size_t Width;
+    std::string Expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const TCutCase& c) {
+    return os << c.Name;
+}
+
+class CutTest : public ::testing::TestWithParam<TCutCase> {};
+
+TEST_P(CutTest, CutsAtCharacterBoundary) {
+    const TCutCase& c = GetParam();
+    std::string text = c.Text;
+    EXPECT_EQ(CutToWidth(text, c.Width), c.Text != c.Expected);
+    EXPECT_EQ(text, c.Expected);
+}
+
+// "é" is 2 bytes in UTF-8, "€" 3 and "🍷" 4.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutTest,
+    ::testing::Values(TCutCase{"Fits", "abc", 3, "abc"}, TCutCase{"Ascii", "abcd", 3, "abc"},
+                      TCutCase{"BeforeTwoByte", "ab\xC3\xA9", 3, "ab"},
+                      TCutCase{"AfterTwoByte", "a\xC3\xA9z", 3, "a\xC3\xA9"},
+                      TCutCase{"InsideThreeByte", "a\xE2\x82\xAC", 3, "a"},
+                      TCutCase{"InsideFourByte", "\xF0\x9F\x8D\xB7x", 3, ""},
+                      TCutCase{"Windows1252AtTheByte", "caf\xE9s", 4, "caf\xE9"},
+                      TCutCase{"NotUtf8CutAtTheByte", "\xE9\xA9\xA9\xA9", 2, "\xE9\xA9"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(EncodingTest, Windows1252BecomesUtf8) {
+    EXPECT_EQ(Windows1252ToUtf8("Ros\xE9 \x80 \x92 \x9F ok"),
+              "Ros\xC3\xA9 \xE2\x82\xAC \xE2\x80\x99 \xC5\xB8 ok");
+    EXPECT_TRUE(IsValidUtf8(Windows1252ToUtf8(std::string("\x81\x8D\x8F\x90\x9D\xFF"))));
+    EXPECT_TRUE(IsValidUtf8("plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8D\xB7"));
+    for (const char* bad : {"caf\xE9", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF5\x80\x80\x80"})
+        EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+}
+
+TEST(NameGuidTest, SameNameSameIdOfTheJournalsForm) {
+    const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-5[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+    const std::string a = NameGuid("CellarTracker\x1F"
+                                   "101");
+    EXPECT_TRUE(std::regex_match(a, form)) << a;
+    EXPECT_EQ(NameGuid("CellarTracker\x1F"
+                       "101"),
+              a);
+    EXPECT_NE(NameGuid("CellarTracker\x1F"
+                       "102"),
+              a);
+    EXPECT_NE(NameGuid(""), NameGuid(std::string(1, '\0')));
+}
+
+} // namespace

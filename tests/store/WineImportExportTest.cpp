@@ -1,0 +1,544 @@
+// Import and export over real journal files (embedded engine, a folder of the test's own).
+
+#include "platform/db/FbClient.h"
+#include "store/WineCsv.h"
+#include "store/WineExport.h"
+#include "store/WineImport.h"
+#include "store/WinesSchema.h"
+#include "tools/WineFiller.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using TRow = std::vector<std::optional<std::string>>; ///< per column; dates as YYYY-MM-DD
+
+FbClient& Client() {
+    return FbClient::Load("libfbclient.so.2");
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+size_t ColumnIndex(const std::string& name) {
+    for (size_t i = 0; i < WinesColumns().size(); ++i)
+        if (WinesColumns()[i].Name == name)
+            return i;
+    throw std::runtime_error("no column " + name);
+}
+
+std::string JournalHeader() {
+    std::string header;
+    for (const TColumnInfo& c : WinesColumns())
+        header += (header.empty() ? "" : ",") + c.Name;
+    return header;
+}
+
+/// A journal CSV record: the raw CSV text of the named fields, every other field empty (NULL).
+std::string JournalRecord(const std::map<std::string, std::string>& fields) {
+    std::string record;
+    for (size_t i = 0; i < WinesColumns().size(); ++i) {
+        record += i ? "," : "";
+        auto it = fields.find(WinesColumns()[i].Name);
+        if (it != fields.end())
+            record += it->second;
+    }
+    return record;
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("kj_io_test_" + std::to_string(std::random_device()()));
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        m_journals.clear();
+        fs::remove_all(m_dir);
+    }
+
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+
+    FbAttachment& NewJournal(const std::string& name, uint64_t wines = 0, uint64_t seed = 1) {
+        auto att = CreateWineJournal(Client(), Path(name));
+        if (wines)
+            FillWines(*att, wines, seed);
+        m_journals.push_back(std::move(att));
+        return *m_journals.back();
+    }
+
+    static TImportSummary Import(FbAttachment& att, const std::string& file,
+                                 const TImportProgress& progress = {}) {
+        FbTransaction tra(att);
+        TImportSummary summary = ImportWines(att, tra, file, progress);
+        tra.Commit();
+        return summary;
+    }
+
+    std::string Export(FbAttachment& att, TExportFormat format = TExportFormat::efCsv) {
+        const std::string file = Path(format == TExportFormat::efCsv ? "export.csv" : "export.html");
+        FbTransaction tra(att);
+        ExportWines(att, tra, format, file);
+        tra.Commit();
+        return ReadFile(file);
+    }
+
+    /// Every row, ordered by ID.
+    static std::vector<TRow> Rows(FbAttachment& att) {
+        std::string sql = "SELECT ";
+        for (const TColumnInfo& c : WinesColumns())
+            sql += (sql.size() > 7 ? ", " : "") + QuoteIdentifier(c.Name);
+        sql += " FROM WINES ORDER BY ID";
+        FbTransaction tra(att);
+        FbStatement select(att, tra, sql);
+        auto cursor = select.Open(tra);
+        std::vector<TRow> rows;
+        while (cursor->Fetch()) {
+            TRow row;
+            for (size_t i = 0; i < WinesColumns().size(); ++i) {
+                const TColumnValue& v = cursor->Values()[i];
+                if (v.IsNull)
+                    row.emplace_back();
+                else if (WinesColumns()[i].Kind == TColumnKind::ckDate)
+                    row.emplace_back(FormatIsoDate(v.Days));
+                else
+                    row.emplace_back(std::string(v.Text));
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    static std::optional<TRow> RowWithId(FbAttachment& att, const std::string& id) {
+        for (TRow& row : Rows(att))
+            if (row[0] == id)
+                return row;
+        return std::nullopt;
+    }
+
+    fs::path m_dir;
+    std::vector<std::unique_ptr<FbAttachment>> m_journals;
+};
+
+// ---- The journal's own CSV -----------------------------------------------------------------------------
+
+const char* const kId = "{0A1B2C3D-0000-4000-8000-00000000C0DE}";
+
+struct TImportCase {
+    const char* Name;
+    std::string Body;                                           ///< records after the header
+    std::map<std::string, std::optional<std::string>> Expected; ///< of the wine kId; empty: an error
+    uint64_t CutTexts = 0;
+    size_t ErrorLine = 0;
+    const char* ErrorReason = "";
+};
+
+std::ostream& operator<<(std::ostream& os, const TImportCase& c) {
+    return os << c.Name;
+}
+
+std::string Record(std::map<std::string, std::string> fields) {
+    fields.emplace("ID", kId);
+    return JournalRecord(fields);
+}
+
+const std::string k300(300, 'x');
+const std::string kSplit = std::string(199, 'a') + "\xC3\xA9"; // é would end at byte 201 of 200
+
+const TImportCase kImportCases[] = {
+    {"QuotesAndCommas",
+     Record({{"WINE", "\"Ch. \"\"Le Pin\"\", Pomerol\""}, {"PRICE", "\"1,200\""}}) + "\r\n",
+     {{"WINE", "Ch. \"Le Pin\", Pomerol"}, {"PRICE", "1,200"}}},
+    {"LfRecords", Record({{"WINE", "Lf"}}) + "\n" + JournalRecord({{"ID", "{X}"}}) + "\n", {{"WINE", "Lf"}}},
+    {"LineBreaksInNotes",
+     Record({{"NOTES", "\"l1\r\nl2\n\nl3\""}, {"CUSTOMMEMO", "\"\r\n\""}}) + "\r\n",
+     {{"NOTES", "l1\r\nl2\n\nl3"}, {"CUSTOMMEMO", "\r\n"}}},
+    {"EmptyTextAgainstNull",
+     Record({{"VINEYARD", "\"\""}, {"NOTES", "\"\""}, {"PURCHASED", "2021-06-01"}}) + "\r\n",
+     {{"VINEYARD", ""},
+      {"REGION", std::nullopt},
+      {"NOTES", ""},
+      {"CUSTOMMEMO", std::nullopt},
+      {"PURCHASED", "2021-06-01"},
+      {"TASTEDATE", std::nullopt}}},
+    {"EightBitBytesUntouched",
+     Record({{"WINE", "Ros\xE9"}, {"NOTES", "\xC3\xA9t\xC3\xA9 \x80"}}) + "\r\n",
+     {{"WINE", "Ros\xE9"}, {"NOTES", "\xC3\xA9t\xC3\xA9 \x80"}}},
+    {"LongTextsCut",
+     Record({{"WINE", k300}, {"IMAGE", kSplit}, {"NOTES", k300}}) + "\r\n",
+     {{"WINE", std::string(200, 'x')}, {"IMAGE", std::string(199, 'a')}, {"NOTES", k300}},
+     2},
+    {"BadDate",
+     Record({{"WINE", "Good"}}) + "\r\n" + JournalRecord({{"ID", "{B}"}, {"TASTEDATE", "2021-02-30"}}),
+     {},
+     0,
+     3,
+     "TASTEDATE: \"2021-02-30\" is no date (YYYY-MM-DD)"},
+    {"UnbalancedQuote",
+     Record({{"NOTES", "\"two\r\nlines\""}}) + "\r\n" + JournalRecord({{"WINE", "\"open"}}),
+     {},
+     0,
+     4,
+     "unbalanced quote: a quoted field never closes"},
+    {"WrongColumnCount",
+     Record({}) + "\r\n" + Record({}) + ",extra\r\n",
+     {},
+     0,
+     3,
+     "wrong column count: 26 fields where the header has 25"},
+};
+
+class JournalImportTest : public JournalTest, public ::testing::WithParamInterface<TImportCase> {};
+
+// Into a journal that already holds wines: a good file adds its rows as written; a bad one stops at
+// its line and leaves the journal exactly as it was.
+TEST_P(JournalImportTest, ImportsOrStopsAtTheLine) {
+    const TImportCase& c = GetParam();
+    FbAttachment& att = NewJournal("j.fdb", 30, 7);
+    const std::string before = Export(att);
+    const std::string file = Path("in.csv");
+    WriteFile(file, JournalHeader() + "\r\n" + c.Body);
+
+    if (c.Expected.empty()) {
+        try {
+            Import(att, file);
+            FAIL() << "imported";
+        } catch (const EImportError& e) {
+            EXPECT_EQ(e.Line(), c.ErrorLine);
+            EXPECT_EQ(e.Message(), file + ":" + std::to_string(c.ErrorLine) + ": " + c.ErrorReason);
+        }
+        EXPECT_EQ(Export(att), before);
+        return;
+    }
+    const TImportSummary summary = Import(att, file);
+    EXPECT_EQ(summary.Format, "journal");
+    EXPECT_EQ(summary.CutTexts, c.CutTexts);
+    EXPECT_EQ(summary.Skipped, 0u);
+    const std::optional<TRow> row = RowWithId(att, kId);
+    ASSERT_TRUE(row);
+    for (const auto& [column, value] : c.Expected)
+        EXPECT_EQ((*row)[ColumnIndex(column)], value) << column;
+    EXPECT_EQ(Rows(att).size(), 30 + summary.Imported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalImportTest, ::testing::ValuesIn(kImportCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(JournalTest, UnknownHeaderIsRefusedAtLineOne) {
+    FbAttachment& att = NewJournal("j.fdb", 3);
+    const std::string file = Path("in.csv");
+    for (const std::string& header : {std::string("Name,Colour,Price"), JournalHeader() + ",EXTRA",
+                                      JournalHeader().substr(3) /* ID missing */}) {
+        WriteFile(file, header + "\r\nx,y,z\r\n");
+        EXPECT_THROW(
+            try { Import(att, file); } catch (const EImportError& e) {
+                EXPECT_EQ(e.Line(), 1u);
+                throw;
+            },
+            EImportError)
+            << header;
+    }
+    WriteFile(file, "");
+    EXPECT_THROW(Import(att, file), EImportError);
+    EXPECT_EQ(Rows(att).size(), 3u);
+}
+
+// The whole way: every column of every generated wine comes back as it was, IDs included, and the
+// new journal exports to the same bytes.
+TEST_F(JournalTest, ThousandWinesRoundTripEveryColumn) {
+    FbAttachment& source = NewJournal("source.fdb", 1000, 42);
+    const std::string exported = Export(source);
+    const std::string file = Path("wines.csv");
+    WriteFile(file, exported);
+    FbAttachment& copy = NewJournal("copy.fdb");
+
+    const TImportSummary summary = Import(copy, file);
+    EXPECT_EQ(summary.Imported, 1000u);
+    EXPECT_EQ(summary.CutTexts, 0u);
+
+    const std::vector<TRow> expected = Rows(source), actual = Rows(copy);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t r = 0; r < expected.size(); ++r)
+        for (size_t c = 0; c < WinesColumns().size(); ++c)
+            ASSERT_EQ(actual[r][c], expected[r][c]) << "row " << r << ", " << WinesColumns()[c].Name;
+    EXPECT_EQ(Export(copy), exported);
+}
+
+// The exact shape of the file, for spreadsheets and other programs.
+TEST_F(JournalTest, ExportWritesRfc4180WithNullApartFromEmpty) {
+    FbAttachment& att = NewJournal("j.fdb");
+    {
+        FbTransaction tra(att);
+        FbStatement insert(att, tra, InsertWineSql());
+        for (int i = 0; i < insert.ParamCount(); ++i)
+            insert.SetNull(i);
+        insert.SetText(0, "{A}");
+        insert.SetText(1, "Say \"hi\", then");
+        insert.SetText(2, "");
+        insert.SetDate(5, 45351);
+        insert.SetBlob(11, tra, "l1\r\nl2");
+        insert.SetBlob(24, tra, "");
+        insert.Execute(tra);
+        tra.Commit();
+    }
+    EXPECT_EQ(Export(att),
+              JournalHeader() + "\r\n" +
+                  "{A},\"Say \"\"hi\"\", then\",\"\",,,2024-02-29,,,,,,\"l1\r\nl2\",,,,,,,,,,,,,\"\"\r\n");
+}
+
+TEST_F(JournalTest, HtmlListIsSortedEscapedAndSelfContained) {
+    FbAttachment& att = NewJournal("j.fdb");
+    {
+        FbTransaction tra(att);
+        FbStatement insert(att, tra, InsertWineSql());
+        for (const char* name : {"b<script>", "Ros\xE9 & Co", "a"}) {
+            for (int i = 0; i < insert.ParamCount(); ++i)
+                insert.SetNull(i);
+            insert.SetText(1, name);
+            insert.SetBlob(11, tra, "one\r\ntwo");
+            insert.Execute(tra);
+        }
+        tra.Commit();
+    }
+    const std::string html = Export(att, TExportFormat::efHtml);
+    const size_t rose = html.find("Ros\xC3\xA9 &amp; Co"), a = html.find(">a<"),
+                 b = html.find("b&lt;script&gt;");
+    ASSERT_NE(rose, std::string::npos) << html;
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_LT(rose, a);
+    EXPECT_LT(a, b);
+    EXPECT_NE(html.find("one<br>two"), std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    for (const char* outside : {"src=", "href=", "<link", "@import", "url("})
+        EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+    EXPECT_TRUE(IsValidUtf8(html));
+}
+
+// ---- The other services' exports ------------------------------------------------------------------------
+
+// Written from the services' documented headers; the two Krug rows are two bottles of one wine.
+const std::string kCellarTracker =
+    "iWine,Type,Color,Category,Size,Currency,Price,Vintage,Wine,Locale,Producer,Varietal,Designation,"
+    "Vineyard,Country,Region,SubRegion,Appellation,Quantity,PurchaseDate,StoreName,MY,CT,Note\r\n"
+    "101,White - Sparkling,White,Sparkling,750ml,EUR,42.50,2015,Krug Champagne Grande Cuv\xC3\xA9"
+    "e,"
+    "\"France, Champagne\",Krug,Champagne Blend,Grande Cuv\xC3\xA9"
+    "e,Unknown,France,Champagne,Reims,"
+    "Champagne,1,3/15/2023,Caviste,93.5,94.2,\"Toast, brioche; \"\"long\"\" finish\"\r\n"
+    "101,White - Sparkling,White,Sparkling,750ml,EUR,42.50,2015,Krug Champagne Grande Cuv\xC3\xA9"
+    "e,"
+    "\"France, Champagne\",Krug,Champagne Blend,Grande Cuv\xC3\xA9"
+    "e,Unknown,France,Champagne,Reims,"
+    "Champagne,1,3/15/2023,Caviste,93.5,94.2,\"Toast, brioche; \"\"long\"\" finish\"\r\n"
+    "202,Ros\xC3\xA9,Ros\xC3\xA9,Dry,750ml,EUR,12,2022,Domaine Tempier Bandol Ros\xC3\xA9,"
+    "\"France, Provence\",Domaine Tempier,Mourv\xC3\xA8"
+    "dre Blend,,Unknown,France,Provence,,Bandol,3,"
+    ",,,88,\r\n";
+
+const std::string kVivino =
+    "Winery,Wine name,Vintage,Region,Country,Regional wine style,Average rating,Scan date,"
+    "Scan/Review Location,Your rating,Your review,Personal Note,Wine type,Drinking Window,Link to wine,"
+    "Label image\n"
+    "Chartogne-Taillet,Sainte Anne,2021,Champagne,France,Champagne,4.2,2026-03-01 20:00:00,Paris,4.5,"
+    "Precise et salin,Bought two,Sparkling,,https://www.vivino.com/w/1,\n"
+    "Ridge,Geyserville,2019,Sonoma County,United States,,4.3,,,3,,,Red,,https://www.vivino.com/w/2,\n";
+
+struct TServiceCase {
+    const char* Name;
+    std::string File;
+    const char* Format;
+    uint64_t Wines;
+    bool FromWindows1252;
+    std::map<std::string, std::optional<std::string>> FirstWine; ///< by WINE order
+    std::vector<std::string> InNotes, InMemo;
+};
+
+std::ostream& operator<<(std::ostream& os, const TServiceCase& c) {
+    return os << c.Name;
+}
+
+std::string Utf8ToWindows1252(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC3) // the sample's accented letters are all U+00C0-U+00FF
+            out += static_cast<char>(static_cast<unsigned char>(text[++i]) + 0x40);
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+const TServiceCase kServiceCases[] = {
+    {"CellarTracker",
+     kCellarTracker,
+     "CellarTracker",
+     3,
+     false,
+     {{"WINE", "Domaine Tempier Bandol Ros\xC3\xA9"},
+      {"VINEYARD", "Domaine Tempier"},
+      {"COLOUR", "Rose"},
+      {"GRAPE", "Mourv\xC3\xA8"
+                "dre Blend"},
+      {"REGION", "Provence"},
+      {"COUNTRY", "France"},
+      {"PRICE", "12"},
+      {"VINTAGE", "2022"},
+      {"RATING", std::nullopt},
+      {"PURCHASED", std::nullopt},
+      {"NOTES", std::nullopt}},
+     {},
+     {"iWine: 202", "Appellation: Bandol", "CT: 88", "Locale: France, Provence", "Quantity: 3"}},
+    {"CellarTrackerWindows1252",
+     Utf8ToWindows1252(kCellarTracker),
+     "CellarTracker",
+     3,
+     true,
+     {{"WINE", "Domaine Tempier Bandol Ros\xC3\xA9"},
+      {"GRAPE", "Mourv\xC3\xA8"
+                "dre Blend"}},
+     {},
+     {"Appellation: Bandol"}},
+    {"Vivino",
+     kVivino,
+     "Vivino",
+     2,
+     false,
+     {{"WINE", "Geyserville"},
+      {"VINEYARD", "Ridge"},
+      {"COLOUR", "Red"},
+      {"RATING", "6"},
+      {"REGION", "Sonoma County"},
+      {"COUNTRY", "United States"},
+      {"TASTEDATE", std::nullopt}},
+     {"Original rating (Your rating): 3 of 5 stars"},
+     {"Average rating: 4.3", "Link to wine: https://www.vivino.com/w/2"}},
+};
+
+class ServiceImportTest : public JournalTest, public ::testing::WithParamInterface<TServiceCase> {};
+
+TEST_P(ServiceImportTest, MapsWhatFitsAndKeepsTheRest) {
+    const TServiceCase& c = GetParam();
+    FbAttachment& att = NewJournal("j.fdb");
+    const std::string file = Path("service.csv");
+    WriteFile(file, c.File);
+    const TImportSummary summary = Import(att, file);
+    EXPECT_EQ(summary.Format, c.Format);
+    EXPECT_EQ(summary.FromWindows1252, c.FromWindows1252);
+    EXPECT_EQ(summary.Imported, c.Wines);
+
+    std::vector<TRow> rows = Rows(att);
+    ASSERT_EQ(rows.size(), c.Wines);
+    std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a[1] < b[1]; });
+    for (const TRow& row : rows) {
+        EXPECT_EQ(row[0]->size(), 38u);
+        EXPECT_EQ(row[0]->front(), '{');
+    }
+    const TRow& first = rows.front();
+    for (const auto& [column, value] : c.FirstWine)
+        EXPECT_EQ(first[ColumnIndex(column)], value) << column;
+    for (const std::string& text : c.InNotes)
+        EXPECT_NE(first[ColumnIndex("NOTES")].value_or("").find(text), std::string::npos) << text;
+    for (const std::string& text : c.InMemo)
+        EXPECT_NE(first[ColumnIndex("CUSTOMMEMO")].value_or("").find(text), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceImportTest, ::testing::ValuesIn(kServiceCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The rich rows: a 100-point score and 5 stars become the 0-10 rating, the originals and the user's
+// notes stay in NOTES, dates of both services' forms are read.
+TEST_F(JournalTest, ScoresNotesAndDatesOfTheServices) {
+    FbAttachment& att = NewJournal("j.fdb");
+    WriteFile(Path("ct.csv"), kCellarTracker);
+    WriteFile(Path("vivino.csv"), kVivino);
+    Import(att, Path("ct.csv"));
+    Import(att, Path("vivino.csv"));
+    std::map<std::string, TRow> byName;
+    for (TRow& row : Rows(att))
+        byName[*row[1]] = row;
+    const TRow& krug = byName.at("Krug Champagne Grande Cuv\xC3\xA9"
+                                 "e");
+    EXPECT_EQ(krug[ColumnIndex("RATING")], "9");
+    EXPECT_EQ(krug[ColumnIndex("COLOUR")], "Sparkling");
+    EXPECT_EQ(krug[ColumnIndex("VINEYARD")], "Krug");
+    EXPECT_EQ(krug[ColumnIndex("SUPPLIER")], "Caviste");
+    EXPECT_EQ(krug[ColumnIndex("PURCHASED")], "2023-03-15");
+    EXPECT_EQ(krug[ColumnIndex("NOTES")],
+              "Toast, brioche; \"long\" finish\r\n\r\nOriginal rating (MY): 93.5 of 100 points");
+    const TRow& anne = byName.at("Sainte Anne");
+    EXPECT_EQ(anne[ColumnIndex("RATING")], "9");
+    EXPECT_EQ(anne[ColumnIndex("TASTEDATE")], "2026-03-01");
+    EXPECT_EQ(anne[ColumnIndex("NOTES")],
+              "Precise et salin\r\n\r\nBought two\r\n\r\nOriginal rating (Your rating): 4.5 of 5 stars");
+}
+
+TEST_F(JournalTest, ServiceDateThatIsNoDateStopsTheImport) {
+    FbAttachment& att = NewJournal("j.fdb");
+    const std::string file = Path("ct.csv");
+    WriteFile(file, "iWine,Wine,Vintage,PurchaseDate\r\n1,A,2020,1/2/2020\r\n2,B,2020,13/45/2020\r\n");
+    try {
+        Import(att, file);
+        FAIL() << "imported";
+    } catch (const EImportError& e) {
+        EXPECT_EQ(e.Message(), file + ":3: PurchaseDate: \"13/45/2020\" is no date");
+    }
+    EXPECT_TRUE(Rows(att).empty());
+}
+
+// Running the same import twice adds nothing, whatever the file's kind.
+TEST_F(JournalTest, SecondImportAddsNothing) {
+    FbAttachment& source = NewJournal("source.fdb", 50, 3);
+    WriteFile(Path("journal.csv"), Export(source));
+    WriteFile(Path("ct.csv"), kCellarTracker);
+    WriteFile(Path("vivino.csv"), kVivino);
+    FbAttachment& att = NewJournal("j.fdb");
+    for (const char* name : {"journal.csv", "ct.csv", "vivino.csv"}) {
+        const TImportSummary first = Import(att, Path(name));
+        const std::string after = Export(att);
+        const TImportSummary second = Import(att, Path(name));
+        EXPECT_GT(first.Imported, 0u) << name;
+        EXPECT_EQ(second.Imported, 0u) << name;
+        EXPECT_EQ(second.Skipped, first.Imported) << name;
+        EXPECT_EQ(Export(att), after) << name;
+    }
+    EXPECT_EQ(Rows(att).size(), 50u + 3 + 2);
+}
+
+TEST_F(JournalTest, CancelledImportLeavesNothing) {
+    FbAttachment& source = NewJournal("source.fdb", 3000, 5);
+    const std::string file = Path("wines.csv");
+    WriteFile(file, Export(source));
+    FbAttachment& att = NewJournal("j.fdb", 10);
+    const std::string before = Export(att);
+    uint64_t calls = 0, lastDone = 0;
+    EXPECT_THROW(Import(att, file,
+                        [&](uint64_t done, uint64_t total, uint64_t rows) {
+                            EXPECT_GE(done, lastDone);
+                            EXPECT_LE(done, total);
+                            lastDone = done;
+                            return ++calls < 2 || rows < 2048;
+                        }),
+                 EImportCancelled);
+    EXPECT_EQ(calls, 2u);
+    EXPECT_EQ(Export(att), before);
+}
+
+} // namespace

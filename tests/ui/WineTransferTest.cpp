@@ -1,0 +1,162 @@
+// The File menu's "Import Wines..." and "Export Wines..." run as the user runs them, over a real
+// wine database, the file dialogs answered by the test.
+
+#include "ui/WineTransfer.h"
+
+#include "ProgramFixture.h"
+#include "WineDbFile.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/FbClient.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/DBGrid.h"
+#include "platform/forms/MenuItem.h"
+#include "platform/forms/MessageBoxRecorder.h"
+#include "store/WineDM.h"
+#include "store/WineExport.h"
+#include "store/WinesSchema.h"
+#include "tools/WineFiller.h"
+#include "ui/MainUnit.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTimer>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+const std::vector<SeedWine> kCellar = {
+    {.Wine = "Zinfandel", .Colour = "Red", .Vineyard = "Ridge", .Notes = "Jammy."},
+    {.Wine = "Barolo", .Colour = "Red", .Vineyard = "Fontana", .Notes = "Tar and roses."},
+    {.Wine = "Tavel", .Colour = "Rose", .Vineyard = "Aqueria", .Notes = "Strawberry."},
+};
+
+const char* const kCellarTracker = "iWine,Type,Color,Category,Vintage,Wine,Producer,Varietal,MY\r\n"
+                                   "1,Red,Red,Dry,2019,Chianti Classico,Felsina,Sangiovese,91\r\n"
+                                   "2,White - Sparkling,White,Sparkling,2015,Cava Brut,Codorniu,Blend,88\r\n";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class WineTransferTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        m_db = std::make_unique<WineDbFile>(kCellar);
+        Start(m_db->Path());
+    }
+    void TearDown() override {
+        TWineTransfer::SetFileDialogHook({});
+        ProgramTest::TearDown();
+    }
+    std::string File(const std::string& name) const { return (m_db->Dir() / name).string(); }
+    // The next file dialog answers `file` with `filter`.
+    void Answer(const std::string& file, int filter = 0) {
+        TWineTransfer::SetFileDialogHook([file, filter](bool, std::string& name, int& chosen) {
+            name = file;
+            chosen = filter;
+            return true;
+        });
+    }
+    std::vector<std::string> GridNames() {
+        auto* model = MainFrm->WinesDBGrid->model();
+        std::vector<std::string> names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names.push_back(Trim(model->data(model->index(row, 0)).toString().toStdString()));
+        return names;
+    }
+    std::string LastBox() const { return m_boxes.Boxes().empty() ? "" : m_boxes.Boxes().back().Text; }
+    size_t StoredAfterExit() {
+        m_program->Exit();
+        return m_db->Query("SELECT ID FROM WINES").size();
+    }
+
+    std::unique_ptr<WineDbFile> m_db;
+    TMessageBoxRecorder m_boxes;
+};
+
+TEST_F(WineTransferTest, FileMenuHasBothItemsAboveExit) {
+    std::vector<std::string> captions;
+    for (int i = 0; i < MainFrm->File1->Count(); ++i)
+        captions.push_back(MainFrm->File1->Items(i)->Caption());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Import Wines...", "Export Wines...", "Exit"}));
+}
+
+// The new wines show in the grid in name order at once, and are stored with the run's changes.
+TEST_F(WineTransferTest, ImportShowsSummaryAndTheWinesInNameOrder) {
+    std::ofstream(File("ct.csv"), std::ios::binary) << kCellarTracker;
+    Answer(File("ct.csv"));
+    MainFrm->File1->Items(0)->Click();
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(LastBox(),
+              "Imported 2 wines from a CellarTracker CSV file: 0 skipped (ID already in the journal), "
+              "0 texts cut to fit.");
+    EXPECT_EQ(GridNames(),
+              (std::vector<std::string>{"Barolo", "Cava Brut", "Chianti Classico", "Tavel", "Zinfandel"}));
+    EXPECT_EQ(MainFrm->findChild<QProgressDialog*>("ImportProgressDialog"), nullptr)
+        << "the dialog is released";
+    EXPECT_EQ(StoredAfterExit(), 5u);
+}
+
+TEST_F(WineTransferTest, MalformedFileImportsNothing) {
+    std::ofstream(File("bad.csv"), std::ios::binary)
+        << kCellarTracker << "3,Red,Red,Dry,2019,\"Open,X,Y,90\r\n";
+    Answer(File("bad.csv"));
+    MainFrm->File1->Items(0)->Click();
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(LastBox(), "Import Wines. " + File("bad.csv") +
+                             ":4: unbalanced quote: a quoted field never closes\nNo wines imported.");
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{"Barolo", "Tavel", "Zinfandel"}));
+    EXPECT_EQ(StoredAfterExit(), 3u);
+}
+
+// Cancel in the progress dialog undoes every row imported so far.
+TEST_F(WineTransferTest, CancelledImportImportsNothing) {
+    {
+        auto att = CreateWineJournal(FbClient::Load("libfbclient.so.2"), File("big.fdb"));
+        FillWines(*att, 3000, 2);
+        FbTransaction tra(*att);
+        ExportWines(*att, tra, TExportFormat::efCsv, File("big.csv"));
+    }
+    Answer(File("big.csv"));
+    bool cancelled = false;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        auto* dialog = MainFrm->findChild<QProgressDialog*>("ImportProgressDialog");
+        if (dialog && dialog->isVisible() && !cancelled) {
+            dialog->cancel();
+            cancelled = true;
+        }
+    });
+    canceller.start(0);
+    MainFrm->File1->Items(0)->Click();
+    canceller.stop();
+    StartedProgram::ProcessEvents();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(LastBox(), "Import cancelled: no wines imported.");
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{"Barolo", "Tavel", "Zinfandel"}));
+    EXPECT_EQ(StoredAfterExit(), 3u);
+}
+
+TEST_F(WineTransferTest, ExportWritesTheChosenFormat) {
+    Answer(File("wines"), 0); // no suffix: the filter's
+    MainFrm->File1->Items(1)->Click();
+    EXPECT_EQ(LastBox(), "Exported 3 wines to " + File("wines.csv") + ".");
+    const std::string csv = ReadFile(File("wines.csv"));
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")).substr(0, 14), "ID,WINE,VINEYA");
+    EXPECT_NE(csv.find(",Tavel,Aqueria,"), std::string::npos) << csv;
+
+    Answer(File("cellar"), 1);
+    MainFrm->File1->Items(1)->Click();
+    EXPECT_EQ(LastBox(), "Exported 3 wines to " + File("cellar.html") + ".");
+    const std::string html = ReadFile(File("cellar.html"));
+    EXPECT_LT(html.find("Barolo"), html.find("Zinfandel"));
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "tools/WineIoCommands.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/FbServices.h"
+#include "store/WineExport.h"
+#include "store/WineImport.h"
+
+#include <filesystem>
+#include <iostream>
+
+const char* const kIoCommandsUsage = "       winedb export <journal.fdb> <file> [--format csv|html]\n"
+                                     "       winedb import <journal.fdb> <file.csv>\n"
+                                     "       winedb backup <journal.fdb> <file.fbk>\n"
+                                     "       winedb restore <file.fbk> <journal.fdb> [--replace]\n";
+
+const char* const kIoCommandsHelp =
+    "export   writes every wine of the journal to a file. CSV (the default): a header row of the\n"
+    "         25 column names, then one row per wine in table order (RFC 4180, CRLF); the journal's\n"
+    "         bytes as they are, an empty field for no value, \"\" for an empty text, dates as\n"
+    "         YYYY-MM-DD. --format html: a printable cellar list sorted by name.\n"
+    "import   adds the wines of a CSV file to the journal, all or nothing: a file this tool\n"
+    "         exported (read back exactly, IDs included) or a CSV export of CellarTracker or\n"
+    "         Vivino, recognised by its header (scores become the 0-10 rating, the original kept\n"
+    "         in the notes; what has no column goes into NOTES or CUSTOMMEMO; Windows-1252 files\n"
+    "         are converted). Wines whose ID the journal holds are skipped, so importing a file\n"
+    "         twice adds nothing; texts too long for their column are cut. A malformed file stops\n"
+    "         the import with its line number and leaves the journal unchanged.\n"
+    "backup   writes a backup of the journal in the format of Firebird's gbak.\n"
+    "restore  makes a journal from a backup (this tool's or gbak's). An existing journal file is\n"
+    "         replaced only with --replace, and only once the restore is complete.\n";
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct TUsage {
+    std::string Message;
+};
+
+// The embedded engine of this process opens the journal; it is given the path in full.
+std::string DatabasePath(const std::string& path) {
+    return std::filesystem::absolute(path).string();
+}
+
+FbClient& Client() {
+    return FbClient::Load("libfbclient.so.2");
+}
+
+int Export(const std::string& journal, const std::string& file, TExportFormat format) {
+    auto att = FbAttachment::Attach(Client(), DatabasePath(journal), "SYSDBA", "");
+    uint64_t count = 0;
+    {
+        FbTransaction tra(*att);
+        count = ExportWines(*att, tra, format, file);
+        tra.Commit();
+    }
+    att->Detach();
+    std::cout << "Exported " << count << (count == 1 ? " wine" : " wines") << " to " << file << ".\n";
+    return 0;
+}
+
+int Import(const std::string& journal, const std::string& file) {
+    auto att = FbAttachment::Attach(Client(), DatabasePath(journal), "SYSDBA", "");
+    TImportSummary summary;
+    {
+        FbTransaction tra(*att);
+        // Progress only where it is worth watching: a file of more than a few thousand wines.
+        int shown = -1;
+        const TImportProgress progress = [&](uint64_t done, uint64_t total, uint64_t rows) {
+            if (total < (4u << 20))
+                return true;
+            const int percent = static_cast<int>(done * 100 / total);
+            if (percent != shown) {
+                shown = percent;
+                std::cerr << "\rwinedb: importing " << file << ": " << percent << "% (" << rows << " rows)"
+                          << std::flush;
+            }
+            return true;
+        };
+        try {
+            summary = ImportWines(*att, tra, file, progress);
+        } catch (...) {
+            if (shown >= 0)
+                std::cerr << '\n';
+            throw;
+        }
+        if (shown >= 0)
+            std::cerr << '\n';
+        tra.Commit();
+    }
+    att->Detach();
+    std::cout << DescribeImport(summary) << '\n';
+    return 0;
+}
+
+// Runs `action` on the embedded services manager. The engine's service threads outlive a detached
+// service and crash the process when the engine unloads at exit; shutting the engine down while
+// the service is still attached makes it wait for them.
+template <class F> void WithServices(F&& action) {
+    FbServices services(Client());
+    struct TShutdown {
+        ~TShutdown() {
+            try {
+                FbShutdownEngine(Client());
+            } catch (const std::exception&) {
+            }
+        }
+    } shutdown; // ends before `services` does
+    action(services);
+}
+
+int Backup(const std::string& journal, const std::string& file) {
+    WithServices([&](FbServices& services) {
+        services.Backup(DatabasePath(journal), std::filesystem::absolute(file).string());
+    });
+    std::cout << "Backed up " << journal << " to " << file << ".\n";
+    return 0;
+}
+
+int Restore(const std::string& file, const std::string& journal, bool replace) {
+    WithServices([&](FbServices& services) {
+        services.Restore(std::filesystem::absolute(file).string(), DatabasePath(journal), replace);
+    });
+    std::cout << "Restored " << file << " into " << journal << ".\n";
+    return 0;
+}
+
+} // namespace
+
+bool IsIoCommand(const std::string& command) {
+    return command == "export" || command == "import" || command == "backup" || command == "restore";
+}
+
+int RunIoCommand(const std::vector<std::string>& args) {
+    const std::string& command = args.at(0);
+    std::vector<std::string> files;
+    TExportFormat format = TExportFormat::efCsv;
+    bool replace = false;
+    try {
+        for (size_t i = 1; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (command == "export" && (arg == "--format" || arg.rfind("--format=", 0) == 0)) {
+                std::string value;
+                if (arg == "--format") {
+                    if (i + 1 == args.size())
+                        throw TUsage{"--format needs a value"};
+                    value = args[++i];
+                } else {
+                    value = arg.substr(9);
+                }
+                if (value != "csv" && value != "html")
+                    throw TUsage{"--format is csv or html, not '" + value + "'"};
+                format = value == "html" ? TExportFormat::efHtml : TExportFormat::efCsv;
+            } else if (command == "restore" && arg == "--replace") {
+                replace = true;
+            } else if (arg.rfind("--", 0) == 0 || arg.empty()) {
+                throw TUsage{"unknown option '" + arg + "'"};
+            } else {
+                files.push_back(arg);
+            }
+        }
+        if (files.size() != 2)
+            throw TUsage{command + " needs two files, " + std::to_string(files.size()) + " given"};
+    } catch (const TUsage& e) {
+        std::cerr << "winedb: " << e.Message << "\nTry 'winedb --help' for more information.\n";
+        return kExitUsage;
+    }
+    int status = kExitFailure;
+    try {
+        if (command == "export")
+            status = Export(files[0], files[1], format);
+        else if (command == "import")
+            status = Import(files[0], files[1]);
+        else if (command == "backup")
+            status = Backup(files[0], files[1]);
+        else
+            status = Restore(files[0], files[1], replace);
+    } catch (const std::exception& e) {
+        std::cerr << "winedb: " << e.what() << '\n';
+    }
+    return status;
+}

@@ -1,0 +1,161 @@
+#include "ui/WineTransfer.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/FbClient.h"
+#include "platform/forms/Action.h"
+#include "platform/forms/ActionList.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/MenuItem.h"
+#include "store/WineDM.h"
+#include "store/WineExport.h"
+#include "store/WineImport.h"
+#include "ui/MainUnit.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+
+namespace {
+
+TWineTransfer::TFileDialogHook& Hook() {
+    static TWineTransfer::TFileDialogHook hook;
+    return hook;
+}
+
+const char* const kCsvFilter = "CSV files (*.csv)";
+const char* const kHtmlFilter = "Cellar list, HTML (*.html *.htm)";
+
+// The file dialog; false when the user cancelled.
+bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter) {
+    if (Hook())
+        return Hook()(save, fileName, filter);
+    QString selected = filter == 1 ? kHtmlFilter : kCsvFilter;
+    const QString filters =
+        save ? QString(kCsvFilter) + ";;" + kHtmlFilter : QString(kCsvFilter) + ";;All files (*)";
+    const QString name =
+        save ? QFileDialog::getSaveFileName(parent, "Export Wines", QString::fromStdString(fileName), filters,
+                                            &selected)
+             : QFileDialog::getOpenFileName(parent, "Import Wines", QString::fromStdString(fileName), filters,
+                                            &selected);
+    if (name.isEmpty())
+        return false;
+    fileName = name.toLocal8Bit().toStdString();
+    filter = selected == kHtmlFilter ? 1 : 0;
+    return true;
+}
+
+} // namespace
+
+TWineTransfer::TFileDialogHook TWineTransfer::SetFileDialogHook(TFileDialogHook hook) {
+    TFileDialogHook previous = std::move(Hook());
+    Hook() = std::move(hook);
+    return previous;
+}
+
+TWineTransfer::TWineTransfer(TMainFrm* form, TMenuItem* fileMenu) : QObject(form), m_form(form) {
+    auto make = [this](const char* name, const char* caption, void (TWineTransfer::*handler)(TObject*)) {
+        auto* action = new TAction(m_form->ActionList);
+        action->Name = name;
+        action->SetCaption(caption);
+        action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
+        auto* item = new TMenuItem(m_form);
+        item->Name = std::string(name, std::string_view(name).find("Action")) + "1";
+        item->SetAction(action);
+        return std::make_pair(action, item);
+    };
+    std::tie(ImportWinesAction, ImportWines1) =
+        make("ImportWinesAction", "Import Wines...", &TWineTransfer::ImportWinesActionExecute);
+    std::tie(ExportWinesAction, ExportWines1) =
+        make("ExportWinesAction", "Export Wines...", &TWineTransfer::ExportWinesActionExecute);
+    fileMenu->Add(ImportWines1);
+    fileMenu->Add(ExportWines1);
+}
+
+void TWineTransfer::ExportWinesActionExecute(TObject*) {
+    std::string file;
+    int filter = 0;
+    if (!ChooseFile(m_form, true, file, filter))
+        return;
+    const QString suffix = QFileInfo(QString::fromLocal8Bit(file)).suffix().toLower();
+    const bool html = suffix == "html" || suffix == "htm" || (suffix.isEmpty() && filter == 1);
+    if (suffix.isEmpty())
+        file += html ? ".html" : ".csv";
+    try {
+        // A notes edit still in the memo belongs in the file too.
+        m_form->ApplyNotesEdit();
+        TWineDataModule& dm = *WineDataModule;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const uint64_t count = ExportWines(dm.WinesIBDatabase.Attachment(), dm.WinesIBTransaction.Handle(),
+                                           html ? TExportFormat::efHtml : TExportFormat::efCsv, file);
+        QGuiApplication::restoreOverrideCursor();
+        ShowMessage("Exported " + std::to_string(count) + (count == 1 ? " wine" : " wines") + " to " + file +
+                    ".");
+    } catch (const std::exception& e) {
+        QGuiApplication::restoreOverrideCursor();
+        ShowMessage(std::string("Export Wines. ") + e.what());
+    }
+}
+
+void TWineTransfer::ImportWinesActionExecute(TObject*) {
+    std::string file;
+    int filter = 0;
+    if (!ChooseFile(m_form, false, file, filter))
+        return;
+    TWineDataModule& dm = *WineDataModule;
+    QProgressDialog progress(
+        QString("Importing wines from %1...").arg(QFileInfo(QString::fromLocal8Bit(file)).fileName()),
+        "Cancel", 0, 1000, m_form);
+    progress.setObjectName("ImportProgressDialog");
+    progress.setWindowTitle("Import Wines");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    const TImportProgress report = [&](uint64_t done, uint64_t total, uint64_t) {
+        progress.setValue(total ? static_cast<int>(done * 1000 / total) : 1000);
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+
+    // The import joins the run's transaction, as every change of the window does, under a savepoint
+    // that undoes all of it when anything fails or the user cancels.
+    TImportSummary summary;
+    bool savepoint = false;
+    try {
+        m_form->ApplyNotesEdit();
+        FbAttachment& att = dm.WinesIBDatabase.Attachment();
+        FbTransaction& tra = dm.WinesIBTransaction.Handle();
+        att.Execute(tra, "SAVEPOINT WINE_IMPORT");
+        savepoint = true;
+        summary = ImportWines(att, tra, file, report);
+        att.Execute(tra, "RELEASE SAVEPOINT WINE_IMPORT");
+        savepoint = false;
+        // Durable at once, as every save of the window is: a crash later loses none of it.
+        tra.CommitRetaining();
+        progress.close();
+    } catch (const std::exception& e) {
+        progress.close();
+        if (savepoint) {
+            try {
+                dm.WinesIBDatabase.Attachment().Execute(dm.WinesIBTransaction.Handle(),
+                                                        "ROLLBACK TO SAVEPOINT WINE_IMPORT");
+            } catch (const std::exception&) {
+            }
+        }
+        if (dynamic_cast<const EImportCancelled*>(&e))
+            ShowMessage("Import cancelled: no wines imported.");
+        else
+            ShowMessage(std::string("Import Wines. ") + e.what() + "\nNo wines imported.");
+        return;
+    }
+    try {
+        // The cache reads every row again in the same transaction: the new wines take their
+        // places by name, and the type filter in force stays.
+        dm.WinesCDS.Close();
+        dm.WinesCDS.Open();
+    } catch (const std::exception& e) {
+        ShowMessage(std::string("Import Wines. The list could not be read again: ") + e.what());
+    }
+    ShowMessage(DescribeImport(summary));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The main window's File menu commands that take wines in and out: "Import Wines..." and
+// "Export Wines...", over the same store code as the database tool.
+
+#include "platform/forms/FormTypes.h"
+
+#include <QObject>
+#include <functional>
+#include <string>
+
+class TAction;
+class TMainFrm;
+class TMenuItem;
+
+class TWineTransfer : public QObject {
+    Q_OBJECT
+public:
+    /// Adds the two actions to the form's action list and their items to `fileMenu` (the caller
+    /// adds "Exit" after them). The form owns the object.
+    TWineTransfer(TMainFrm* form, TMenuItem* fileMenu);
+
+    TAction* ImportWinesAction;
+    TAction* ExportWinesAction;
+    TMenuItem* ImportWines1;
+    TMenuItem* ExportWines1;
+
+    /// Asks for a CSV file and imports it into the open journal inside the run's transaction, all or
+    /// nothing, with a progress dialog whose Cancel imports nothing; then a summary box, and the
+    /// grid shows every wine, the new ones included, in name order.
+    void ImportWinesActionExecute(TObject* Sender);
+    /// Asks for a file (CSV, or a printable HTML cellar list) and writes every wine of the journal.
+    void ExportWinesActionExecute(TObject* Sender);
+
+    /// Answers the file dialogs instead of a person (tests): gets whether a file is to be written,
+    /// the file name and the chosen filter (0 CSV, 1 HTML) to change; returns the answer.
+    using TFileDialogHook = std::function<bool(bool save, std::string& fileName, int& filter)>;
+    /// Installs `hook` (empty: the real dialogs again); returns the previous one.
+    static TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
+
+private:
+    TMainFrm* m_form;
+};
