@@ -2,6 +2,7 @@
 // the program out and for measuring it on large journals.
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ProgramPlaces.h"
 #include "platform/db/FbClient.h"
 #include "store/WinesSchema.h"
 #include "tools/WineFiller.h"
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
+    // The same lock folder as the journal program, so the two never work on one file unaware.
+    UseUserRuntimeFolder("FIREBIRD_LOCK", "firebird");
     TOptions options;
     try {
         options = ParseArguments(args);
