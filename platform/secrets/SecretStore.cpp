@@ -19,7 +19,9 @@ constexpr int kJobTimeoutMs = 3000;
 // The bus daemon itself answers these questions; it is local and quick when it is there at all.
 constexpr int kBusTimeoutMs = 500;
 
-QString Service() { return QCoreApplication::applicationName() + QStringLiteral("-database"); }
+QString Service() {
+    return QCoreApplication::applicationName() + QStringLiteral("-database");
+}
 
 bool RunJob(QKeychain::Job& job) {
     job.setAutoDelete(false);
