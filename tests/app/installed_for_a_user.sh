@@ -31,17 +31,17 @@ cleanup() {
   [ -n "$created_user" ] && userdel "$created_user" 2>/dev/null
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 # --- the user ------------------------------------------------------------------------------------
 if [ "$(id -u)" -eq 0 ]; then
-  user=kjdesktoptest
-  if ! id -u "$user" >/dev/null 2>&1; then
-    if ! useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null; then
-      echo "SKIP: running as root, but no user could be made for the test (useradd failed)"
-      exit 77
-    fi
-    created_user=$user
+  # One user per run, so that runs side by side do not remove each other's user.
+  user=kjdesk$$
+  if ! useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null; then
+    echo "SKIP: running as root, but no user could be made for the test (useradd failed)"
+    exit 77
   fi
+  created_user=$user
   uid=$(id -u "$user")
   gid=$(id -g "$user")
   # setpriv execs the command itself, so a started program keeps its pid and signals reach it.
@@ -61,6 +61,11 @@ chmod 755 "$work/bin/journal_probe"
 chmod 700 "$runtime"
 if [ "$(id -u)" -eq 0 ]; then chown -R "$uid:$gid" "$home" "$runtime"; fi
 
+# cmake --install writes its manifest into the build folder.
+if [ ! -w "$build" ] && [ ! -w "$build/install_manifest.txt" ]; then
+  echo "SKIP: $user may not write the build folder $build, which cmake --install needs"
+  exit 77
+fi
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   cat "$work/install.log"
   echo "FAIL: cmake --install"
