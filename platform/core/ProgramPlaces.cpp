@@ -112,7 +112,9 @@ std::string UseUserRuntimeFolder(const char* variable, const std::string& folder
     if (base.empty() || base[0] != '/' || !OwnPrivateFolder(base))
         base = UserFolder(TUserPlace::upCache);
     const std::string folder = base + "/" + folderName;
-    MakeFolders(folder, 0700);
+    // Without a folder of its own the library keeps its default, which may still work.
+    if (!MakeFolders(folder, 0700))
+        return "";
     ::setenv(variable, folder.c_str(), 1);
     return folder;
 }

@@ -36,6 +36,7 @@ std::string ProgramFilePath(TUserPlace place, const std::string& fileName);
 
 /// Points the environment variable `variable` at a folder of the user's own named `folderName`
 /// (in $XDG_RUNTIME_DIR, else in the cache folder), created with mode 0700, unless the variable is
-/// already set. Returns the variable's value. For libraries that read a folder from the
+/// already set. Returns the variable's value ("" when no such folder could be made: the variable
+/// then stays unset). For libraries that read a folder from the
 /// environment when they are loaded, so call it before loading them.
 std::string UseUserRuntimeFolder(const char* variable, const std::string& folderName);
