@@ -1,6 +1,7 @@
 // The journal's entry: creates the start-up objects in their fixed order, runs the message loop,
 // and lets the application object tear them down in reverse.
 
+#include "platform/core/ProgramPlaces.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/forms/Application.h"
 #include "store/WineDM.h"
@@ -10,9 +11,46 @@
 #include "ui/frmKVAboutUnit.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
+namespace {
+const char* const kHelp =
+    "Usage: KorvaneJournal [--help | --version]\n"
+    "\n"
+    "Korvane Duze Vidizod, a journal of wines. Opens the wine journal named on its Settings page;\n"
+    "other arguments are ignored.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "A copy in a folder its user may write keeps its settings (KorvaneJournal.INI) and its default\n"
+    "journal (Wines.fdb) beside itself. An installed copy keeps them in\n"
+    "$XDG_CONFIG_HOME/KorvaneJournal/ and $XDG_DATA_HOME/KorvaneJournal/ (by default ~/.config and\n"
+    "~/.local/share), and starts a new user with an empty journal.\n";
+
+// Answers --help and --version; true when the program should end here.
+bool AnsweredInformation(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kHelp, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("KorvaneJournal %s\n", KJ_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
 
 int main(int argc, char** argv) {
+    if (AnsweredInformation(argc, argv))
+        return 0;
+    // The embedded engine reads its lock folder when the client library loads; the shared default
+    // belongs to whoever made it first (root, the server), and then nobody else can open a journal.
+    UseUserRuntimeFolder("FIREBIRD_LOCK", "firebird");
     TApplication app(argc, argv);
     QApplication::setWindowIcon(ApplicationIcon());
 #ifdef KJ_CLIENT_LIBRARY

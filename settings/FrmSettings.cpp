@@ -1,5 +1,6 @@
 #include "settings/FrmSettings.h"
 
+#include "platform/core/ProgramPlaces.h"
 #include "platform/core/SysUtils.h"
 #include "platform/forms/CheckBox.h"
 #include "platform/forms/DBGrid.h"
@@ -13,7 +14,7 @@
 // two operations share a file object and each one sees the file as it is on disk.
 
 std::string TFrmSettings::FileName() {
-    return ChangeFileExt(ExecutablePath(), ".INI");
+    return ProgramFilePath(TUserPlace::upConfig, ExecutableBaseName() + ".INI");
 }
 
 void TFrmSettings::RestoreForm(TForm* form) {

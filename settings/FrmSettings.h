@@ -13,7 +13,7 @@ class TForm;
 class TPageControl;
 
 /// Copies the geometry of forms and the state of single controls to and from the settings INI
-/// file next to the executable. Each control has a section named after it; nothing is kept open
+/// file (FileName). Each control has a section named after it; nothing is kept open
 /// between calls, so every value is read from or written to the disk at the moment of the call.
 /// A write that cannot be done raises Exception "Unable to write to <file>".
 class TFrmSettings {
@@ -29,7 +29,8 @@ public:
     /// Put in front of every component name to make its section name.
     std::string SectionPrefix;
 
-    /// The executable's path with the extension ".INI".
+    /// The executable's path with the extension ".INI"; for an installed program the same file name
+    /// in the user's configuration folder.
     static std::string FileName();
 
     /// Position, size (kept by a borderless form) and window state: maximized or normal.

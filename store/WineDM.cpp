@@ -2,7 +2,9 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/FbClient.h"
 #include "store/WineCls.h"
+#include "store/WinesSchema.h"
 
 #include <algorithm>
 #include <memory>
@@ -107,6 +109,7 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
 }
 
 bool TWineDataModule::Connect(const std::string& path) {
+    ConnectError.clear();
     try {
         WinesIBDatabase.DatabaseName = path;
         WinesIBDatabase.SetConnected(true);
@@ -116,10 +119,17 @@ bool TWineDataModule::Connect(const std::string& path) {
         // Ordering keeps whichever row the table gave first; the list starts at its top instead.
         WinesCDS.First();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The caller reports the failure; what was opened stays open.
-        return false;
+        ConnectError = e.what();
+    } catch (...) {
+        ConnectError = "Unknown failure";
     }
+    return false;
+}
+
+void TWineDataModule::CreateJournal(const std::string& path) {
+    CreateWineJournal(WinesIBDatabase.Client(), path);
 }
 
 std::string TWineDataModule::Text(const char* fieldName) const {

@@ -67,8 +67,12 @@ public:
     void SetLogin(const std::string& user, const std::string& password);
 
     /// Opens the database at `path` and fills the cache ordered by name. Never raises: false on any
-    /// failure, leaving open whatever was opened.
+    /// failure, leaving open whatever was opened, with the failure's own text in ConnectError.
     bool Connect(const std::string& path);
+    /// Why the last Connect failed (the engine's text); empty when it went through.
+    std::string ConnectError;
+    /// Makes a new, empty journal file at `path` for Connect to open; raises when it cannot.
+    void CreateJournal(const std::string& path);
 
     /// Copies the current row into `wine` (texts trimmed, an empty date as 0); IsNew is untouched.
     void LoadWine(TWineCls& wine) const;

@@ -2,6 +2,7 @@
 // the program out and for measuring it on large journals; takes wines in and out of a journal.
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ProgramPlaces.h"
 #include "platform/db/FbClient.h"
 #include "store/WinesSchema.h"
 #include "tools/WineFiller.h"
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
             std::cout << Usage();
             return 0;
         }
+    // The same lock folder as the journal program, so the two never work on one file unaware.
+    UseUserRuntimeFolder("FIREBIRD_LOCK", "firebird");
     if (!args.empty() && IsIoCommand(args[0]))
         return RunIoCommand(args);
     TOptions options;

@@ -1,6 +1,7 @@
 #include "ui/MainUnit.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ProgramPlaces.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DataSource.h"
 #include "platform/forms/Action.h"
@@ -41,14 +42,38 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
-
+#include <iostream>
 #include <memory>
 
 TMainFrm* MainFrm = nullptr;
 
 namespace {
 const char* const kPasswordKey = "database-password";
+
+std::string DefaultDatabasePath() {
+    return ProgramFilePath(TUserPlace::upData, "Wines.fdb");
 }
+
+// An installed program starts a new user with an empty journal in the user's data folder; a path
+// the user chose, and a portable copy's journal, are never made up.
+std::string CreateMissingDefaultJournal(const std::string& path) {
+    if (IsPortable() || path != DefaultDatabasePath() || FileExists(path))
+        return "";
+    try {
+        WineDataModule->CreateJournal(path);
+        return "";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+} // namespace
 
 /// Watches the cache for a notes edit that the memo posted on a row change, and has it written to
 /// the database once the event that caused it is over (a command posts and applies its own changes
@@ -286,6 +311,7 @@ void TMainFrm::BuildWinesPage() {
     QuickSearchEdit->SetBounds(488, 10, 102, 21);
     QuickSearchEdit->SetAnchors(akTop | akRight);
     QuickSearchEdit->OnKeyPress = [this](TObject* sender, char& key) { QuickSearchEditKeyPress(sender, key); };
+    QuickSearchEdit->setAccessibleName(QStringLiteral("Quick Search"));
     QuickSearchBtn = speed("QuickSearchBtn", 596, 10, 25, 22, QuickSearchAction);
     QuickSearchBtn->SetAnchors(akTop | akRight);
     QuickSearchBtn->SetHint("Quick Search");
@@ -432,11 +458,17 @@ void TMainFrm::FormShow(TObject*) {
     WineDataModule->SetLogin(UserNameEdit->Text(), PasswordEdit->Text());
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string creationError = CreateMissingDefaultJournal(DatabasePathEdit->Text());
     bool connected = WineDataModule->Connect(DatabasePathEdit->Text());
     QGuiApplication::restoreOverrideCursor();
     if (!connected) {
         WinesDBGrid->SetDataSource(nullptr);
         WineNotesMemo->SetDataSource(nullptr);
+        // The box keeps its wording; the reason goes where a user and a log can read it.
+        const std::string reason =
+            OneLine(creationError.empty() ? WineDataModule->ConnectError : creationError);
+        StatusBar1->SetSimpleText(reason);
+        std::cerr << "Cannot connect to the Wine Database. " << reason << std::endl;
         ShowMessage("Cannot connect to the Wine Database.");
     }
 }
@@ -474,7 +506,7 @@ void TMainFrm::ApplyNotesEdit() {
 
 void TMainFrm::SetDefaultDatabasePath() {
     if (Trim(DatabasePathEdit->Text()).empty())
-        DatabasePathEdit->SetText(ExtractFilePath(ExecutablePath()) + "Wines.fdb");
+        DatabasePathEdit->SetText(DefaultDatabasePath());
 }
 
 void TMainFrm::ApplyColumnVisibility() {

@@ -104,7 +104,8 @@ public:
     void FormShow(TObject* Sender) override;
     void FormDestroy(TObject* Sender) override;
 
-    /// An empty (or blank) path becomes the executable's folder + "Wines.fdb".
+    /// An empty (or blank) path becomes "Wines.fdb" beside the executable, or in the user's data folder
+    /// for an installed program.
     void SetDefaultDatabasePath();
     /// Column 0 always shows; positions 1-8 follow their Display Columns boxes.
     void ApplyColumnVisibility();

@@ -2,14 +2,20 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/TerminationSignals.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Form.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontDatabase>
-#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
+#include <iostream>
 
 TApplication* Application = nullptr;
 
@@ -20,21 +26,34 @@ std::function<void()>& StartUpHook() {
 }
 
 void ErrorBox(const std::string& message, const std::string& caption) {
+    if (Application && Application->TerminationRequested()) {
+        std::cerr << caption << ": " << message << std::endl;
+        return;
+    }
     try {
         MessageDlg(message, caption, mtError, mbOK, mrOk, mrOk);
     } catch (...) {
         // Nothing is left to report with.
     }
 }
+
+// How long dialogs get to close after a termination signal before the loops are simply ended.
+constexpr int kTerminationGraceMs = 3000;
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) {
-    if (!QApplication::instance())
+    const bool ownQtApp = !QApplication::instance();
+    if (ownQtApp) {
+        // Before Qt starts its threads, so that they inherit the block.
+        BlockTerminationSignals();
         m_qtApp = std::make_unique<QApplication>(argc, argv);
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterDesignFonts();
     m_title = TitleFromExeName(ExecutablePath());
     Application = this;
+    if (ownQtApp)
+        ListenForTerminationSignals();
 }
 
 // The windows are laid out in pixels for Tahoma and MS Sans Serif. Where the system has metric-compatible
@@ -52,6 +71,8 @@ void TApplication::RegisterDesignFonts() {
 
 TApplication::~TApplication() {
     DestroyComponents();
+    m_signalNotifier.reset();
+    CloseTerminationSignalFd(m_signalFd);
     if (Application == this)
         Application = nullptr;
     m_qtApp.reset();
@@ -155,6 +176,60 @@ int TApplication::RunGuarded(const std::function<void()>& program) {
     }
     DestroyComponents();
     return 1;
+}
+
+void TApplication::ListenForTerminationSignals() {
+    if (m_signalNotifier)
+        return;
+    BlockTerminationSignals();
+    m_signalFd = OpenTerminationSignalFd();
+    if (m_signalFd < 0)
+        return;
+    m_signalNotifier = std::make_unique<QSocketNotifier>(m_signalFd, QSocketNotifier::Read);
+    QObject::connect(m_signalNotifier.get(), &QSocketNotifier::activated,
+                     [this] { TerminationSignalArrived(); });
+}
+
+void TApplication::TerminationSignalArrived() {
+    int taken = 0;
+    while (TakeTerminationSignal(m_signalFd) != 0)
+        ++taken;
+    if (taken == 0)
+        return;
+    if (m_terminationRequested) {
+        // Asked again while closing: stop waiting for anything.
+        Terminate();
+        return;
+    }
+    m_terminationRequested = true;
+    m_terminationDeadlineMs = QDeadlineTimer(kTerminationGraceMs).deadline();
+    CloseForTermination();
+}
+
+// Cancels the topmost modal dialog and comes back once its run has returned, until none is left;
+// then closes the main form as its close button does. A dialog that does not go within the grace
+// time is left behind by ending every loop.
+void TApplication::CloseForTermination() {
+    if (m_terminated)
+        return;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (QDeadlineTimer(m_terminationDeadlineMs).hasExpired()) {
+            Terminate();
+            return;
+        }
+        if (auto* form = dynamic_cast<TForm*>(modal))
+            form->Close();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(10, m_signalNotifier.get(), [this] { CloseForTermination(); });
+        return;
+    }
+    if (m_mainForm)
+        m_mainForm->Close();
+    if (!m_terminated)
+        Terminate();
 }
 
 void TApplication::ModalLoopStarted(QEventLoop* loop) {

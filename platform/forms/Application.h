@@ -11,6 +11,7 @@
 
 class QApplication;
 class QEventLoop;
+class QSocketNotifier;
 class TForm;
 
 /// The program's application object: owns the start-up objects, runs the event loop, and is the
@@ -26,7 +27,8 @@ class TForm;
 ///     });
 class TApplication {
 public:
-    /// Creates the QApplication unless one exists already (tests create their own).
+    /// Creates the QApplication unless one exists already (tests create their own); the one that
+    /// creates it also listens for termination signals.
     TApplication(int& argc, char** argv);
     /// Destroys the owned objects still alive, the last created first.
     ~TApplication();
@@ -84,12 +86,22 @@ public:
     /// is shown in an error box, the owned objects are destroyed, and 1 is returned (0 otherwise).
     int RunGuarded(const std::function<void()>& program);
 
+    /// From now on SIGTERM, SIGINT and SIGHUP close the main form as its close button does, once
+    /// any modal dialog has been cancelled; they are blocked in the calling thread, so call it
+    /// before other threads start. The process keeps them blocked to its end.
+    void ListenForTerminationSignals();
+    /// A termination signal arrived: nobody may be left to answer a box, so from then on the
+    /// default error report writes to standard error instead.
+    bool TerminationRequested() const { return m_terminationRequested; }
+
     /// Modal runs in progress, for Terminate (used by TForm).
     void ModalLoopStarted(QEventLoop* loop);
     void ModalLoopEnded(QEventLoop* loop);
 
 private:
     static void RegisterDesignFonts();
+    void TerminationSignalArrived();
+    void CloseForTermination();
     std::unique_ptr<QApplication> m_qtApp;
     struct Owned {
         TForm* Form; // nullptr for other components
@@ -101,6 +113,10 @@ private:
     std::string m_title;
     bool m_terminated = false;
     bool m_running = false;
+    bool m_terminationRequested = false;
+    int m_signalFd = -1;
+    std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    long long m_terminationDeadlineMs = 0;
 };
 
 extern TApplication* Application;

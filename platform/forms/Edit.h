@@ -5,7 +5,8 @@
 #include <QLineEdit>
 #include <string>
 
-/// A one-line edit.
+/// A one-line edit. Unless given an accessible name, it takes one when it is first shown: its hint,
+/// else the caption of the label just left of it, else the caption of the group box it sits in.
 class TEdit : public QLineEdit, public TControl {
     Q_OBJECT
 public:
@@ -22,4 +23,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void NameFromSurroundings();
+    QString m_derivedName;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/forms/Form.h"
 
+#include <QAction>
 #include <QMenuBar>
+#include <QShortcut>
 
 TMainMenu::TMainMenu(TForm* form) : TMenu(form), m_bar(new QMenuBar(form)) {
     // The bar's height must not wait for its items: the client area is measured below it.
@@ -12,4 +14,12 @@ TMainMenu::TMainMenu(TForm* form) : TMenu(form), m_bar(new QMenuBar(form)) {
     m_bar->setFixedHeight(probe.sizeHint().height());
     AttachTo(m_bar);
     form->SetMenu(this);
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), form);
+    QObject::connect(f10, &QShortcut::activated, m_bar, [bar = m_bar] {
+        for (QAction* action : bar->actions())
+            if (action->isVisible() && action->isEnabled()) {
+                bar->setActiveAction(action);
+                return;
+            }
+    });
 }

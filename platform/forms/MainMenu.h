@@ -5,7 +5,8 @@
 class QMenuBar;
 class TForm;
 
-/// A form's menu bar, placed above its client area.
+/// A form's menu bar, placed above its client area. Alt and an item's accelerator letter open that
+/// menu; F10 opens the first one.
 class TMainMenu : public TMenu {
     Q_OBJECT
 public:

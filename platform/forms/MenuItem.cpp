@@ -7,6 +7,33 @@
 
 #include <QAction>
 #include <QMenu>
+#include <set>
+
+namespace {
+char HotkeyChar(char c) {
+    if (c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return c;
+    return 0;
+}
+
+// The accelerator a caption marks itself ("&&" is a plain "&"); 0 when it has none.
+char OwnHotkey(const std::string& caption, bool& hasMark) {
+    hasMark = false;
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&')
+            continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        hasMark = true;
+        return HotkeyChar(caption[i + 1]);
+    }
+    return 0;
+}
+} // namespace
 
 TMenuItem::TMenuItem(QObject* owner) : QObject(owner), m_qtAction(new QAction(this)) {
     connect(m_qtAction, &QAction::triggered, this, [this] { TApplication::GuardCall([this] { Click(); }); });
@@ -16,12 +43,37 @@ TMenuItem::~TMenuItem() {
     delete m_subMenu;
 }
 
-std::string TMenuItem::Caption() const {
+void TMenuItem::SetCaption(const std::string& caption) {
+    m_caption = caption;
+    m_qtAction->setText(QString::fromLocal8Bit(caption));
+    if (m_parent)
+        m_parent->RethinkHotkeys();
+}
+
+std::string TMenuItem::ShownCaption() const {
     return m_qtAction->text().toLocal8Bit().toStdString();
 }
 
-void TMenuItem::SetCaption(const std::string& caption) {
-    m_qtAction->setText(QString::fromLocal8Bit(caption));
+void TMenuItem::RethinkHotkeys() {
+    std::set<char> used;
+    bool hasMark = false;
+    for (const TMenuItem* item : m_items)
+        if (const char own = OwnHotkey(item->m_caption, hasMark))
+            used.insert(own);
+    for (TMenuItem* item : m_items) {
+        std::string shown = item->m_caption;
+        OwnHotkey(shown, hasMark);
+        if (!hasMark && shown != "-") {
+            for (size_t i = 0; i < shown.size(); ++i) {
+                const char key = HotkeyChar(shown[i]);
+                if (key && used.insert(key).second) {
+                    shown.insert(i, 1, '&');
+                    break;
+                }
+            }
+        }
+        item->m_qtAction->setText(QString::fromLocal8Bit(shown));
+    }
 }
 
 void TMenuItem::SetImageIndex(int index) {
@@ -56,6 +108,7 @@ void TMenuItem::Add(TMenuItem* item) {
     m_items.push_back(item);
     SubContainer()->addAction(item->m_qtAction);
     item->RefreshImage();
+    RethinkHotkeys();
 }
 
 QWidget* TMenuItem::SubContainer() {

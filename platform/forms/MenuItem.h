@@ -14,6 +14,11 @@ class TMenu;
 
 /// An entry of a main or popup menu; with sub-items it opens a sub-menu. A click runs OnClick
 /// (the item is the sender) or, without one, its action.
+///
+/// Captions get keyboard accelerators automatically: among the items of one menu, each caption
+/// without an "&" of its own is shown with its first letter or digit that no other item there
+/// uses, so Alt+F opens "File" and F opens "Filter By Type" in an open menu. Caption() stays as
+/// given.
 class TMenuItem : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +28,10 @@ public:
     std::string Name;
     int Tag = 0;
 
-    std::string Caption() const;
+    const std::string& Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
+    /// The caption as shown, with its accelerator mark.
+    std::string ShownCaption() const;
     int ImageIndex() const { return m_imageIndex; }
     void SetImageIndex(int index);
     TAction* Action() const { return m_action; }
@@ -51,7 +58,10 @@ public:
 private:
     TMenu* OwnerMenu() const;
     QWidget* SubContainer();
+    /// Gives the sub-items their accelerators again.
+    void RethinkHotkeys();
 
+    std::string m_caption;
     QAction* m_qtAction;
     QMenu* m_subMenu = nullptr;
     QWidget* m_container = nullptr; // where sub-items go: set for a root item

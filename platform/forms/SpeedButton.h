@@ -9,7 +9,9 @@ class QPixmap;
 class TAction;
 
 /// A flat tool button with a glyph; bound to an action it takes the action's caption and hint
-/// and runs it when clicked.
+/// and runs it when clicked. Tab reaches it and Space presses it, so a toolbar needs no mouse.
+/// Without a caption its accessible name is its hint, or its action's hint, caption or name in
+/// words ("AddImageAction": "Add Image").
 class TSpeedButton : public QToolButton, public TControl {
     Q_OBJECT
 public:
@@ -27,8 +29,12 @@ public:
 
     TNotifyEvent OnClick;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void ActionChanged();
+    void RefreshAccessibleName();
 
     TAction* m_action = nullptr;
 };

@@ -179,14 +179,19 @@ bool WriteAll(int fd, const std::string& data) {
 
 // Writes a sibling file and renames it over `target`, so a crash or a full disk leaves either the
 // old file or the new one, never a torn one. `old` (when the file exists) gives the mode to keep.
-bool ReplaceFile(const std::string& target, const std::string& data, const struct stat* old) {
+// `folderRefused` tells when the folder would not take the sibling file.
+bool ReplaceFile(const std::string& target, const std::string& data, const struct stat* old,
+                 bool& folderRefused) {
+    folderRefused = false;
     std::string tmp;
     int fd = -1;
     for (int i = 0; i < 100 && fd < 0; ++i) {
         tmp = target + "." + std::to_string(::getpid()) + "-" + std::to_string(i) + ".tmp";
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno != EEXIST) {
+            folderRefused = errno == EACCES || errno == EPERM || errno == EROFS;
             return false;
+        }
     }
     if (fd < 0)
         return false;
@@ -211,6 +216,46 @@ bool ReplaceFile(const std::string& target, const std::string& data, const struc
         ::close(dfd);
     }
     return true;
+}
+
+bool WriteAllAt(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// For a writable file in a folder that takes no new files (an installed program's folder): the
+// file is rewritten where it is. A shorter text is first padded with blank lines to the old
+// length and cut only once it is on disk, so an interruption leaves the old text or the new one,
+// at worst followed by blank lines, which read as nothing. A write that fails part-way (a full
+// disk) puts the old text back.
+bool RewriteInPlace(const std::string& target, const std::string& data, const std::string& old) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string padded = data;
+    if (padded.size() < old.size())
+        padded.append(old.size() - padded.size(), '\n');
+    bool ok = WriteAllAt(fd, padded) && ::fsync(fd) == 0;
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+    if (!ok) {
+        // Within the length the file reached, so putting the old text back needs no new space.
+        struct stat now {};
+        std::string back = old;
+        if (::fstat(fd, &now) == 0 && back.size() < static_cast<size_t>(now.st_size))
+            back.append(static_cast<size_t>(now.st_size) - back.size(), '\n');
+        if (WriteAllAt(fd, back) && ::fsync(fd) == 0 && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0)
+            ::fsync(fd);
+    }
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 // A settings file reached through a symbolic link is written where the link points, so the link
@@ -281,8 +326,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         if (Load(target, text) != LoadResult::Ok)
             RaiseWriteError();
     }
+    const std::string before = exists ? text.Join() : std::string();
     Put(text, section, key, Quoted(value));
-    if (!ReplaceFile(target, text.Join(), exists ? &st : nullptr))
+    bool folderRefused = false;
+    if (ReplaceFile(target, text.Join(), exists ? &st : nullptr, folderRefused))
+        return;
+    if (!(exists && folderRefused && RewriteInPlace(target, text.Join(), before)))
         RaiseWriteError();
 }
 

@@ -1,13 +1,17 @@
 // The application object: ownership and order of its objects, the main form, the loop, the
-// default error report and the title rule; and the run-time names forms get.
+// default error report, termination signals and the title rule; and the run-time names forms get.
 
 #include "platform/forms/Application.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MessageBoxRecorder.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -140,6 +144,113 @@ TEST_F(ApplicationTest, TerminateEndsAModalRunWithCancel) {
     EXPECT_FALSE(dialog.isVisible());
     // Once terminated, a modal run does not start at all.
     EXPECT_EQ(dialog.ShowModal(), mrCancel);
+}
+
+// ---- termination signals ----
+
+// A main form that logs how it is closed and, when asked, fails while being destroyed.
+class ClosingForm : public TForm {
+public:
+    ClosingForm() : TForm("ClosingForm") { DoCreate(); }
+    ~ClosingForm() override { DoDestroy(); }
+    void FormShow(TObject*) override { Log().push_back("show"); }
+    void FormDestroy(TObject*) override {
+        Log().push_back("destroy");
+        if (FailOnDestroy)
+            throw Exception("Unable to write to /nowhere/Test.INI");
+    }
+    static inline bool FailOnDestroy = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        Log().push_back("close");
+        TForm::closeEvent(event);
+    }
+};
+
+enum class OpenDialog { None, Form, MessageBox };
+
+struct SignalCase {
+    const char* Name;
+    int Signal;
+    OpenDialog Dialog;
+    std::vector<std::string> Expected;
+};
+
+class TerminationSignal : public ApplicationTest, public ::testing::WithParamInterface<SignalCase> {
+protected:
+    void SetUp() override {
+        ApplicationTest::SetUp();
+        ClosingForm::FailOnDestroy = false;
+    }
+    // Runs the application; once the main form shows, opens the case's dialog and raises the signal
+    // in it. A watchdog ends the run should the signal be lost.
+    void RunAndSignal(TApplication& app, int signal, OpenDialog open) {
+        ClosingForm* mainForm = nullptr;
+        app.CreateForm(mainForm);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            Log().push_back("watchdog");
+            app.Terminate();
+        });
+        watchdog.start(10000);
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(20, [signal] { std::raise(signal); });
+            if (open == OpenDialog::Form) {
+                TForm dialog("Dialog");
+                Log().push_back("dialog " + std::to_string(dialog.ShowModal()));
+            } else if (open == OpenDialog::MessageBox) {
+                const int answer =
+                    MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo);
+                Log().push_back("box " + std::to_string(answer));
+            }
+        });
+        app.Run();
+    }
+};
+
+// The signal closes the main form the way its close button does, after cancelling whatever dialog
+// is open (a box answers with its cancel button), and the loop ends with everything torn down.
+TEST_P(TerminationSignal, CancelsTheDialogAndClosesTheMainForm) {
+    const SignalCase& c = GetParam();
+    TApplication app(argc, argv);
+    app.ListenForTerminationSignals();
+    RunAndSignal(app, c.Signal, c.Dialog);
+    EXPECT_EQ(Log(), c.Expected);
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_TRUE(app.TerminationRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminationSignal,
+    ::testing::Values(SignalCase{"TermWithNoDialog", SIGTERM, OpenDialog::None, {"show", "close", "destroy"}},
+                      SignalCase{"IntInModalForm",
+                                 SIGINT,
+                                 OpenDialog::Form,
+                                 {"show", "dialog " + std::to_string(mrCancel), "close", "destroy"}},
+                      SignalCase{"HupInMessageBox",
+                                 SIGHUP,
+                                 OpenDialog::MessageBox,
+                                 {"show", "box " + std::to_string(mrNo), "close", "destroy"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Nobody may be there to answer a box once the session ends: a failure while closing after a signal
+// is written to standard error instead.
+TEST_F(TerminationSignal, FailureWhileClosingAfterASignalGoesToStandardError) {
+    TMessageBoxRecorder boxes;
+    TApplication app(argc, argv);
+    app.SetTitle("Korvanejournal");
+    app.ListenForTerminationSignals();
+    ClosingForm::FailOnDestroy = true;
+    ::testing::internal::CaptureStderr();
+    RunAndSignal(app, SIGTERM, OpenDialog::None);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_NE(written.find("Korvanejournal: Unable to write to /nowhere/Test.INI"), std::string::npos)
+        << written;
+    const std::vector<std::string> expected = {"show", "close", "destroy"};
+    EXPECT_EQ(Log(), expected);
 }
 
 struct TitleCase {

@@ -292,15 +292,75 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefused) {
     EXPECT_EQ(Content(), "[MainFrm]\nTop=1\n");
 }
 
-TEST_F(IniFileTest, ReadOnlyFolderIsRefused) {
+TEST_F(IniFileTest, ReadOnlyFileInReadOnlyFolderIsRefused) {
     Put("[MainFrm]\nTop=1\n");
-    fs::permissions(m_path, fs::perms(0666));
+    fs::permissions(m_path, fs::perms(0444));
     fs::permissions(m_dir, fs::perms(0555));
     {
         AsOtherUser other;
         ExpectWriteRefused();
     }
     EXPECT_EQ(Content(), "[MainFrm]\nTop=1\n");
+}
+
+// A folder that takes no new files (an installed program's) with a settings file its user may
+// write: the file is rewritten where it is, to exactly the new text.
+struct InPlaceCase {
+    const char* Name;
+    std::string Before;
+    std::string Key;
+    std::string Value;
+    std::string After;
+};
+
+class IniFileInPlaceTest : public IniFileTest, public ::testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(IniFileInPlaceTest, WritableFileInReadOnlyFolderIsRewrittenInPlace) {
+    const InPlaceCase& c = GetParam();
+    Put(c.Before);
+    fs::permissions(m_path, fs::perms(0666));
+    fs::permissions(m_dir, fs::perms(0555));
+    {
+        AsOtherUser other;
+        TIniFile(m_path).WriteString("MainFrm", c.Key, c.Value);
+    }
+    EXPECT_EQ(Content(), c.After);
+    EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniFileInPlaceTest,
+                         ::testing::Values(InPlaceCase{"Longer", "[MainFrm]\nTop=1\nLeft=2\n", "Top", "12345",
+                                                       "[MainFrm]\nTop=12345\nLeft=2\n"},
+                                           InPlaceCase{"Shorter", "[MainFrm]\nTop=12345\nLeft=2\n", "Top",
+                                                       "1", "[MainFrm]\nTop=1\nLeft=2\n"},
+                                           InPlaceCase{"NewKey", "[MainFrm]\nTop=1\n", "InitMax", "0",
+                                                       "[MainFrm]\nTop=1\nInitMax=0\n"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(IniFileTest, DiskFullDuringInPlaceRewriteKeepsPreviousText) {
+    const std::string before = "[MainFrm]\nTop=1\nLeft=2\n";
+    Put(before);
+    fs::permissions(m_path, fs::perms(0666));
+    fs::permissions(m_dir, fs::perms(0555));
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool raised = false;
+    {
+        AsOtherUser other;
+        try {
+            TIniFile(m_path).WriteString("MainFrm", "Top", std::string(200, 'x'));
+        } catch (const Exception& e) {
+            raised = e.Message() == "Unable to write to " + m_path;
+        }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(Content(), before);
 }
 
 TEST_F(IniFileTest, FileThatCannotBeReadIsNotOverwritten) {
