@@ -69,6 +69,9 @@ public:
     /// Opens the database at `path` and fills the cache ordered by name. Never raises: false on any
     /// failure, leaving open whatever was opened.
     bool Connect(const std::string& path);
+    /// The last Connect failed because a server refused the user name and password (an empty
+    /// password too); another login may get in. The embedded engine checks no login.
+    bool LoginRefused() const { return m_loginRefused; }
 
     /// Copies the current row into `wine` (texts trimmed, an empty date as 0); IsNew is untouched.
     void LoadWine(TWineCls& wine) const;
@@ -95,6 +98,7 @@ private:
 
     std::string m_user = "SYSDBA";
     std::string m_password;
+    bool m_loginRefused = false;
 };
 
 /// True when `text` occurs in `value`, comparing A-Z without regard to case (every other

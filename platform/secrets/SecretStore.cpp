@@ -59,3 +59,14 @@ bool WriteSecret(const std::string& key, const std::string& value) {
     job->deleteLater();
     return ok;
 }
+
+bool SecretStoreAnswers() {
+    if (!QCoreApplication::instance())
+        return false;
+    // A store that answers "nothing kept under this key" answers all the same.
+    auto* job = new QKeychain::ReadPasswordJob(Service());
+    job->setKey(QStringLiteral("store-probe"));
+    const bool answers = RunJob(*job) || job->error() == QKeychain::EntryNotFound;
+    job->deleteLater();
+    return answers;
+}

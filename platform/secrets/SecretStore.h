@@ -11,3 +11,7 @@ std::optional<std::string> ReadSecret(const std::string& key);
 
 /// Keeps `value` under `key` (an empty value removes it); false when no store took it.
 bool WriteSecret(const std::string& key, const std::string& value);
+
+/// True when a secret store answers (whether or not it holds anything for this program), so that
+/// keeping a secret is worth offering.
+bool SecretStoreAnswers();
