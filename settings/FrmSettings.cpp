@@ -10,6 +10,8 @@
 #include "platform/forms/PageControl.h"
 #include "platform/ini/IniFile.h"
 
+#include <QSize>
+
 // Every operation opens its own TIniFile and lets it go on return, thrown errors included, so no
 // two operations share a file object and each one sees the file as it is on disk.
 
@@ -20,6 +22,7 @@ std::string TFrmSettings::FileName() {
 void TFrmSettings::RestoreForm(TForm* form) {
     Section = SectionPrefix + form->Name();
     ReadFormSettings();
+    const QSize designSize(form->Width(), form->Height());
     if (Top != -1)
         form->SetTop(Top);
     if (Left != -1)
@@ -31,6 +34,9 @@ void TFrmSettings::RestoreForm(TForm* form) {
         if (Width != -1)
             form->SetWidth(Width);
     }
+    // Stored bounds from another screen layout, or damaged ones, must not lose the window, neither
+    // now nor in the file it writes back.
+    form->FitOntoScreen(designSize);
     form->SetWindowState(WindowState);
 }
 

@@ -19,6 +19,8 @@ const char* const kPostingError = "Error in Data from Wine (Posting Updates). Pl
 const char* const kApplyingError =
     "Error in Data from Wine (Applying Updates). Please contact Support.";
 const char* const kNoCurrentWine = "There is no current wine to update.";
+// The client's isc_login: "Your user name and password are not defined..."
+constexpr long kLoginRefused = 335544472;
 
 template <class F> F* AddWinesField(TClientDataSet& cds, const std::string& column) {
     auto field = std::make_unique<F>();
@@ -110,6 +112,7 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
 
 bool TWineDataModule::Connect(const std::string& path) {
     ConnectError.clear();
+    m_loginRefused = false;
     try {
         WinesIBDatabase.DatabaseName = path;
         WinesIBDatabase.SetConnected(true);
@@ -119,6 +122,9 @@ bool TWineDataModule::Connect(const std::string& path) {
         // Ordering keeps whichever row the table gave first; the list starts at its top instead.
         WinesCDS.First();
         return true;
+    } catch (const EIBError& e) {
+        m_loginRefused = e.IBErrorCode() == kLoginRefused;
+        ConnectError = e.what();
     } catch (const std::exception& e) {
         // The caller reports the failure; what was opened stays open.
         ConnectError = e.what();

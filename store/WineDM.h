@@ -73,6 +73,9 @@ public:
     std::string ConnectError;
     /// Makes a new, empty journal file at `path` for Connect to open; raises when it cannot.
     void CreateJournal(const std::string& path);
+    /// The last Connect failed because a server refused the user name and password (an empty
+    /// password too); another login may get in. The embedded engine checks no login.
+    bool LoginRefused() const { return m_loginRefused; }
 
     /// Copies the current row into `wine` (texts trimmed, an empty date as 0); IsNew is untouched.
     void LoadWine(TWineCls& wine) const;
@@ -99,6 +102,7 @@ private:
 
     std::string m_user = "SYSDBA";
     std::string m_password;
+    bool m_loginRefused = false;
 };
 
 /// The program-wide data module, created at start-up.

@@ -31,6 +31,7 @@
 #include "store/WineCls.h"
 #include "store/WineDM.h"
 #include "ui/Artwork.h"
+#include "ui/ServerLogin.h"
 #include "ui/WebSites.h"
 #include "ui/WineFrm.h"
 #include "ui/WineTransfer.h"
@@ -461,6 +462,9 @@ void TMainFrm::FormShow(TObject*) {
     const std::string creationError = CreateMissingDefaultJournal(DatabasePathEdit->Text());
     bool connected = WineDataModule->Connect(DatabasePathEdit->Text());
     QGuiApplication::restoreOverrideCursor();
+    // A server that wants another login asks for it; the embedded engine never does.
+    if (!connected && WineDataModule->LoginRefused())
+        connected = ConnectWithLogin(*WineDataModule, DatabasePathEdit->Text(), UserNameEdit, PasswordEdit);
     if (!connected) {
         WinesDBGrid->SetDataSource(nullptr);
         WineNotesMemo->SetDataSource(nullptr);

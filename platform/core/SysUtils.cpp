@@ -74,7 +74,9 @@ int StrToIntDef(const std::string& s, int def) {
     return ParseInt(s, v) ? v : def;
 }
 
-std::string IntToStr(long long value) { return std::to_string(value); }
+std::string IntToStr(long long value) {
+    return std::to_string(value);
+}
 
 std::string LowerCaseAscii(std::string_view s) {
     std::string r(s);
@@ -103,17 +105,62 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+// Length of the well-formed UTF-8 sequence starting at s[i] (overlong forms, surrogates and
+// code points past U+10FFFF excluded), or 0 when none starts there.
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        len = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        len = 3;
+        if (lead == 0xE0)
+            lo = 0xA0;
+        else if (lead == 0xED)
+            hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        len = 4;
+        if (lead == 0xF0)
+            lo = 0x90;
+        else if (lead == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size() || byte(i + 1) < lo || byte(i + 1) > hi)
+        return 0;
+    for (size_t k = 2; k < len; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = Utf8SequenceAt(s, i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+} // namespace
+
 std::string_view CutToBytes(std::string_view s, size_t maxBytes) {
     if (s.size() <= maxBytes)
         return s;
+    // A text in an 8-bit code page has no characters of several bytes to keep whole: stepping back
+    // over "continuation" bytes there would eat real characters, all of them in a text of such bytes.
+    if (!IsValidUtf8(s))
+        return s.substr(0, maxBytes);
     size_t n = maxBytes;
-    // Step back over continuation bytes to the start of the cut character, then drop it
-    // unless it fits whole.
-    size_t start = n;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
-        --start;
-    if (start < n || (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        n = start;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
     return s.substr(0, n);
 }
 
@@ -125,7 +172,8 @@ std::string ExecutablePath() {
     // An executable replaced while it runs (an update) is still the same program.
     std::string path = p.string();
     const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
         path.erase(path.size() - deleted.size());
     return path;
 }

@@ -23,7 +23,8 @@ void LowerCaseAsciiInPlace(std::string& s);
 /// Compares ignoring the case of A-Z.
 bool SameText(std::string_view a, std::string_view b);
 
-/// The longest prefix of `s` of at most `maxBytes` bytes that does not end inside a UTF-8 sequence.
+/// The first `maxBytes` bytes of `s`; a text that is valid UTF-8 is cut before a character that
+/// would not fit whole instead, while any other text (8-bit code page bytes) is cut at the limit.
 std::string_view CutToBytes(std::string_view s, size_t maxBytes);
 
 /// Path of the running executable.

@@ -27,6 +27,13 @@ int TColumn::Width() const {
 void TColumn::SetWidth(int width) {
     if (width < 0)
         return;
+    // A column this narrow cannot be seen or grabbed to widen it again (a damaged or hand-edited
+    // setting): it gets its default width back and follows the default from then on.
+    if (width < kMinWidth) {
+        m_widthAssigned = false;
+        m_grid->ApplyColumnWidth(m_logicalIndex, DefaultWidth());
+        return;
+    }
     // The default width set on a column without a width of its own leaves it following the default.
     if (!m_widthAssigned && width == DefaultWidth())
         return;

@@ -17,8 +17,12 @@ public:
 
     /// -1 while hidden.
     int Width() const;
+    /// Narrower than this, a column is given its default width instead.
+    static constexpr int kMinWidth = 5;
+
     /// -1 leaves the width unchanged; setting the default width of a column that has none of its
-    /// own keeps it following the default (the field's display width).
+    /// own keeps it following the default (the field's display width). A width from 0 to
+    /// kMinWidth - 1 gives the column its default width back.
     void SetWidth(int width);
     bool Visible() const;
     /// A column shown again has the width it had.

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 TForm::TForm(const std::string& designName) : QWidget(nullptr, Qt::Window), m_font(this) {
     SetDesignName(designName);
@@ -153,6 +154,51 @@ void TForm::FitWantedFrame() {
         m_frameKnown = true;
         m_wanted = {};
     }
+}
+
+QRect FitFrameOntoScreens(const QRect& frame, const std::vector<TScreenArea>& screens,
+                          const QSize& designSize) {
+    if (screens.empty())
+        return frame;
+    const TScreenArea* best = &screens.front();
+    long long bestOverlap = 0;
+    for (const TScreenArea& screen : screens) {
+        const QRect common = frame.intersected(screen.Geometry);
+        const long long overlap = common.isEmpty() ? 0 : 1LL * common.width() * common.height();
+        if (overlap > bestOverlap) {
+            bestOverlap = overlap;
+            best = &screen;
+        }
+    }
+    const QRect work = best->WorkArea.isValid() ? best->WorkArea : best->Geometry;
+    const auto extent = [](int stored, int designed, int minimum, int available) {
+        int value = stored >= minimum ? stored : designed >= minimum ? designed : minimum;
+        return std::max(1, std::min(value, available));
+    };
+    const int width = extent(frame.width(), designSize.width(), kMinFrameSize.width(), work.width());
+    const int height = extent(frame.height(), designSize.height(), kMinFrameSize.height(), work.height());
+    const int left = std::clamp(frame.left(), work.left(), work.left() + work.width() - width);
+    const int top = std::clamp(frame.top(), work.top(), work.top() + work.height() - height);
+    return QRect(left, top, width, height);
+}
+
+void TForm::FitOntoScreen(const QSize& designSize) {
+    std::vector<TScreenArea> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens.push_back({primary->geometry(), primary->availableGeometry()});
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            screens.push_back({screen->geometry(), screen->availableGeometry()});
+    const QRect frame(Left(), Top(), Width(), Height());
+    const QRect fitted = FitFrameOntoScreens(frame, screens, designSize);
+    // Only what changes is set: a position never set stays the window manager's to choose.
+    if (fitted.width() != frame.width())
+        SetWidth(fitted.width());
+    if (fitted.height() != frame.height())
+        SetHeight(fitted.height());
+    if (fitted.topLeft() != frame.topLeft())
+        MoveFrameTo(fitted.left(), fitted.top());
 }
 
 TWindowState TForm::WindowState() const {

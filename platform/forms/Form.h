@@ -5,9 +5,11 @@
 #include "platform/forms/FormTypes.h"
 
 #include <QMargins>
+#include <QRect>
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QEventLoop;
 class TButton;
@@ -64,6 +66,11 @@ public:
     bool Visible() const { return isVisible(); }
     /// Closes the form: a modal form ends with mrCancel, the main form ends the application.
     void Close();
+
+    /// Brings the outer frame onto the screen it overlaps most (the primary one when it overlaps
+    /// none), as FitFrameOntoScreens says; `designSize` stands in for a width or height too small
+    /// to use. Geometry from a settings file may come from another screen layout, or be damaged.
+    void FitOntoScreen(const QSize& designSize);
 
     /// Shows the form modally and returns its modal result. A button whose ModalResult is set
     /// ends it with that result; Esc (cancel button), the close box and Close() give mrCancel.
@@ -131,3 +138,19 @@ private:
     bool m_fitQueued = false;
     std::optional<QMargins> m_fittedToFrame;
 };
+
+/// One screen: its whole rectangle and the part windows may use (without panels and docks).
+struct TScreenArea {
+    QRect Geometry;
+    QRect WorkArea;
+};
+
+/// A window's outer frame fitted onto `screens` (the primary one first): onto the screen whose
+/// rectangle it overlaps most, the first one when it overlaps none. A width or height under
+/// kMinFrameSize takes `designSize`'s, a frame larger than the work area is shrunk to it, and the
+/// frame is then moved inside the work area. With no screens the frame stays as it is.
+QRect FitFrameOntoScreens(const QRect& frame, const std::vector<TScreenArea>& screens,
+                          const QSize& designSize);
+
+/// Smallest outer size FitFrameOntoScreens keeps: enough to see the window and take hold of it.
+inline constexpr QSize kMinFrameSize(120, 60);

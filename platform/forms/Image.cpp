@@ -3,9 +3,11 @@
 #include "platform/forms/Application.h"
 #include "platform/picture/PictureLoader.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 TImage::TImage(QWidget* parent) : QWidget(parent), TControl(this) {}
 
@@ -19,7 +21,11 @@ void TImage::SetPicture(const QPixmap& picture) {
 }
 
 void TImage::LoadFromFile(const std::string& path) {
-    SetPicture(LoadPicture(path));
+    // The view never shows a picture larger than the largest screen, whatever the file holds.
+    QSize largest;
+    for (const QScreen* screen : QGuiApplication::screens())
+        largest = largest.expandedTo(screen->geometry().size() * screen->devicePixelRatio());
+    SetPicture(LoadPicture(path, largest));
 }
 
 void TImage::Clear() {

@@ -20,7 +20,7 @@ void ShowPreview(QLabel* preview, const QString& path) {
     QImage picture;
     if (QFileInfo(path).isFile()) {
         try {
-            picture = LoadPicture(path.toLocal8Bit().toStdString());
+            picture = LoadPicture(path.toLocal8Bit().toStdString(), QSize(kPreviewSize, kPreviewSize));
         } catch (...) {
             // Not a picture the loader reads: no preview.
         }

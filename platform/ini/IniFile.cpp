@@ -101,12 +101,30 @@ bool KeyLine(std::string_view line, std::string& key, std::string& value) {
     return true;
 }
 
+// A line break inside a value would end its line and let the rest pass for keys or a section of
+// its own; each break (CR LF, CR or LF) is written as one blank, which is what the value reads back as.
+std::string OnOneLine(const std::string& value) {
+    if (value.find_first_of("\r\n") == npos)
+        return value;
+    std::string line;
+    line.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+            continue; // the LF that follows stands for the pair
+        line += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return line;
+}
+
 // A value that reading would change (blanks at its ends, or enclosing quotes of its own) is written
 // in quotes, so that every value reads back as it was written.
-std::string Quoted(const std::string& value) {
+std::string Quoted(const std::string& written) {
+    const std::string value = OnOneLine(written);
     if (value.empty())
         return value;
-    bool blankEnds = static_cast<unsigned char>(value.front()) <= 32 || static_cast<unsigned char>(value.back()) <= 32;
+    bool blankEnds =
+        static_cast<unsigned char>(value.front()) <= 32 || static_cast<unsigned char>(value.back()) <= 32;
     bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
     return blankEnds || quoted ? '"' + value + '"' : value;
 }

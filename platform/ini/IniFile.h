@@ -21,9 +21,10 @@ public:
     bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 
     /// Creates the file, section or key as needed or replaces the key's value, keeping every other
-    /// line as it was. The file is replaced atomically; a writable file in a folder that takes no
-    /// new files is rewritten in place instead, never left half written. On failure the file is
-    /// left as it was and Exception "Unable to write to <full path>" is raised.
+    /// line as it was. The value stays on its key's line: each line break in it (CR LF, CR or LF) is
+    /// written, and reads back, as one blank. The file is replaced atomically; a writable file in a
+    /// folder that takes no new files is rewritten in place instead, never left half written. On
+    /// failure the file is left as it was and Exception "Unable to write to <full path>" is raised.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteBool(const std::string& section, const std::string& key, bool value);

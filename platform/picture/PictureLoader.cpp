@@ -3,28 +3,31 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 
-#include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImageReader>
-
+#include <QTransform>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 // jpeglib.h expects FILE and size_t to be declared before it.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace {
 
 struct TPictureFormat {
-    const char* Description;        // the filter entry's name
-    const char* QtFormat;           // nullptr: decoded here with libjpeg
-    const char* InvalidMessage;     // what a damaged file of this format raises
-    std::vector<const char*> Extensions;  // lower-case, without the dot
+    const char* Description;             // the filter entry's name
+    const char* QtFormat;                // nullptr: decoded here with libjpeg
+    const char* InvalidMessage;          // what a damaged file of this format raises
+    std::vector<const char*> Extensions; // lower-case, without the dot
 };
 
 // The formats this build can read, in the order the open dialog lists them. Qt's GIF and ICO
@@ -56,24 +59,116 @@ const TPictureFormat* FormatOfExtension(const std::string& lowerExt) {
     return nullptr;
 }
 
-QByteArray ReadWholeFile(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+using TFile = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// The decoders read the file as they go, never the whole of it at once: a picture file may be
+// very large, and only as much of it as the picture needs is read.
+TFile OpenFile(const std::string& path) {
+    TFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         throw Exception("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    QByteArray data;
-    char buffer[64 * 1024];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        data.append(buffer, static_cast<qsizetype>(n));
-    if (std::ferror(file.get()))
-        throw Exception("Cannot read file \"" + path + "\". " + std::strerror(errno));
-    return data;
+    return file;
+}
+
+std::string TooLargeMessage(long long width, long long height) {
+    return "Picture too large: " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the " + std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels shown";
+}
+
+bool TooLarge(long long width, long long height) {
+    return width * height > kMaxPicturePixels;
+}
+
+// The size a picture of `size` needs to fill `box` with its aspect kept, when that is smaller.
+QSize NeededSize(const QSize& size, const QSize& box) {
+    if (!box.isValid() || box.isEmpty() || size.isEmpty())
+        return size;
+    const double f = std::min(static_cast<double>(box.width()) / size.width(),
+                              static_cast<double>(box.height()) / size.height());
+    if (f >= 1)
+        return size;
+    return QSize(std::max(1, static_cast<int>(std::ceil(size.width() * f))),
+                 std::max(1, static_cast<int>(std::ceil(size.height() * f))));
+}
+
+// ---- EXIF orientation ----
+
+// The orientation tag (1 to 8) of an APP1 "Exif" payload; 1 (as stored) when there is none.
+int ExifOrientation(const unsigned char* data, size_t size) {
+    static const unsigned char kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (size < 6 + 8 || std::memcmp(data, kExif, sizeof kExif) != 0)
+        return 1;
+    const unsigned char* tiff = data + 6;
+    const size_t n = size - 6;
+    bool little;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        little = true;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        little = false;
+    else
+        return 1;
+    const auto u16 = [&](size_t at) {
+        return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+    };
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2));
+    };
+    if (u16(2) != 42)
+        return 1;
+    const size_t ifd = u32(4);
+    if (ifd > n || n - ifd < 2)
+        return 1;
+    const size_t count = static_cast<size_t>(u16(ifd));
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = ifd + 2 + 12 * i;
+        if (entry + 12 > n)
+            break;
+        const int kShort = 3;
+        if (u16(entry) == 0x0112 && u16(entry + 2) == kShort && u32(entry + 4) == 1) {
+            const int value = u16(entry + 8);
+            return value >= 1 && value <= 8 ? value : 1;
+        }
+    }
+    return 1;
+}
+
+bool SwapsSides(int orientation) {
+    return orientation >= 5;
+}
+
+// Turns the stored picture so that its 0th row is the top and its 0th column the left, as the
+// camera's orientation tag says they should be.
+QImage Upright(const QImage& image, int orientation) {
+    const auto rotated = [](const QImage& i, int degrees) {
+        return i.transformed(QTransform().rotate(degrees));
+    };
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return rotated(image.mirrored(true, false), 270);
+    case 6:
+        return rotated(image, 90);
+    case 7:
+        return rotated(image.mirrored(true, false), 90);
+    case 8:
+        return rotated(image, 270);
+    default:
+        return image;
+    }
 }
 
 // ---- JPEG through libjpeg ----
 
+// What a JPEG stored in several scans may take to decode (a 40-megapixel progressive photo does).
+constexpr unsigned long long kMaxMultiScanBytes = 256ULL << 20;
+
 struct TJpegErrorManager {
-    jpeg_error_mgr Pub;  // first, so the library's pointer to it is a pointer to the whole
+    jpeg_error_mgr Pub; // first, so the library's pointer to it is a pointer to the whole
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
     int Warnings;
@@ -92,9 +187,9 @@ void JpegErrorExit(j_common_ptr info) {
 // A few warnings leave every pixel intact and are ignored.
 void JpegEmitMessage(j_common_ptr info, int level) {
     if (level >= 0)
-        return;  // trace output
+        return; // trace output
     switch (info->err->msg_code) {
-    case JWRN_EXTRANEOUS_DATA:  // junk between markers, common in camera files
+    case JWRN_EXTRANEOUS_DATA: // junk between markers, common in camera files
     case JWRN_JFIF_MAJOR:
     case JWRN_ADOBE_XFORM:
     case JWRN_BOGUS_ICC:
@@ -108,7 +203,9 @@ void JpegEmitMessage(j_common_ptr info, int level) {
 }
 
 struct TJpegJob {
-    const QByteArray* Data = nullptr;
+    FILE* File = nullptr;
+    QSize FitInto;
+    int Orientation = 1;
     jpeg_decompress_struct Info{};
     TJpegErrorManager Error{};
     bool InvertedCmyk = false;
@@ -143,9 +240,53 @@ bool DecodeJpeg(TJpegJob& job) {
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(job.Data->constData()),
-                 static_cast<unsigned long>(job.Data->size()));
+    jpeg_stdio_src(&info, job.File);
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+
+    // The header's word is all there is before decoding: a few bytes can claim a picture that
+    // would take gigabytes.
+    if (TooLarge(info.image_width, info.image_height)) {
+        std::snprintf(job.Error.Message, sizeof job.Error.Message, "%s",
+                      TooLargeMessage(info.image_width, info.image_height).c_str());
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // A picture stored in several scans (progressive) is decoded from all of its coefficients at
+    // once, whatever the scale: 2 bytes for each pixel of each component.
+    if (jpeg_has_multiple_scans(&info)) {
+        unsigned long long bytes = 0;
+        for (int c = 0; c < info.num_components; ++c)
+            bytes += 1ULL * info.comp_info[c].width_in_blocks * info.comp_info[c].height_in_blocks *
+                     DCTSIZE2 * sizeof(JCOEF);
+        if (bytes > kMaxMultiScanBytes) {
+            std::snprintf(job.Error.Message, sizeof job.Error.Message,
+                          "Picture too large: %u x %u pixels in several scans, more than %llu MB to decode",
+                          info.image_width, info.image_height, kMaxMultiScanBytes >> 20);
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+    }
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1) {
+            job.Orientation = ExifOrientation(m->data, m->data_length);
+            if (job.Orientation != 1)
+                break;
+        }
+    }
+    // Decoded at the coarsest scale that still fills the box: a 1/8 scale costs 1/64 of the memory.
+    QSize stored(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    if (SwapsSides(job.Orientation))
+        stored.transpose();
+    const QSize needed = NeededSize(stored, job.FitInto);
+    if (needed != stored) {
+        const double f = static_cast<double>(needed.width()) / stored.width();
+        unsigned num = 1;
+        while (num < 8 && num < f * 8)
+            ++num;
+        info.scale_num = num;
+        info.scale_denom = 8;
+    }
 
     QImage::Format format;
     switch (info.jpeg_color_space) {
@@ -156,7 +297,7 @@ bool DecodeJpeg(TJpegJob& job) {
     case JCS_CMYK:
     case JCS_YCCK:
         info.out_color_space = JCS_CMYK;
-        format = QImage::Format_RGB32;  // 4 bytes a pixel: CMYK read in place, then converted
+        format = QImage::Format_RGB32; // 4 bytes a pixel: CMYK read in place, then converted
         job.InvertedCmyk = info.saw_Adobe_marker;
         break;
     default:
@@ -183,7 +324,7 @@ bool DecodeJpeg(TJpegJob& job) {
     jpeg_finish_decompress(&info);
 
     if (info.X_density > 0 && info.Y_density > 0 && (info.density_unit == 1 || info.density_unit == 2)) {
-        const double perMetre = info.density_unit == 1 ? 1 / 0.0254 : 100.0;  // per inch / per cm
+        const double perMetre = info.density_unit == 1 ? 1 / 0.0254 : 100.0; // per inch / per cm
         job.Image.setDotsPerMeterX(static_cast<int>(info.X_density * perMetre + 0.5));
         job.Image.setDotsPerMeterY(static_cast<int>(info.Y_density * perMetre + 0.5));
     }
@@ -191,12 +332,15 @@ bool DecodeJpeg(TJpegJob& job) {
     return true;
 }
 
-QImage ReadJpeg(const QByteArray& data) {
+QImage ReadJpeg(FILE* file, const QSize& fitInto) {
     auto job = std::make_unique<TJpegJob>();
-    job->Data = &data;
+    job->File = file;
+    job->FitInto = fitInto;
     if (!DecodeJpeg(*job) || job->Error.Warnings > 0)
         throw Exception(job->Error.Message);
-    return std::move(job->Image);
+    if (std::ferror(file))
+        throw Exception(std::string("Cannot read the picture file. ") + std::strerror(errno));
+    return Upright(job->Image, job->Orientation);
 }
 
 // ---- the other formats through Qt ----
@@ -210,43 +354,54 @@ quint32 LittleEndianAt(const QByteArray& data, qsizetype offset, int bytes) {
 
 // Qt's bitmap reader fills the rows missing from a cut file with black and reports success;
 // an uncompressed bitmap's pixel data has a known size, so a cut is caught here instead.
-bool BitmapIsCut(const QByteArray& data) {
-    if (data.size() < 34 || !data.startsWith("BM") || LittleEndianAt(data, 14, 4) < 40)
+bool BitmapIsCut(const QByteArray& header, qint64 fileSize) {
+    if (header.size() < 34 || !header.startsWith("BM") || LittleEndianAt(header, 14, 4) < 40)
         return false;
-    const quint32 compression = LittleEndianAt(data, 30, 4);
-    if (compression != 0 && compression != 3)  // plain or bit fields; RLE has no fixed size
+    const quint32 compression = LittleEndianAt(header, 30, 4);
+    if (compression != 0 && compression != 3) // plain or bit fields; RLE has no fixed size
         return false;
-    const qint64 width = static_cast<qint32>(LittleEndianAt(data, 18, 4));
-    const qint64 height = static_cast<qint32>(LittleEndianAt(data, 22, 4));
-    const qint64 bitCount = LittleEndianAt(data, 28, 2);
+    const qint64 width = static_cast<qint32>(LittleEndianAt(header, 18, 4));
+    const qint64 height = static_cast<qint32>(LittleEndianAt(header, 22, 4));
+    const qint64 bitCount = LittleEndianAt(header, 28, 2);
     const qint64 stride = (width * bitCount + 31) / 32 * 4;
-    return LittleEndianAt(data, 10, 4) + stride * (height < 0 ? -height : height) > data.size();
+    return LittleEndianAt(header, 10, 4) + stride * (height < 0 ? -height : height) > fileSize;
 }
 
-QImage ReadWithQt(const QByteArray& data, const TPictureFormat& format) {
-    if (qstrcmp(format.QtFormat, "bmp") == 0 && BitmapIsCut(data))
+QImage ReadWithQt(const std::string& path, const TPictureFormat& format, const QSize& fitInto) {
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception("Cannot open file \"" + path + "\". " +
+                        file.errorString().toLocal8Bit().toStdString());
+    if (qstrcmp(format.QtFormat, "bmp") == 0 && BitmapIsCut(file.peek(34), file.size()))
         throw Exception(format.InvalidMessage);
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format.QtFormat);
+    QImageReader reader(&file, format.QtFormat);
+    const QSize declared = reader.size();
+    if (declared.isValid() && TooLarge(declared.width(), declared.height()))
+        throw Exception(TooLargeMessage(declared.width(), declared.height()));
+    // Qt's own guard (128 MB) would call a picture within our limit "not valid".
+    reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
     QImage image;
     if (!reader.read(&image))
         throw Exception(format.InvalidMessage);
+    const QSize needed = NeededSize(image.size(), fitInto);
+    if (needed != image.size())
+        image = image.scaled(needed, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
 } // namespace
 
-QImage LoadPicture(const std::string& path) {
+QImage LoadPicture(const std::string& path, const QSize& fitInto) {
     std::string ext = ExtractFileExt(path);
     if (!ext.empty())
         ext.erase(0, 1);
     const TPictureFormat* format = FormatOfExtension(LowerCaseAscii(ext));
     if (!format)
         throw Exception("Unknown picture file extension (." + ext + ")");
-    const QByteArray data = ReadWholeFile(path);
-    return format->QtFormat ? ReadWithQt(data, *format) : ReadJpeg(data);
+    if (format->QtFormat)
+        return ReadWithQt(path, *format, fitInto);
+    const TFile file = OpenFile(path);
+    return ReadJpeg(file.get(), fitInto);
 }
 
 std::string PictureFileFilter() {

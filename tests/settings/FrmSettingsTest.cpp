@@ -13,6 +13,8 @@
 #include "tests/support/TextFiles.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -215,6 +217,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormRestoreTest, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// Bounds from another screen layout, or damaged ones, come back on the screen, and what is then
+// saved is the fitted frame, so the window is not lost for good.
+struct OffScreenCase {
+    const char* name;
+    const char* keys;
+    std::function<QRect(const QRect& work)> fitted; // the form starts at 10, 20, 300 x 200
+};
+
+void PrintTo(const OffScreenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OffScreenRestoreTest : public FrmSettingsTest, public ::testing::WithParamInterface<OffScreenCase> {};
+
+TEST_P(OffScreenRestoreTest, FitsOntoTheScreenAndSavesThat) {
+    const OffScreenCase& c = GetParam();
+    PutIni(std::string("[SettingsFrm]\n") + c.keys);
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect fitted = c.fitted(work);
+    ASSERT_TRUE(work.contains(fitted)) << "the case itself is off the screen";
+    for (bool shown : {true, false}) { // the start-up editor is never shown, yet saves its frame
+        auto form = shown ? ShownForm({10, 20, 300, 200}) : std::make_unique<TForm>(kForm);
+        if (!shown)
+            form->SetBounds(10, 20, 300, 200);
+        TFrmSettings settings;
+        settings.RestoreForm(form.get());
+        QApplication::processEvents();
+        EXPECT_EQ(Bounds(*form), (std::vector<int>{fitted.x(), fitted.y(), fitted.width(), fitted.height()}))
+            << (shown ? "shown" : "never shown");
+        settings.SaveForm(form.get());
+        EXPECT_EQ(IniText(), "[SettingsFrm]\nTop=" + std::to_string(fitted.y()) + "\nLeft=" +
+                                 std::to_string(fitted.x()) + "\nWidth=" + std::to_string(fitted.width()) +
+                                 "\nHeight=" + std::to_string(fitted.height()) + "\nInitMax=0\n");
+        PutIni(std::string("[SettingsFrm]\n") + c.keys);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OffScreenRestoreTest,
+    ::testing::Values(OffScreenCase{"FarLeftAndAbove", "Top=-99999\nLeft=-99999\nWidth=500\nHeight=400\n",
+                                    [](const QRect& w) { return QRect(w.x(), w.y(), 500, 400); }},
+                      OffScreenCase{"FarRightAndBelow", "Top=99999\nLeft=99999\nWidth=500\nHeight=400\n",
+                                    [](const QRect& w) {
+                                        return QRect(w.right() + 1 - 500, w.bottom() + 1 - 400, 500, 400);
+                                    }},
+                      OffScreenCase{"ThinAndTallTakesTheDesignWidth",
+                                    "Top=40\nLeft=50\nWidth=4\nHeight=999999\n",
+                                    [](const QRect& w) { return QRect(50, w.y(), 300, w.height()); }},
+                      OffScreenCase{"LargerThanTheScreen", "Top=40\nLeft=50\nWidth=99999\nHeight=99999\n",
+                                    [](const QRect& w) { return w; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- single controls ----
 
 TEST_F(FrmSettingsTest, ControlStatesRoundTrip) {
@@ -343,7 +397,11 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"FewerStoredThanColumns", "ColumnCount=1\nColumnWidth0=80\n", {80, 55, 40}},
         GridCase{"CountIsNotRead", "ColumnCount=0\nColumnWidth2=90\n", {70, 55, 90}},
         GridCase{"HiddenAtSaveKeepsWidth", "ColumnWidth1=-1\n", {70, 55, 40}},
-        GridCase{"NotANumberKeepsWidth", "ColumnWidth1=wide\n", {70, 55, 40}}),
+        GridCase{"NotANumberKeepsWidth", "ColumnWidth1=wide\n", {70, 55, 40}},
+        // Too narrow to see or grab: the default width (no field here, so the grid's standard one).
+        GridCase{"InvisibleWidthsGetTheDefault",
+                 "ColumnWidth0=0\nColumnWidth1=4\nColumnWidth2=5\n",
+                 {TDBGrid::kDefaultColWidth, TDBGrid::kDefaultColWidth, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrmSettingsTest, HiddenColumnIsSavedAsMinusOne) {

@@ -443,6 +443,7 @@ const SaveTextCase kSaveTextCases[] = {
      "/p/" + std::string(197, 'x')},
     {"NameTrimmed", &TWineCls::Wine, "\t Barolo \t", "WINE", "Barolo"},
     {"RatingCutTo3", &TWineCls::Rating, "1000", "RATING", "100"},
+    {"EightBitNameCutTo200", &TWineCls::Wine, std::string(250, '\xB0'), "WINE", std::string(200, '\xB0')},
     {"EmptyPriceIsNull", &TWineCls::Price, "   ", "PRICE", ""},
 };
 

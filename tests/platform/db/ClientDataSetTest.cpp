@@ -606,6 +606,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WriteCase{"CutAtSize", "NAME", "Sauvignon Blanc", "Sauvignon ", "Sauvignon"},
                       WriteCase{"CutBeforeASplitCharacter", "NAME", "abcdefghi\xC3\xA9", "abcdefghi ",
                                 "abcdefghi"},
+                      // Windows-1252 quotes look like UTF-8 continuation bytes but are characters.
+                      WriteCase{"EightBitCutAtSize", "NAME", "abcdefghi\x92\x92", "abcdefghi\x92",
+                                "abcdefghi\x92"},
                       WriteCase{"WholeCharactersUpToSize", "CODE", "\xE2\x82\xAC\xE2\x82\xAC",
                                 "\xE2\x82\xAC ", "\xE2\x82\xAC"},
                       WriteCase{"TrailingBlanksDropped", "NAME", "Red  ", "Red       ", "Red"},

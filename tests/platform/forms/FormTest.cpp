@@ -341,3 +341,57 @@ INSTANTIATE_TEST_SUITE_P(Keys, RealMessageBoxes,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// ---- fitting stored geometry onto the screens --------------------------------------------------
+
+// Two screens side by side; the primary one has a 40-pixel panel at its bottom.
+const std::vector<TScreenArea> kTwoScreens = {
+    {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
+    {QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)},
+};
+
+struct FitCase {
+    const char* name;
+    QRect frame;
+    QRect fitted;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FitFrameTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitFrameTest, LandsWhollyOnOneScreen) {
+    const QSize design(573, 623);
+    EXPECT_EQ(FitFrameOntoScreens(GetParam().frame, kTwoScreens, design), GetParam().fitted);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, FitFrameTest, ::testing::Values(
+    FitCase{"OnScreenUnchanged",        QRect(100, 100, 800, 600),     QRect(100, 100, 800, 600)},
+    FitCase{"OnSecondScreenUnchanged",  QRect(2000, 50, 800, 600),     QRect(2000, 50, 800, 600)},
+    FitCase{"FarLeftToPrimary",         QRect(-99999, -99999, 800, 600), QRect(0, 0, 800, 600)},
+    FitCase{"FarRightToPrimary",        QRect(99999, 300, 800, 600),   QRect(1120, 300, 800, 600)},
+    FitCase{"StraddlingTakesTheLarger", QRect(1800, 100, 400, 300),    QRect(1920, 100, 400, 300)},
+    FitCase{"HangingOffTheSecond",      QRect(2900, 900, 800, 600),    QRect(2400, 424, 800, 600)},
+    FitCase{"AboveThePanel",            QRect(100, 800, 800, 600),     QRect(100, 440, 800, 600)},
+    FitCase{"ThinAndTall",              QRect(100, 100, 4, 999999),    QRect(100, 0, 573, 1040)},
+    FitCase{"LargerThanTheScreen",      QRect(-50, -50, 5000, 4000),   QRect(0, 0, 1920, 1040)},
+    FitCase{"ZeroSize",                 QRect(100, 100, 0, 0),         QRect(100, 100, 573, 623)},
+    FitCase{"SmallestKept",             QRect(100, 100, 120, 60),      QRect(100, 100, 120, 60)}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(FitFrame, TooSmallDesignSizeGivesTheMinimum) {
+    EXPECT_EQ(FitFrameOntoScreens(QRect(10, 10, 2, 3), kTwoScreens, QSize(50, 40)),
+              QRect(QPoint(10, 10), kMinFrameSize));
+}
+
+TEST(FitFrame, NoScreensLeavesTheFrame) {
+    EXPECT_EQ(FitFrameOntoScreens(QRect(-99999, 0, 4, 5), {}, QSize(300, 200)), QRect(-99999, 0, 4, 5));
+}
+
+} // namespace

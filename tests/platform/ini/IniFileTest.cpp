@@ -111,6 +111,9 @@ TEST_P(IniReadTest, ReadsValueOrDefault) {
 const std::string kLong = "[S]\nText=" + std::string(3000, 'a') + "\n";
 // A two-byte character straddling the limit is dropped whole, not cut in half.
 const std::string kLongUtf8 = "[S]\nText=" + std::string(2046, 'a') + "\xC3\xA9" + "tail\n";
+// 8-bit code page bytes are no UTF-8: cut at the limit, not stepped back over to nothing.
+const std::string kLongEightBit = "[S]\nText=" + std::string(2100, '\xB0') + "\n";
+const std::string kLongEightBitMixed = "[S]\nText=" + std::string(2045, 'a') + "\x92\x92\x92\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniReadTest,
@@ -135,6 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LongValueCut", kLong.c_str(), Kind::String, "S", "Text", "", std::string(2047, 'a')},
         ReadCase{"LongValueCutOnCharacter", kLongUtf8.c_str(), Kind::String, "S", "Text", "",
                  std::string(2046, 'a')},
+        ReadCase{"LongEightBitValueCut", kLongEightBit.c_str(), Kind::String, "S", "Text", "",
+                 std::string(2047, '\xB0')},
+        ReadCase{"LongEightBitValueKeepsLettersBeforeTheCut", kLongEightBitMixed.c_str(), Kind::String, "S",
+                 "Text", "", std::string(2045, 'a') + "\x92\x92"},
         ReadCase{"OtherCase", "[mainfrm]\nTOP=12\n", Kind::Integer, "MainFrm", "Top", "-1", "12"},
         ReadCase{"SpacesAroundEquals", "[S]\n  Left  =  12  \n", Kind::Integer, "S", "Left", "-1", "12"},
         ReadCase{"SpacesAroundString", "[ S ]\nText =  a  b \t\n", Kind::String, "S", "Text", "", "a  b"},
@@ -214,6 +221,41 @@ TEST_F(IniFileTest, EveryValueReadsBackAsWritten) {
     ini.WriteString("S", "Text", " padded ");
     EXPECT_EQ(Content(), "[S]\nText=\" padded \"\n");
 }
+
+// A line break in a value must not end its line: what follows would pass for a section of its own
+// and take the section's later keys with it. Each break is kept on the line as one blank.
+struct LineBreakCase {
+    const char* name;
+    std::string value;
+    std::string line; // the key's line in the file
+    std::string read; // what reading gives back
+};
+
+void PrintTo(const LineBreakCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IniLineBreakTest : public IniFileTest, public ::testing::WithParamInterface<LineBreakCase> {};
+
+TEST_P(IniLineBreakTest, ValueStaysOnItsLine) {
+    const LineBreakCase& c = GetParam();
+    Put("[A]\nk=old\nlater=1\n[C]\nx=2\n");
+    TIniFile ini(m_path);
+    ini.WriteString("A", "k", c.value);
+    EXPECT_EQ(Content(), "[A]\n" + c.line + "\nlater=1\n[C]\nx=2\n");
+    EXPECT_EQ(ini.ReadString("A", "k", "?"), c.read);
+    EXPECT_EQ(ini.ReadString("A", "later", "?"), "1");
+    EXPECT_EQ(ini.ReadString("B", "later", "?"), "?");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniLineBreakTest,
+    ::testing::Values(LineBreakCase{"LfBeforeSectionHeader", "v\n[B]", "k=v [B]", "v [B]"},
+                      LineBreakCase{"CrLfIsOneBreak", "a\r\nb", "k=a b", "a b"},
+                      LineBreakCase{"LoneCr", "a\rb", "k=a b", "a b"},
+                      LineBreakCase{"KeyLineAfterBreak", "a\nlater=9", "k=a later=9", "a later=9"},
+                      LineBreakCase{"TrailingBreakKeptAsBlank", "a\n", "k=\"a \"", "a "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The file the program keeps after a typical first run.
 const char* const kExample =

@@ -6,15 +6,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <set>
 #include <sstream>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -78,10 +77,10 @@ QByteArray InvertedCmykJpeg(int w, int h, const unsigned char cmyk[4]) {
 
 // A 1x1 GIF whose one pixel is red (palette index 0), written by hand: Qt cannot write GIF.
 QByteArray RedPixelGif() {
-    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
-                                   0xFF, 0, 0, 0, 0, 0,                    // palette: red, black
-                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,        // image descriptor
-                                   2, 2, 0x44, 0x01, 0,                    // LZW: clear, 0, end
+    const unsigned char bytes[] = {'G',  'I', 'F',  '8',  '9', 'a', 1, 0, 1, 0,
+                                   0x80, 0,   0,    0xFF, 0,   0,   0, 0, 0,    // palette: red, black
+                                   0x2C, 0,   0,    0,    0,   1,   0, 1, 0, 0, // image descriptor
+                                   2,    2,   0x44, 0x01, 0,                    // LZW: clear, 0, end
                                    0x3B};
     return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
@@ -97,16 +96,125 @@ QByteArray Garbage() {
     return bytes;
 }
 
+// A JPEG written by libjpeg, with an APP1 segment (EXIF) when one is given.
+QByteArray LibJpeg(const QImage& picture, const QByteArray& app1 = QByteArray(), bool progressive = false) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = static_cast<JDIMENSION>(rgb.width());
+    info.image_height = static_cast<JDIMENSION>(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    if (!app1.isEmpty())
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.constData()),
+                          static_cast<unsigned>(app1.size()));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar*>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+// The same JPEG with its frame header claiming another size: what a damaged or hostile file does.
+QByteArray ForgedSize(QByteArray jpeg, int width, int height) {
+    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
+        const uchar marker = static_cast<uchar>(jpeg[i + 1]);
+        if (static_cast<uchar>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height & 0xFF);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+quint32 Crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<uchar>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The same PNG with its header chunk claiming another size (and a checksum that agrees).
+QByteArray ForgedPngSize(QByteArray png, quint32 width, quint32 height) {
+    const auto put32 = [&](qsizetype at, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            png[at + k] = static_cast<char>(v >> (24 - 8 * k));
+    };
+    put32(16, width); // after the signature, the length and the "IHDR" type
+    put32(20, height);
+    put32(29, Crc32(png.mid(12, 17)));
+    return png;
+}
+
+// An EXIF block whose first directory holds a camera make and then the orientation tag.
+QByteArray Exif(int orientation, bool bigEndian = false) {
+    QByteArray b("Exif\0\0", 6);
+    const auto u16 = [&](int v) {
+        const char hi = static_cast<char>(v >> 8), lo = static_cast<char>(v & 0xFF);
+        b.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    };
+    const auto u32 = [&](unsigned v) {
+        bigEndian ? (u16(static_cast<int>(v >> 16)), u16(static_cast<int>(v & 0xFFFF)))
+                  : (u16(static_cast<int>(v & 0xFFFF)), u16(static_cast<int>(v >> 16)));
+    };
+    b.append(bigEndian ? "MM" : "II");
+    u16(42);
+    u32(8);                                            // the first directory follows the header
+    u16(2);                                            // entries
+    u16(0x010F), u16(2), u32(4), b.append("Abc\0", 4); // make, ASCII, held in the entry
+    u16(0x0112), u16(3), u32(1), u16(orientation), u16(0);
+    u32(0); // no further directory
+    return b;
+}
+
+const QColor kTopLeft(230, 20, 20), kTopRight(20, 200, 20), kBottomLeft(20, 20, 230),
+    kBottomRight(230, 230, 20);
+
+// A picture in four coloured quarters, to tell how it was turned.
+QImage Quarters(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool right = x >= w / 2, bottom = y >= h / 2;
+            image.setPixelColor(
+                x, y, bottom ? (right ? kBottomRight : kBottomLeft) : (right ? kTopRight : kTopLeft));
+        }
+    return image;
+}
+
 struct TLoadCase {
     const char* Name;
     const char* FileName;
-    std::function<QByteArray()> Contents;  // empty function: no file at all
-    QSize Size;                            // expected size of a good picture
-    QColor Centre;                         // expected colour at its centre
-    const char* Error;                     // expected message (a part of it), or nullptr
+    std::function<QByteArray()> Contents; // empty function: no file at all
+    QSize Size;                           // expected size of a good picture
+    QColor Centre;                        // expected colour at its centre
+    const char* Error;                    // expected message (a part of it), or nullptr
 };
 
-std::ostream& operator<<(std::ostream& os, const TLoadCase& c) { return os << c.Name; }
+std::ostream& operator<<(std::ostream& os, const TLoadCase& c) {
+    return os << c.Name;
+}
 
 const QColor kWineRed(128, 0, 32);
 
@@ -118,38 +226,102 @@ std::vector<TLoadCase> LoadCases() {
         {"JpegUpperCaseExtension", "WINE.JPG", jpeg, {40, 30}, kWineRed, nullptr},
         {"JpegLongExtension", "wine.Jpeg", jpeg, {40, 30}, kWineRed, nullptr},
         {"JfifExtension", "wine.jfif", jpeg, {40, 30}, kWineRed, nullptr},
-        {"JpegGrey", "grey.jpe",
+        {"JpegGrey",
+         "grey.jpe",
          [] { return Encode(Filled(17, 9, QColor(90, 90, 90), QImage::Format_Grayscale8), "JPG", 95); },
-         {17, 9}, QColor(90, 90, 90), nullptr},
-        {"JpegCmykAdobe", "print.jpg",
+         {17, 9},
+         QColor(90, 90, 90),
+         nullptr},
+        {"JpegCmykAdobe",
+         "print.jpg",
          [] {
              const unsigned char red[4] = {0, 255, 255, 0};
              return InvertedCmykJpeg(16, 16, red);
          },
-         {16, 16}, QColor(255, 0, 0), nullptr},
-        {"Png", "label.png", [] { return Encode(Filled(33, 21, Qt::blue, QImage::Format_ARGB32), "PNG"); },
-         {33, 21}, Qt::blue, nullptr},
-        {"PngMixedCaseExtension", "label.PnG", [] { return Encode(Filled(5, 5, Qt::green), "PNG"); },
-         {5, 5}, Qt::green, nullptr},
-        {"Bmp", "label.bmp", [] { return Encode(Filled(19, 7, Qt::yellow), "BMP"); }, {19, 7}, Qt::yellow,
+         {16, 16},
+         QColor(255, 0, 0),
          nullptr},
-        {"Ico", "label.ico", [] { return Encode(Filled(32, 32, Qt::cyan, QImage::Format_ARGB32), "ICO"); },
-         {32, 32}, Qt::cyan, nullptr},
+        {"Png",
+         "label.png",
+         [] { return Encode(Filled(33, 21, Qt::blue, QImage::Format_ARGB32), "PNG"); },
+         {33, 21},
+         Qt::blue,
+         nullptr},
+        {"PngMixedCaseExtension",
+         "label.PnG",
+         [] { return Encode(Filled(5, 5, Qt::green), "PNG"); },
+         {5, 5},
+         Qt::green,
+         nullptr},
+        {"Bmp",
+         "label.bmp",
+         [] { return Encode(Filled(19, 7, Qt::yellow), "BMP"); },
+         {19, 7},
+         Qt::yellow,
+         nullptr},
+        {"Ico",
+         "label.ico",
+         [] { return Encode(Filled(32, 32, Qt::cyan, QImage::Format_ARGB32), "ICO"); },
+         {32, 32},
+         Qt::cyan,
+         nullptr},
 
         {"JpegEmpty", "empty.jpg", [] { return QByteArray(); }, {}, {}, "Empty input file"},
         {"JpegGarbage", "garbage.jpg", Garbage, {}, {}, "Not a JPEG file: starts with 0xdd 0x02"},
-        {"JpegCutInHeader", "cut.jpg", [=] { return jpeg().left(120); }, {}, {},
+        {"JpegCutInHeader",
+         "cut.jpg",
+         [=] { return jpeg().left(120); },
+         {},
+         {},
          "JPEG datastream contains no image"},
-        {"JpegCutInImageData", "cut.jpg", [=] { return Cut(bigJpeg(), 0.6); }, {}, {},
+        {"JpegCutInImageData",
+         "cut.jpg",
+         [=] { return Cut(bigJpeg(), 0.6); },
+         {},
+         {},
          "Premature end of JPEG file"},
         {"PngEmpty", "empty.png", [] { return QByteArray(); }, {}, {}, "PNG image is not valid"},
-        {"PngCut", "cut.png", [] { return Cut(Encode(NoisyPicture(64, 64), "PNG"), 0.5); }, {}, {},
+        {"PngCut",
+         "cut.png",
+         [] { return Cut(Encode(NoisyPicture(64, 64), "PNG"), 0.5); },
+         {},
+         {},
          "PNG image is not valid"},
         {"BmpGarbage", "garbage.bmp", Garbage, {}, {}, "Bitmap image is not valid"},
-        {"BmpCut", "cut.bmp", [] { return Cut(Encode(NoisyPicture(64, 64), "BMP"), 0.5); }, {}, {},
+        {"BmpCut",
+         "cut.bmp",
+         [] { return Cut(Encode(NoisyPicture(64, 64), "BMP"), 0.5); },
+         {},
+         {},
          "Bitmap image is not valid"},
         {"IcoGarbage", "garbage.ico", Garbage, {}, {}, "Icon image is not valid"},
         {"JpegContentsUnderPngName", "photo.png", jpeg, {}, {}, "PNG image is not valid"},
+
+        // A few kilobytes claiming a picture of gigabytes are refused before anything is decoded.
+        {"JpegForged30000",
+         "forged.jpg",
+         [] { return ForgedSize(LibJpeg(NoisyPicture(64, 64)), 30000, 30000); },
+         {},
+         {},
+         "Picture too large: 30000 x 30000 pixels, more than the 100 megapixels shown"},
+        {"JpegForged65500",
+         "forged.jpg",
+         [] { return ForgedSize(LibJpeg(NoisyPicture(64, 64)), 65500, 65500); },
+         {},
+         {},
+         "Picture too large: 65500 x 65500 pixels"},
+        {"JpegProgressiveForged",
+         "forged.jpg",
+         [] { return ForgedSize(LibJpeg(NoisyPicture(64, 64), {}, true), 20000, 10000); },
+         {},
+         {},
+         "Picture too large: 20000 x 10000 pixels"},
+        {"PngForged",
+         "forged.png",
+         [] { return ForgedPngSize(Encode(Filled(16, 16, Qt::blue), "PNG"), 20000, 20000); },
+         {},
+         {},
+         "Picture too large: 20000 x 20000 pixels"},
 
         {"UnknownExtension", "notes.txt", jpeg, {}, {}, "Unknown picture file extension (.txt)"},
         {"UnknownExtensionKeepsItsCase", "notes.TXT", jpeg, {}, {}, "Unknown picture file extension (.TXT)"},
@@ -253,8 +425,8 @@ TEST(PictureLoaderTest, FilterListsWhatTheLoaderReads) {
     const std::vector<std::string> entries = Split(PictureFileFilter(), ";;");
     ASSERT_GE(entries.size(), 5u);
     EXPECT_EQ(entries[0].rfind("All (", 0), 0u) << entries[0];
-    for (const char* expected : {"JPEG Image File (*.jpg *.jpeg", "Bitmaps (*.bmp", "Icons (*.ico",
-                                 "PNG Image (*.png"}) {
+    for (const char* expected :
+         {"JPEG Image File (*.jpg *.jpeg", "Bitmaps (*.bmp", "Icons (*.ico", "PNG Image (*.png"}) {
         bool found = false;
         for (const std::string& e : entries)
             found = found || e.rfind(expected, 0) == 0;
@@ -277,5 +449,191 @@ TEST(PictureLoaderTest, FilterListsWhatTheLoaderReads) {
     EXPECT_EQ(all, union_);
     EXPECT_TRUE(all.count("*.JPG")) << "camera files are named in upper case";
 }
+
+// ---- upright, scaled and bounded ----
+
+std::string WriteTemp(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+    const QString path = dir.path() + '/' + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path.toStdString();
+}
+
+void ExpectColour(const QImage& image, int x, int y, const QColor& want, const char* corner) {
+    const QColor got = image.pixelColor(x, y);
+    EXPECT_TRUE(std::abs(got.red() - want.red()) < 40 && std::abs(got.green() - want.green()) < 40 &&
+                std::abs(got.blue() - want.blue()) < 40)
+        << corner << ": " << got.name().toStdString() << " instead of " << want.name().toStdString();
+}
+
+struct TOrientationCase {
+    const char* Name;
+    int Orientation;
+    bool BigEndian;
+    // Which quarter of the stored 40 x 20 picture shows in each corner of the upright one.
+    QColor TopLeft, TopRight, BottomLeft, BottomRight;
+};
+
+std::ostream& operator<<(std::ostream& os, const TOrientationCase& c) {
+    return os << c.Name;
+}
+
+class OrientationTest : public ::testing::TestWithParam<TOrientationCase> {};
+
+// The tag says where the stored rows and columns belong: for 6, a phone held upright, the stored
+// top row is the right edge and the stored left column the top edge.
+TEST_P(OrientationTest, PhotoComesOutUpright) {
+    const TOrientationCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::string path =
+        WriteTemp(dir, "phone.jpg", LibJpeg(Quarters(40, 20), Exif(c.Orientation, c.BigEndian)));
+    const QImage image = LoadPicture(path);
+    const bool turned = c.Orientation >= 5 && c.Orientation <= 8;
+    ASSERT_EQ(image.size(), turned ? QSize(20, 40) : QSize(40, 20));
+    const int r = image.width() - 3, b = image.height() - 3;
+    ExpectColour(image, 2, 2, c.TopLeft, "top left");
+    ExpectColour(image, r, 2, c.TopRight, "top right");
+    ExpectColour(image, 2, b, c.BottomLeft, "bottom left");
+    ExpectColour(image, r, b, c.BottomRight, "bottom right");
+}
+
+const QColor kTL = kTopLeft, kTR = kTopRight, kBL = kBottomLeft, kBR = kBottomRight;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Tags, OrientationTest, ::testing::Values(
+    TOrientationCase{"AsStored",               1, false, kTL, kTR, kBL, kBR},
+    TOrientationCase{"Mirrored",               2, false, kTR, kTL, kBR, kBL},
+    TOrientationCase{"UpsideDown",             3, false, kBR, kBL, kTR, kTL},
+    TOrientationCase{"Flipped",                4, false, kBL, kBR, kTL, kTR},
+    TOrientationCase{"Transposed",             5, false, kTL, kBL, kTR, kBR},
+    TOrientationCase{"TurnedRight",            6, false, kBL, kTL, kBR, kTR},
+    TOrientationCase{"Transversed",            7, false, kBR, kTR, kBL, kTL},
+    TOrientationCase{"TurnedLeft",             8, false, kTR, kBR, kTL, kBL},
+    TOrientationCase{"TurnedRightMotorola",    6, true,  kBL, kTL, kBR, kTR},
+    TOrientationCase{"TurnedLeftMotorola",     8, true,  kTR, kBR, kTL, kBL},
+    TOrientationCase{"UnknownValueAsStored",   9, false, kTL, kTR, kBL, kBR}),
+    [](const auto& info) { return std::string(info.param.Name); });
+// clang-format on
+
+struct TScaleCase {
+    const char* Name;
+    const char* FileName;
+    std::function<QByteArray()> Contents; // a 2000 x 1000 picture in four quarters
+    QSize FitInto;
+    QSize Loaded;
+};
+
+std::ostream& operator<<(std::ostream& os, const TScaleCase& c) {
+    return os << c.Name;
+}
+
+class ScaledLoadTest : public ::testing::TestWithParam<TScaleCase> {};
+
+// A picture comes back no larger than the box needs, yet still fills it: JPEG at libjpeg's
+// coarsest scale that covers the box (here 2/8), other formats scaled to the box.
+TEST_P(ScaledLoadTest, NoLargerThanTheBoxNeeds) {
+    const TScaleCase& c = GetParam();
+    QTemporaryDir dir;
+    const QImage image = LoadPicture(WriteTemp(dir, c.FileName, c.Contents()), c.FitInto);
+    ASSERT_EQ(image.size(), c.Loaded);
+    const int r = image.width() - 3, b = image.height() - 3;
+    const bool turned = image.height() > image.width();
+    ExpectColour(image, 2, 2, turned ? kBottomLeft : kTopLeft, "top left");
+    ExpectColour(image, r, b, turned ? kTopRight : kBottomRight, "bottom right");
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Boxes, ScaledLoadTest, ::testing::Values(
+    TScaleCase{"JpegWhole",          "big.jpg", [] { return LibJpeg(Quarters(2000, 1000)); }, {}, {2000, 1000}},
+    TScaleCase{"JpegBoxLarger",      "big.jpg", [] { return LibJpeg(Quarters(2000, 1000)); }, {2500, 1500}, {2000, 1000}},
+    TScaleCase{"JpegQuarterScale",   "big.jpg", [] { return LibJpeg(Quarters(2000, 1000)); }, {300, 300}, {500, 250}},
+    TScaleCase{"JpegEighthAtMost",   "big.jpg", [] { return LibJpeg(Quarters(2000, 1000)); }, {16, 16}, {250, 125}},
+    TScaleCase{"JpegProgressive",    "big.jpg", [] { return LibJpeg(Quarters(2000, 1000), {}, true); }, {300, 300},
+               {500, 250}},
+    TScaleCase{"JpegTurnedFitsTurned", "big.jpg", [] { return LibJpeg(Quarters(2000, 1000), Exif(6)); }, {300, 300},
+               {250, 500}},
+    TScaleCase{"PngToTheBox",        "big.png", [] { return Encode(Quarters(2000, 1000), "PNG"); }, {300, 300},
+               {300, 150}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+// clang-format on
+
+// Growth of the peak resident memory from construction on, in MB; the kernel's peak is reset
+// first. Not every kernel lets a process do that: then the measurement is skipped.
+class PeakMemory {
+public:
+    PeakMemory() {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+        clear.flush();
+        m_ok = clear.good();
+        m_start = Field("VmRSS:");
+    }
+    bool Available() const { return m_ok && m_start > 0; }
+    long GrownMb() const { return (Field("VmHWM:") - m_start) / 1024; }
+
+private:
+    static long Field(const std::string& name) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(name, 0) == 0)
+                return std::stol(line.substr(name.size()));
+        return 0;
+    }
+    bool m_ok = false;
+    long m_start = 0;
+};
+
+struct TMemoryCase {
+    const char* Name;
+    std::function<QByteArray()> Contents;
+    qint64 FileSize;   // grown with a sparse tail when larger than the contents
+    const char* Error; // nullptr: loads
+};
+
+std::ostream& operator<<(std::ostream& os, const TMemoryCase& c) {
+    return os << c.Name;
+}
+
+class BoundedMemoryTest : public ::testing::TestWithParam<TMemoryCase> {};
+
+// Before: 899 MB for the forged 30000 x 30000 header, past 3 GB for 65500 x 65500, and a file
+// read whole (1 GB more for a 1 GB file). Fitted into a screen, none of them may take much.
+TEST_P(BoundedMemoryTest, StaysUnderTheBound) {
+    constexpr long kBoundMb = 64;
+    const TMemoryCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::string path = WriteTemp(dir, "photo.jpg", c.Contents());
+    if (c.FileSize > 0) {
+        ASSERT_TRUE(QFile::resize(QString::fromStdString(path), c.FileSize));
+    }
+    PeakMemory peak;
+    if (!peak.Available())
+        GTEST_SKIP() << "this kernel cannot reset the peak resident memory";
+    const std::string error = ErrorOf([&] { LoadPicture(path, QSize(1920, 1200)); });
+    EXPECT_LT(peak.GrownMb(), kBoundMb);
+    if (c.Error) {
+        EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    } else {
+        EXPECT_EQ(error, "");
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Files, BoundedMemoryTest, ::testing::Values(
+    TMemoryCase{"Forged30000", [] { return ForgedSize(LibJpeg(NoisyPicture(64, 64)), 30000, 30000); }, 0,
+                "Picture too large"},
+    TMemoryCase{"Forged65500", [] { return ForgedSize(LibJpeg(NoisyPicture(64, 64)), 65500, 65500); }, 0,
+                "Picture too large"},
+    // At the limit, decoded at 1/8: what the file lacks is reported once the scaled picture is made.
+    TMemoryCase{"Forged10000AtTheLimit", [] { return ForgedSize(LibJpeg(NoisyPicture(64, 64)), 10000, 10000); }, 0,
+                "premature end of data segment"},
+    // Several scans need every coefficient at once, at any scale: 10000 x 10000 would take 600 MB.
+    TMemoryCase{"ProgressiveForged10000", [] { return ForgedSize(LibJpeg(NoisyPicture(64, 64), {}, true), 10000, 10000); },
+                0, "Picture too large: 10000 x 10000 pixels in several scans"},
+    TMemoryCase{"PhotoInAGigabyteFile", [] { return LibJpeg(Quarters(400, 300)); }, qint64(1) << 30, nullptr}),
+    [](const auto& info) { return std::string(info.param.Name); });
+// clang-format on
 
 } // namespace
