@@ -21,7 +21,6 @@ class TSpeedButton;
 class TSplitter;
 class TStatusBar;
 class TTabSheet;
-class NotesApplyLink;
 
 /// The program's main window: the wines in a read-only grid ordered by name with the current wine's
 /// notes below, a Settings page (database path, visible columns, database login), and the menus,
@@ -122,9 +121,6 @@ public:
     void GoToKorvaneActionExecute(TObject* Sender);
     void AboutActionExecute(TObject* Sender);
 
-    /// Posts a notes edit typed in the memo and writes it to the database; a failure is shown.
-    void ApplyNotesEdit();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -137,10 +133,10 @@ private:
     void BuildMenus();
     void RunWineEditor(bool adding);
     TCheckBox* ColumnCheckBox(int position) const;
+    /// Has a notes edit that the memo posted written once the current event is over.
+    void ScheduleNotesSave();
 
-    NotesApplyLink* m_notesLink = nullptr;
-    bool m_notesApplyPending = false;
-    friend class NotesApplyLink;
+    bool m_notesSavePending = false;
 };
 
 extern TMainFrm* MainFrm;
