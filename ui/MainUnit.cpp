@@ -442,7 +442,9 @@ void TMainFrm::RunWineEditor(bool adding) {
     else
         WineDataModule->LoadWine(*wine);
     dialog->NotesMemo->Font().SetSize(WineNotesMemo->Font().Size());
-    dialog->LoadFromWine(*wine);
+    // A wine whose picture or rating cannot be shown still opens, after the user is told why.
+    if (const std::string problems = dialog->LoadFromWine(*wine); !problems.empty())
+        TApplication::GuardCall([&problems] { throw Exception(problems); });
     if (dialog->ShowModal() != mrOk)
         return;
     dialog->SaveToWine(*wine);

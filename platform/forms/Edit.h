@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Control.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QLineEdit>
 #include <string>
@@ -11,6 +12,7 @@ class TEdit : public QLineEdit, public TControl {
 public:
     explicit TEdit(QWidget* parent);
 
+    /// The bytes given to SetText while the text shown is unchanged, else the text as typed.
     std::string Text() const;
     void SetText(const std::string& text);
 
@@ -22,4 +24,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TShownText m_shown;
 };
