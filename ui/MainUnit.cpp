@@ -39,6 +39,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <memory>
@@ -97,8 +98,6 @@ TMainFrm::TMainFrm() : TForm("MainFrm") {
 
 TMainFrm::~TMainFrm() {
     DoDestroy();
-    if (WineDataModule)
-        WineDataModule->OnCacheChanged = nullptr;
 }
 
 void TMainFrm::BuildImages() {
@@ -357,7 +356,11 @@ void TMainFrm::FormShow(TObject*) {
         return;
     WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
     WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
-    WineDataModule->OnCacheChanged = [this] { ScheduleNotesSave(); };
+    // The window may go before the data module does, as some tests tear them down.
+    WineDataModule->OnCacheChanged = [window = QPointer<TMainFrm>(this)] {
+        if (window)
+            window->ScheduleNotesSave();
+    };
     WineDataModule->SetLogin(UserNameEdit->Text(), PasswordEdit->Text());
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
