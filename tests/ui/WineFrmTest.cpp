@@ -377,6 +377,10 @@ struct PurchaseCase {
     TDateTime saved;  ///< the day written back; 0: still empty
 };
 
+void PrintTo(const PurchaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WineFrmPurchaseTest : public WineFrmTest, public ::testing::WithParamInterface<PurchaseCase> {};
 
 TEST_P(WineFrmPurchaseTest, AnEmptyDateStaysEmptyUnlessTheUserPicksOne) {
@@ -935,6 +939,10 @@ struct UnshownCase {
     const char* stored; ///< the section before, as "key=value" lines; "" for none
     const char* after;  ///< the section after an editor came and went unseen
 };
+
+void PrintTo(const UnshownCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WineFrmUnshownTest : public WineFrmTest, public ::testing::WithParamInterface<UnshownCase> {};
 
