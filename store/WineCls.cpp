@@ -20,3 +20,23 @@ void TWineCls::InitNew() {
     Price.clear();
     IsNew = true;
 }
+
+std::span<const TWineField> WineFields() {
+    static const TWineField fields[] = {
+        {"ID", &TWineCls::ID},
+        {"Wine", &TWineCls::Wine},
+        {"Vineyard", &TWineCls::Vineyard},
+        {"Region", &TWineCls::Region},
+        {"Colour", &TWineCls::Colour},
+        {"Purchased", nullptr, &TWineCls::Purchased},
+        {"Price", &TWineCls::Price},
+        {"Vintage", &TWineCls::Vintage},
+        {"Supplier", &TWineCls::Supplier},
+        {"Rating", &TWineCls::Rating},
+        {"Grape", &TWineCls::Grape},
+        {"Notes", &TWineCls::Notes},
+        {"TasteDate", nullptr, &TWineCls::TasteDate},
+        {"Image", &TWineCls::Image},
+    };
+    return fields;
+}

@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 
+#include <span>
 #include <string>
 
 /// One wine in memory: the 14 used columns of WINES and whether the wine is being added. The unit
@@ -32,3 +33,17 @@ public:
     /// Defaults of a wine being added: a new ID, today as purchase and tasting date, no price.
     void InitNew();
 };
+
+/// One of the 14 fields a wine shares with its row: the name the dataset knows it by (matched
+/// without regard to case) and the member that holds it, a text or a date.
+struct TWineField {
+    const char* Name;
+    std::string TWineCls::*Text = nullptr;
+    TDateTime TWineCls::*Date = nullptr;
+
+    bool IsDate() const { return Date != nullptr; }
+};
+
+/// The 14 fields in the order the data module reads and writes them; the editor walks the same
+/// table for the ones it shows.
+std::span<const TWineField> WineFields();

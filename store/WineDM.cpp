@@ -13,37 +13,70 @@
 TWineDataModule* WineDataModule = nullptr;
 
 namespace {
-const char* const kSettingFieldsError =
-    "Error in Data from Wine (Setting Fields). Please contact Support.";
+const char* const kSettingFieldsError = "Error in Data from Wine (Setting Fields). Please contact Support.";
 const char* const kPostingError = "Error in Data from Wine (Posting Updates). Please contact Support.";
-const char* const kApplyingError =
-    "Error in Data from Wine (Applying Updates). Please contact Support.";
+const char* const kApplyingError = "Error in Data from Wine (Applying Updates). Please contact Support.";
 const char* const kNoCurrentWine = "There is no current wine to update.";
 // The client's isc_login: "Your user name and password are not defined..."
 constexpr long kLoginRefused = 335544472;
 
-template <class F> F* AddWinesField(TClientDataSet& cds, const std::string& column) {
-    auto field = std::make_unique<F>();
-    field->Name = cds.Name + column;
-    field->FieldName = column;
-    field->DisplayLabel = column;
-    field->Origin = "\"WINES\".\"" + column + "\"";
+// The cache's field for one column of WINES, a component named "WinesCDS" + the column.
+TField* AddWinesField(TClientDataSet& cds, const TColumnInfo& column) {
+    std::unique_ptr<TField> field;
+    switch (column.Kind) {
+    case TColumnKind::ckText: {
+        auto text = std::make_unique<TStringField>();
+        text->Size = column.Length;
+        text->FixedChar = true;
+        field = std::move(text);
+        break;
+    }
+    case TColumnKind::ckDate:
+        field = std::make_unique<TDateField>();
+        break;
+    default:
+        field = std::make_unique<TMemoField>();
+        // BLOBs cannot be compared in a WHERE clause, so a memo never helps find the row.
+        field->ProviderFlags = pfInUpdate;
+        break;
+    }
+    field->Name = cds.Name + column.Name;
+    field->FieldName = column.Name;
+    field->DisplayLabel = column.Name;
+    field->Origin = "\"WINES\".\"" + column.Name + "\"";
     return cds.AddField(std::move(field));
 }
 
-TStringField* AddString(TClientDataSet& cds, const std::string& column, int size = 20) {
-    TStringField* field = AddWinesField<TStringField>(cds, column);
-    field->Size = size;
-    field->FixedChar = true;
+template <class F> F* FieldOf(const TClientDataSet& cds, const char* column) {
+    auto* field = dynamic_cast<F*>(cds.FieldByName(column));
+    if (!field)
+        throw EDatabaseError(std::string("Field '") + column + "' is not of the expected kind");
     return field;
 }
 
-TMemoField* AddMemo(TClientDataSet& cds, const std::string& column) {
-    TMemoField* field = AddWinesField<TMemoField>(cds, column);
-    // BLOBs cannot be compared in a WHERE clause, so a memo never helps find the row.
-    field->ProviderFlags = pfInUpdate;
-    return field;
+// The database's reasons for refusing changes, after the message that says what failed.
+std::string WithReasons(std::string message, const std::vector<std::string>& reasons) {
+    for (const std::string& reason : reasons)
+        message += " " + reason;
+    return message;
 }
+
+/// Tells the data module's owner each time a bound control may have posted a change.
+class CacheWatch : public TDataLink {
+public:
+    explicit CacheWatch(TWineDataModule& dm) : m_dm(dm) {}
+    void DataSetScrolled() override { Tell(); }
+    void DataSetChanged() override { Tell(); }
+    void EditingChanged() override { Tell(); }
+
+private:
+    void Tell() {
+        if (m_dm.OnCacheChanged)
+            m_dm.OnCacheChanged();
+    }
+    TWineDataModule& m_dm;
+};
+
 } // namespace
 
 TWineDataModule::TWineDataModule() {
@@ -69,40 +102,29 @@ TWineDataModule::TWineDataModule() {
     WinesCDS.Name = "WinesCDS";
     WinesCDS.ProviderName = "WinesProvider";
     WinesCDS.SetProvider(&WinesProvider);
-    WinesCDSID = AddString(WinesCDS, "ID", 38);
-    WinesCDSWINE = AddString(WinesCDS, "WINE", 200);
-    WinesCDSVINEYARD = AddString(WinesCDS, "VINEYARD", 100);
-    WinesCDSREGION = AddString(WinesCDS, "REGION", 30);
-    WinesCDSCOLOUR = AddString(WinesCDS, "COLOUR", 10);
-    WinesCDSPURCHASED = AddWinesField<TDateField>(WinesCDS, "PURCHASED");
-    WinesCDSPRICE = AddString(WinesCDS, "PRICE");
-    WinesCDSVINTAGE = AddString(WinesCDS, "VINTAGE", 4);
-    WinesCDSSUPPLIER = AddString(WinesCDS, "SUPPLIER", 30);
-    WinesCDSRATING = AddString(WinesCDS, "RATING", 3);
-    WinesCDSGRAPE = AddString(WinesCDS, "GRAPE", 30);
-    WinesCDSNOTES = AddMemo(WinesCDS, "NOTES");
-    WinesCDSTASTEDATE = AddWinesField<TDateField>(WinesCDS, "TASTEDATE");
-    WinesCDSIMAGE = AddString(WinesCDS, "IMAGE", 200);
-    WinesCDSCOUNTRY = AddString(WinesCDS, "COUNTRY");
-    WinesCDSAPPEARANCE = AddString(WinesCDS, "APPEARANCE", 200);
-    WinesCDSNOSE = AddString(WinesCDS, "NOSE", 200);
-    WinesCDSPALATE = AddString(WinesCDS, "PALATE", 200);
-    WinesCDSFOOD = AddString(WinesCDS, "FOOD", 200);
-    WinesCDSCONCLUSION = AddString(WinesCDS, "CONCLUSION", 200);
-    WinesCDSQUALITY = AddString(WinesCDS, "QUALITY", 10);
-    WinesCDSCUSTOM1 = AddString(WinesCDS, "CUSTOM1", 50);
-    WinesCDSCUSTOM2 = AddString(WinesCDS, "CUSTOM2", 50);
-    WinesCDSCUSTOM3 = AddString(WinesCDS, "CUSTOM3", 50);
-    WinesCDSCUSTOMMEMO = AddMemo(WinesCDS, "CUSTOMMEMO");
+    for (const TColumnInfo& column : WinesColumns())
+        AddWinesField(WinesCDS, column);
+    WinesCDSID = FieldOf<TStringField>(WinesCDS, "ID");
+    WinesCDSWINE = FieldOf<TStringField>(WinesCDS, "WINE");
+    WinesCDSVINEYARD = FieldOf<TStringField>(WinesCDS, "VINEYARD");
+    WinesCDSREGION = FieldOf<TStringField>(WinesCDS, "REGION");
+    WinesCDSCOLOUR = FieldOf<TStringField>(WinesCDS, "COLOUR");
+    WinesCDSSUPPLIER = FieldOf<TStringField>(WinesCDS, "SUPPLIER");
+    WinesCDSNOTES = FieldOf<TMemoField>(WinesCDS, "NOTES");
     // The design's filter text; it applies only once FilterByType turns filtering on.
     WinesCDS.SetFilter("Colour = 'White'");
     WinesCDS.SetFiltered(false);
 
     WinesDS.Name = "WinesDS";
     WinesDS.SetDataSet(&WinesCDS);
+
+    m_cacheWatch = std::make_unique<CacheWatch>(*this);
+    m_cacheWatch->SetDataSource(&WinesDS);
 }
 
-TWineDataModule::~TWineDataModule() = default;
+TWineDataModule::~TWineDataModule() {
+    m_cacheWatch->SetDataSource(nullptr);
+}
 
 void TWineDataModule::SetLogin(const std::string& user, const std::string& password) {
     m_user = user;
@@ -138,16 +160,13 @@ void TWineDataModule::CreateJournal(const std::string& path) {
     CreateWineJournal(WinesIBDatabase.Client(), path);
 }
 
-std::string TWineDataModule::Text(const char* fieldName) const {
-    return Trim(WinesCDS.FieldByName(fieldName)->AsString());
-}
-
-void TWineDataModule::SetText(const char* fieldName, const std::string& value) {
-    WinesCDS.FieldByName(fieldName)->SetAsString(Trim(value));
-}
-
-void TWineDataModule::SetDate(const char* fieldName, TDateTime value) {
-    TField* field = WinesCDS.FieldByName(fieldName);
+void TWineDataModule::SetField(const TWineField& wineField, const TWineCls& wine) {
+    TField* field = WinesCDS.FieldByName(wineField.Name);
+    if (!wineField.IsDate()) {
+        field->SetAsString(Trim(wine.*wineField.Text));
+        return;
+    }
+    const TDateTime value = wine.*wineField.Date;
     // An empty date loads as 0; writing 0 back as a date would turn it into 30 December 1899.
     if (value == 0)
         field->Clear();
@@ -156,20 +175,13 @@ void TWineDataModule::SetDate(const char* fieldName, TDateTime value) {
 }
 
 void TWineDataModule::LoadWine(TWineCls& wine) const {
-    wine.ID = Text("ID");
-    wine.Wine = Text("Wine");
-    wine.Vineyard = Text("Vineyard");
-    wine.Region = Text("Region");
-    wine.Colour = Text("Colour");
-    wine.Purchased = WinesCDS.FieldByName("Purchased")->AsDateTime();
-    wine.Price = Text("Price");
-    wine.Vintage = Text("Vintage");
-    wine.Supplier = Text("Supplier");
-    wine.Rating = Text("Rating");
-    wine.Grape = Text("Grape");
-    wine.Notes = Text("Notes");
-    wine.TasteDate = WinesCDS.FieldByName("TasteDate")->AsDateTime();
-    wine.Image = Text("Image");
+    for (const TWineField& wineField : WineFields()) {
+        const TField* field = WinesCDS.FieldByName(wineField.Name);
+        if (wineField.IsDate())
+            wine.*wineField.Date = field->AsDateTime();
+        else
+            wine.*wineField.Text = Trim(field->AsString());
+    }
 }
 
 void TWineDataModule::SaveWine(const TWineCls& wine) {
@@ -178,20 +190,8 @@ void TWineDataModule::SaveWine(const TWineCls& wine) {
     // A failure here leaves the fields written so far; the post below still stores them.
     try {
         WinesCDS.Edit();
-        SetText("ID", wine.ID);
-        SetText("Wine", wine.Wine);
-        SetText("Vineyard", wine.Vineyard);
-        SetText("Region", wine.Region);
-        SetText("Colour", wine.Colour);
-        SetDate("Purchased", wine.Purchased);
-        SetText("Price", wine.Price);
-        SetText("Vintage", wine.Vintage);
-        SetText("Supplier", wine.Supplier);
-        SetText("Rating", wine.Rating);
-        SetText("Grape", wine.Grape);
-        SetText("Notes", wine.Notes);
-        SetDate("TasteDate", wine.TasteDate);
-        SetText("Image", wine.Image);
+        for (const TWineField& field : WineFields())
+            SetField(field, wine);
     } catch (...) {
         LastError = kSettingFieldsError;
     }
@@ -208,10 +208,11 @@ void TWineDataModule::SaveWine(const TWineCls& wine) {
         }
     }
 
-    // The cache has already undone a change the database refused; it is still a failed save.
+    // The cache has already undone a change the database refused; it is still a failed save, and
+    // the user needs the database's reason to do anything about it.
     try {
         if (WinesCDS.ApplyUpdates(-1) != 0)
-            LastError = kApplyingError;
+            LastError = WithReasons(kApplyingError, WinesCDS.ApplyErrors());
     } catch (...) {
         LastError = kApplyingError;
     }
@@ -239,11 +240,22 @@ void TWineDataModule::DeleteWine() {
         // The cache has put the row back; keep it the one the user is looking at, and pass on the
         // database's reason.
         WinesCDS.Locate("ID", id, loCaseInsensitive);
-        std::string message = "The wine could not be deleted.";
-        for (const std::string& error : WinesCDS.ApplyErrors())
-            message += " " + error;
-        throw EDatabaseError(message);
+        throw EDatabaseError(WithReasons("The wine could not be deleted.", WinesCDS.ApplyErrors()));
     }
+}
+
+bool TWineDataModule::HasUnsavedEdit() const {
+    return WinesCDS.Active() && WinesCDS.State() == TDataSetState::dsBrowse && WinesCDS.ChangeCount() > 0;
+}
+
+void TWineDataModule::SaveNotes() {
+    if (!WinesCDS.Active())
+        return;
+    WinesCDS.CheckBrowseMode();
+    if (WinesCDS.ChangeCount() == 0)
+        return;
+    if (WinesCDS.ApplyUpdates(-1) > 0)
+        throw EDatabaseError("The notes could not be saved: " + WinesCDS.ApplyErrors().front());
 }
 
 void TWineDataModule::QuickSearch(const std::string& text) {

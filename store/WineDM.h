@@ -8,9 +8,12 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTable.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class TWineCls;
+struct TWineField;
 
 /// The argument of FilterByType; also the tags of the main window's filter menu items.
 enum TWineType { wtWhite = 0, wtRed = 1, wtRose = 2, wtSparkling = 3, wtNone = 4 };
@@ -33,32 +36,15 @@ public:
     TClientDataSet WinesCDS;
     TDataSource WinesDS;
 
-    // The persistent fields of WinesCDS, one per column of WINES in table order.
+    // The persistent fields of WinesCDS that the program reaches by themselves; every column of
+    // WINES has one, named "WinesCDS" + the column's name.
     TStringField* WinesCDSID;
     TStringField* WinesCDSWINE;
     TStringField* WinesCDSVINEYARD;
     TStringField* WinesCDSREGION;
     TStringField* WinesCDSCOLOUR;
-    TDateField* WinesCDSPURCHASED;
-    TStringField* WinesCDSPRICE;
-    TStringField* WinesCDSVINTAGE;
     TStringField* WinesCDSSUPPLIER;
-    TStringField* WinesCDSRATING;
-    TStringField* WinesCDSGRAPE;
     TMemoField* WinesCDSNOTES;
-    TDateField* WinesCDSTASTEDATE;
-    TStringField* WinesCDSIMAGE;
-    TStringField* WinesCDSCOUNTRY;
-    TStringField* WinesCDSAPPEARANCE;
-    TStringField* WinesCDSNOSE;
-    TStringField* WinesCDSPALATE;
-    TStringField* WinesCDSFOOD;
-    TStringField* WinesCDSCONCLUSION;
-    TStringField* WinesCDSQUALITY;
-    TStringField* WinesCDSCUSTOM1;
-    TStringField* WinesCDSCUSTOM2;
-    TStringField* WinesCDSCUSTOM3;
-    TMemoField* WinesCDSCUSTOMMEMO;
 
     /// Message of the last failed stage of the last save; empty when it went through.
     std::string LastError;
@@ -87,6 +73,17 @@ public:
     /// Deletes the current row from the cache and from the database; raises on any failure,
     /// including a deletion the database refuses.
     void DeleteWine();
+    /// Writes to the database a notes edit that the bound memo posted into the cache (posting one
+    /// still being typed first). Raises EDatabaseError with the database's reason when it is
+    /// refused; the cache then shows the stored notes again.
+    void SaveNotes();
+    /// The cache holds a posted change that no apply has written yet.
+    bool HasUnsavedEdit() const;
+    /// Called whenever a bound control may have posted a change: rows moved, the data changed or
+    /// an edit began or ended. The window defers SaveNotes until the event that caused it is over
+    /// (a command applies its own changes within that event).
+    std::function<void()> OnCacheChanged;
+
     /// Makes current the first visible row whose name, vineyard, notes, region or supplier
     /// contains `text` (A-Z case folded); when none does, the current row stays current.
     void QuickSearch(const std::string& text);
@@ -96,10 +93,9 @@ public:
 private:
     /// Writes the fields, posts and applies; never raises, reports through LastError.
     void SaveWine(const TWineCls& wine);
-    void SetText(const char* fieldName, const std::string& value);
-    void SetDate(const char* fieldName, TDateTime value);
-    std::string Text(const char* fieldName) const;
+    void SetField(const TWineField& field, const TWineCls& wine);
 
+    std::unique_ptr<TDataLink> m_cacheWatch;
     std::string m_user = "SYSDBA";
     std::string m_password;
     bool m_loginRefused = false;

@@ -31,6 +31,7 @@
 #include "store/WineCls.h"
 #include "store/WineDM.h"
 #include "ui/Artwork.h"
+#include "ui/FormControls.h"
 #include "ui/ServerLogin.h"
 #include "ui/WebSites.h"
 #include "ui/WineFrm.h"
@@ -41,6 +42,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <iostream>
@@ -76,33 +78,6 @@ std::string OneLine(std::string text) {
 }
 } // namespace
 
-/// Watches the cache for a notes edit that the memo posted on a row change, and has it written to
-/// the database once the event that caused it is over (a command posts and applies its own changes
-/// in the same event, so by then nothing of theirs is left to write).
-class NotesApplyLink : public TDataLink {
-public:
-    explicit NotesApplyLink(TMainFrm* form) : m_form(form) {}
-    void DataSetScrolled() override { Schedule(); }
-    void DataSetChanged() override { Schedule(); }
-    void EditingChanged() override { Schedule(); }
-
-private:
-    void Schedule() {
-        if (m_form->m_notesApplyPending)
-            return;
-        m_form->m_notesApplyPending = true;
-        QTimer::singleShot(0, m_form, [form = m_form] {
-            form->m_notesApplyPending = false;
-            TApplication::GuardCall([form] {
-                TClientDataSet* cds = form->m_notesLink->DataSet();
-                if (cds && cds->Active() && cds->State() == TDataSetState::dsBrowse && cds->ChangeCount() > 0)
-                    form->ApplyNotesEdit();
-            });
-        });
-    }
-    TMainFrm* m_form;
-};
-
 int IncreasedFontSize(int size) {
     if (size >= 32)
         return size;
@@ -126,22 +101,18 @@ TMainFrm::TMainFrm() : TForm("MainFrm") {
     BuildMenus();
 
     // Bottom-aligned controls stack from the bottom in creation order.
-    StatusBar1 = new TStatusBar(this);
-    StatusBar1->Name = "StatusBar1";
+    StatusBar1 = Named(new TStatusBar(this), "StatusBar1");
     StatusBar1->SetAlign(alBottom);
     StatusBar1->SetHeight(19);
     BuildAdvert();
 
-    MainPageControl = new TPageControl(this);
-    MainPageControl->Name = "MainPageControl";
+    MainPageControl = Named(new TPageControl(this), "MainPageControl");
     MainPageControl->SetAlign(alClient);
     MainPageControl->SetImages(ImageList);
-    WinesTabSheet = new TTabSheet(MainPageControl);
-    WinesTabSheet->Name = "WinesTabSheet";
+    WinesTabSheet = Named(new TTabSheet(MainPageControl), "WinesTabSheet");
     WinesTabSheet->SetCaption("Wines");
     WinesTabSheet->SetImageIndex(6);
-    SettingsTabSheet = new TTabSheet(MainPageControl);
-    SettingsTabSheet->Name = "SettingsTabSheet";
+    SettingsTabSheet = Named(new TTabSheet(MainPageControl), "SettingsTabSheet");
     SettingsTabSheet->SetCaption("Settings");
     SettingsTabSheet->SetImageIndex(5);
     MainPageControl->SetActivePageIndex(0);
@@ -150,18 +121,15 @@ TMainFrm::TMainFrm() : TForm("MainFrm") {
     BuildWinesPage();
     BuildSettingsPage();
 
-    m_notesLink = new NotesApplyLink(this);
     DoCreate();
 }
 
 TMainFrm::~TMainFrm() {
     DoDestroy();
-    delete m_notesLink;
 }
 
 void TMainFrm::BuildImages() {
-    ImageList = new TImageList(this);
-    ImageList->Name = "ImageList";
+    ImageList = Named(new TImageList(this), "ImageList");
     ImageList->Add(ExitIcon());
     ImageList->Add(EditIcon());
     ImageList->Add(DeleteIcon());
@@ -172,13 +140,11 @@ void TMainFrm::BuildImages() {
 }
 
 void TMainFrm::BuildActions() {
-    ActionList = new TActionList(this);
-    ActionList->Name = "ActionList";
+    ActionList = Named(new TActionList(this), "ActionList");
     ActionList->SetImages(ImageList);
-    auto make = [this](const char* name, const char* caption, const char* hint, int image, const char* category,
-                       void (TMainFrm::*handler)(TObject*)) {
-        auto* action = new TAction(ActionList);
-        action->Name = name;
+    auto make = [this](const char* name, const char* caption, const char* hint, int image,
+                       const char* category, void (TMainFrm::*handler)(TObject*)) {
+        auto* action = Named(new TAction(ActionList), name);
         action->SetCaption(caption);
         action->SetHint(hint);
         action->SetImageIndex(image);
@@ -196,22 +162,20 @@ void TMainFrm::BuildActions() {
                                   &TMainFrm::IncreaseFontSizeActionExecute);
     DecreaseFontSizeAction = make("DecreaseFontSizeAction", "Decrease Font Size", "", -1, "Notes",
                                   &TMainFrm::DecreaseFontSizeActionExecute);
-    GoToWebSiteAction = make("GoToWebSiteAction", "Web Site", "", -1, "", &TMainFrm::GoToWebSiteActionExecute);
+    GoToWebSiteAction =
+        make("GoToWebSiteAction", "Web Site", "", -1, "", &TMainFrm::GoToWebSiteActionExecute);
 }
 
 void TMainFrm::BuildMenus() {
-    MainMenu = new TMainMenu(this);
-    MainMenu->Name = "MainMenu";
+    MainMenu = Named(new TMainMenu(this), "MainMenu");
     MainMenu->SetImages(ImageList);
     auto item = [this](const char* name, const char* caption) {
-        auto* it = new TMenuItem(this);
-        it->Name = name;
+        auto* it = Named(new TMenuItem(this), name);
         it->SetCaption(caption);
         return it;
     };
     auto actionItem = [this](const char* name, TAction* action) {
-        auto* it = new TMenuItem(this);
-        it->Name = name;
+        auto* it = Named(new TMenuItem(this), name);
         it->SetAction(action);
         return it;
     };
@@ -254,8 +218,7 @@ void TMainFrm::BuildMenus() {
     About1 = actionItem("About1", AboutAction);
     Help1->Add(About1);
 
-    GridPopupMenu = new TPopupMenu(this);
-    GridPopupMenu->Name = "GridPopupMenu";
+    GridPopupMenu = Named(new TPopupMenu(this), "GridPopupMenu");
     GridPopupMenu->SetImages(ImageList);
     EditWine1 = actionItem("EditWine1", EditWineAction);
     EditWine1->SetCaption("Edit Wine");
@@ -266,18 +229,13 @@ void TMainFrm::BuildMenus() {
 }
 
 void TMainFrm::BuildAdvert() {
-    AdvertPanel = new TPanel(this);
-    AdvertPanel->Name = "AdvertPanel";
-    AdvertPanel->SetAlign(alBottom);
-    AdvertPanel->SetHeight(25);
+    AdvertPanel = MakePanel(this, "AdvertPanel", alBottom, 25);
     AdvertPanel->SetBevelOuter(bvNone);
-    Image2 = new TImage(AdvertPanel);
-    Image2->Name = "Image2";
+    Image2 = Named(new TImage(AdvertPanel), "Image2");
     Image2->SetAlign(alClient);
     Image2->SetStretch(true);
     Image2->SetPicture(AdvertBackground());
-    Image1 = new TImage(AdvertPanel);
-    Image1->Name = "Image1";
+    Image1 = Named(new TImage(AdvertPanel), "Image1");
     Image1->SetAlign(alClient);
     Image1->SetCenter(true);
     Image1->SetPicture(AdvertBanner());
@@ -289,15 +247,11 @@ void TMainFrm::BuildAdvert() {
 }
 
 void TMainFrm::BuildWinesPage() {
-    ToolPanel1 = new TPanel(WinesTabSheet);
-    ToolPanel1->Name = "ToolPanel1";
-    ToolPanel1->SetAlign(alTop);
-    ToolPanel1->SetHeight(41);
+    ToolPanel1 = MakePanel(WinesTabSheet, "ToolPanel1", alTop, 41);
     TControl::Realign(WinesTabSheet);
 
     auto speed = [this](const char* name, int left, int top, int width, int height, TAction* action) {
-        auto* b = new TSpeedButton(ToolPanel1);
-        b->Name = name;
+        auto* b = Named(new TSpeedButton(ToolPanel1), name);
         b->SetFlat(true);
         b->SetBounds(left, top, width, height);
         b->SetGlyph(ImageList->Pixmap(action->ImageIndex()));
@@ -307,33 +261,29 @@ void TMainFrm::BuildWinesPage() {
     AddBtn = speed("AddBtn", 8, 4, 33, 33, AddWineAction);
     EditBtn = speed("EditBtn", 47, 4, 34, 33, EditWineAction);
     DeleteBtn = speed("DeleteBtn", 87, 4, 34, 33, DeleteWineAction);
-    QuickSearchEdit = new TEdit(ToolPanel1);
-    QuickSearchEdit->Name = "QuickSearchEdit";
-    QuickSearchEdit->SetBounds(488, 10, 102, 21);
-    QuickSearchEdit->SetAnchors(akTop | akRight);
-    QuickSearchEdit->OnKeyPress = [this](TObject* sender, char& key) { QuickSearchEditKeyPress(sender, key); };
+    QuickSearchEdit = MakeEdit(ToolPanel1, "QuickSearchEdit", 488, 10, 102, akTop | akRight, "");
+    QuickSearchEdit->OnKeyPress = [this](TObject* sender, char& key) {
+        QuickSearchEditKeyPress(sender, key);
+    };
     QuickSearchEdit->setAccessibleName(QStringLiteral("Quick Search"));
     QuickSearchBtn = speed("QuickSearchBtn", 596, 10, 25, 22, QuickSearchAction);
     QuickSearchBtn->SetAnchors(akTop | akRight);
     QuickSearchBtn->SetHint("Quick Search");
 
     // Bottom-aligned: the memo at the very bottom, the splitter just above it.
-    WineNotesMemo = new TDBMemo(WinesTabSheet);
-    WineNotesMemo->Name = "WineNotesMemo";
+    WineNotesMemo = Named(new TDBMemo(WinesTabSheet), "WineNotesMemo");
     WineNotesMemo->SetAlign(alBottom);
     WineNotesMemo->SetHeight(126);
     WineNotesMemo->SetDataField("NOTES");
     WineNotesMemo->Font().SetName("MS Sans Serif");
     WineNotesMemo->Font().SetSize(8);
     WineNotesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    GridMemoSplitter = new TSplitter(WinesTabSheet);
-    GridMemoSplitter->Name = "GridMemoSplitter";
+    GridMemoSplitter = Named(new TSplitter(WinesTabSheet), "GridMemoSplitter");
     GridMemoSplitter->SetAlign(alBottom);
     GridMemoSplitter->SetHeight(3);
     GridMemoSplitter->SetCursor(crVSplit);
 
-    WinesDBGrid = new TDBGrid(WinesTabSheet);
-    WinesDBGrid->Name = "WinesDBGrid";
+    WinesDBGrid = Named(new TDBGrid(WinesTabSheet), "WinesDBGrid");
     WinesDBGrid->SetAlign(alClient);
     WinesDBGrid->SetReadOnly(true);
     WinesDBGrid->SetPopupMenu(GridPopupMenu);
@@ -354,18 +304,11 @@ void TMainFrm::BuildWinesPage() {
 }
 
 void TMainFrm::BuildSettingsPage() {
-    GroupBox1 = new TGroupBox(SettingsTabSheet);
-    GroupBox1->Name = "GroupBox1";
-    GroupBox1->SetCaption("Database Path ");
-    GroupBox1->SetBounds(16, 16, 433, 73);
-    DatabasePathEdit = new TEdit(GroupBox1);
-    DatabasePathEdit->Name = "DatabasePathEdit";
-    DatabasePathEdit->SetBounds(16, 32, 393, 21);
+    const TAnchors fixed = akLeft | akTop;
+    GroupBox1 = MakeGroupBox(SettingsTabSheet, "GroupBox1", "Database Path ", 16, 16, 433, 73);
+    DatabasePathEdit = MakeEdit(GroupBox1, "DatabasePathEdit", 16, 32, 393, fixed, "");
 
-    GroupBox2 = new TGroupBox(SettingsTabSheet);
-    GroupBox2->Name = "GroupBox2";
-    GroupBox2->SetCaption("Display Columns");
-    GroupBox2->SetBounds(16, 95, 129, 217);
+    GroupBox2 = MakeGroupBox(SettingsTabSheet, "GroupBox2", "Display Columns", 16, 95, 129, 217);
     struct Box {
         TCheckBox*& box;
         const char* name;
@@ -380,8 +323,7 @@ void TMainFrm::BuildSettingsPage() {
                   Box{DisplayPriceCheckBox, "DisplayPriceCheckBox", "Price", 140},
                   Box{DisplayVintageCheckBox, "DisplayVintageCheckBox", "Vintage", 163},
                   Box{DisplayRatingCheckBox, "DisplayRatingCheckBox", "Rating", 184}}) {
-        b.box = new TCheckBox(GroupBox2);
-        b.box->Name = b.name;
+        b.box = Named(new TCheckBox(GroupBox2), b.name);
         b.box->SetCaption(b.caption);
         b.box->SetBounds(16, b.top, 97, 17);
         b.box->SetShowHint(true);
@@ -397,24 +339,13 @@ void TMainFrm::BuildSettingsPage() {
     QWidget::setTabOrder(DisplayPriceCheckBox, DisplayVintageCheckBox);
     QWidget::setTabOrder(DisplayVintageCheckBox, DisplayRatingCheckBox);
 
-    LoginGroupBox = new TGroupBox(SettingsTabSheet);
-    LoginGroupBox->Name = "LoginGroupBox";
-    LoginGroupBox->SetCaption("Database Login");
-    LoginGroupBox->SetBounds(16, 320, 433, 81);
-    UserNameLabel = new TLabel(LoginGroupBox);
-    UserNameLabel->Name = "UserNameLabel";
-    UserNameLabel->SetCaption("User name");
+    LoginGroupBox = MakeGroupBox(SettingsTabSheet, "LoginGroupBox", "Database Login", 16, 320, 433, 81);
+    UserNameLabel = MakeLabel(LoginGroupBox, "UserNameLabel", "User name", 16, 25, fixed);
     UserNameLabel->SetBounds(16, 25, 80, 13);
-    UserNameEdit = new TEdit(LoginGroupBox);
-    UserNameEdit->Name = "UserNameEdit";
-    UserNameEdit->SetBounds(104, 21, 305, 21);
-    PasswordLabel = new TLabel(LoginGroupBox);
-    PasswordLabel->Name = "PasswordLabel";
-    PasswordLabel->SetCaption("Password");
+    UserNameEdit = MakeEdit(LoginGroupBox, "UserNameEdit", 104, 21, 305, fixed, "");
+    PasswordLabel = MakeLabel(LoginGroupBox, "PasswordLabel", "Password", 16, 52, fixed);
     PasswordLabel->SetBounds(16, 52, 80, 13);
-    PasswordEdit = new TEdit(LoginGroupBox);
-    PasswordEdit->Name = "PasswordEdit";
-    PasswordEdit->SetBounds(104, 48, 305, 21);
+    PasswordEdit = MakeEdit(LoginGroupBox, "PasswordEdit", 104, 48, 305, fixed, "");
     PasswordEdit->setEchoMode(QLineEdit::Password);
 }
 
@@ -455,7 +386,11 @@ void TMainFrm::FormShow(TObject*) {
         return;
     WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
     WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
-    m_notesLink->SetDataSource(&WineDataModule->WinesDS);
+    // The window may go before the data module does, as some tests tear them down.
+    WineDataModule->OnCacheChanged = [window = QPointer<TMainFrm>(this)] {
+        if (window)
+            window->ScheduleNotesSave();
+    };
     WineDataModule->SetLogin(UserNameEdit->Text(), PasswordEdit->Text());
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -493,19 +428,24 @@ void TMainFrm::FormDestroy(TObject*) {
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
     // A notes edit still in the memo is written before the run's transaction ends.
-    TApplication::GuardCall([this] { ApplyNotesEdit(); });
+    if (WineDataModule && WineNotesMemo->DataSource() != nullptr)
+        TApplication::GuardCall([] { WineDataModule->SaveNotes(); });
     TForm::closeEvent(event);
 }
 
-void TMainFrm::ApplyNotesEdit() {
-    TClientDataSet* cds = WineDataModule ? &WineDataModule->WinesCDS : nullptr;
-    if (!cds || !cds->Active() || WineNotesMemo->DataSource() == nullptr)
+void TMainFrm::ScheduleNotesSave() {
+    // The memo posts its text when another row becomes current; a command that posts its own
+    // change applies it within the same event, so by the time this runs only the memo's is left.
+    if (m_notesSavePending)
         return;
-    cds->CheckBrowseMode();
-    if (cds->ChangeCount() == 0)
-        return;
-    if (cds->ApplyUpdates(-1) > 0)
-        throw EDatabaseError("The notes could not be saved: " + cds->ApplyErrors().front());
+    m_notesSavePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_notesSavePending = false;
+        TApplication::GuardCall([] {
+            if (WineDataModule && WineDataModule->HasUnsavedEdit())
+                WineDataModule->SaveNotes();
+        });
+    });
 }
 
 void TMainFrm::SetDefaultDatabasePath() {
@@ -520,12 +460,16 @@ void TMainFrm::ApplyColumnVisibility() {
         cols[position].SetVisible(ColumnCheckBox(position)->Checked());
 }
 
-void TMainFrm::SetColumnsClick(TObject*) { ApplyColumnVisibility(); }
+void TMainFrm::SetColumnsClick(TObject*) {
+    ApplyColumnVisibility();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Commands
 
-void TMainFrm::ExitActionExecute(TObject*) { Close(); }
+void TMainFrm::ExitActionExecute(TObject*) {
+    Close();
+}
 
 void TMainFrm::RunWineEditor(bool adding) {
     std::unique_ptr<TWineCls> wine(new TWineCls());
@@ -540,7 +484,9 @@ void TMainFrm::RunWineEditor(bool adding) {
     else
         WineDataModule->LoadWine(*wine);
     dialog->NotesMemo->Font().SetSize(WineNotesMemo->Font().Size());
-    dialog->LoadFromWine(*wine);
+    // A wine whose picture or rating cannot be shown still opens, after the user is told why.
+    if (const std::string problems = dialog->LoadFromWine(*wine); !problems.empty())
+        TApplication::GuardCall([&problems] { throw Exception(problems); });
     if (dialog->ShowModal() != mrOk)
         return;
     dialog->SaveToWine(*wine);
@@ -552,16 +498,22 @@ void TMainFrm::RunWineEditor(bool adding) {
         ShowMessage((adding ? "Add Wine. " : "Edit Wine. ") + WineDataModule->LastError);
 }
 
-void TMainFrm::AddWineActionExecute(TObject*) { RunWineEditor(true); }
+void TMainFrm::AddWineActionExecute(TObject*) {
+    RunWineEditor(true);
+}
 
-void TMainFrm::EditWineActionExecute(TObject*) { RunWineEditor(false); }
+void TMainFrm::EditWineActionExecute(TObject*) {
+    RunWineEditor(false);
+}
 
 void TMainFrm::DeleteWineActionExecute(TObject*) {
     if (MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo) == mrYes)
         WineDataModule->DeleteWine();
 }
 
-void TMainFrm::QuickSearchActionExecute(TObject*) { WineDataModule->QuickSearch(QuickSearchEdit->Text()); }
+void TMainFrm::QuickSearchActionExecute(TObject*) {
+    WineDataModule->QuickSearch(QuickSearchEdit->Text());
+}
 
 void TMainFrm::QuickSearchEditKeyPress(TObject*, char& Key) {
     if (Key == '\r')
@@ -582,11 +534,17 @@ void TMainFrm::DecreaseFontSizeActionExecute(TObject*) {
     WineNotesMemo->Font().SetSize(DecreasedFontSize(WineNotesMemo->Font().Size()));
 }
 
-void TMainFrm::WinesDBGridDblClick(TObject*) { EditWineAction->Execute(); }
+void TMainFrm::WinesDBGridDblClick(TObject*) {
+    EditWineAction->Execute();
+}
 
-void TMainFrm::GoToWebSiteActionExecute(TObject*) { OpenMakerWebSite(); }
+void TMainFrm::GoToWebSiteActionExecute(TObject*) {
+    OpenMakerWebSite();
+}
 
-void TMainFrm::GoToKorvaneActionExecute(TObject*) { OpenProductWebSite(); }
+void TMainFrm::GoToKorvaneActionExecute(TObject*) {
+    OpenProductWebSite();
+}
 
 void TMainFrm::AboutActionExecute(TObject*) {
     std::unique_ptr<TfrmKVAbout> about(new TfrmKVAbout());

@@ -22,7 +22,6 @@ class TSplitter;
 class TStatusBar;
 class TTabSheet;
 class TWineTransfer;
-class NotesApplyLink;
 
 /// The program's main window: the wines in a read-only grid ordered by name with the current wine's
 /// notes below, a Settings page (database path, visible columns, database login), and the menus,
@@ -125,9 +124,6 @@ public:
     void GoToKorvaneActionExecute(TObject* Sender);
     void AboutActionExecute(TObject* Sender);
 
-    /// Posts a notes edit typed in the memo and writes it to the database; a failure is shown.
-    void ApplyNotesEdit();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -140,10 +136,10 @@ private:
     void BuildMenus();
     void RunWineEditor(bool adding);
     TCheckBox* ColumnCheckBox(int position) const;
+    /// Has a notes edit that the memo posted written once the current event is over.
+    void ScheduleNotesSave();
 
-    NotesApplyLink* m_notesLink = nullptr;
-    bool m_notesApplyPending = false;
-    friend class NotesApplyLink;
+    bool m_notesSavePending = false;
 };
 
 extern TMainFrm* MainFrm;

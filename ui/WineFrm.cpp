@@ -1,6 +1,7 @@
 #include "ui/WineFrm.h"
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
@@ -21,6 +22,7 @@
 #include "settings/FrmSettings.h"
 #include "store/WineCls.h"
 #include "ui/Artwork.h"
+#include "ui/FormControls.h"
 
 std::string ImageFileName;
 TfrmWine* frmWine = nullptr;
@@ -39,41 +41,6 @@ constexpr int kImageTabImage = 3;
 
 // The time of day the date picker was designed with; it travels with every date it hands out.
 constexpr double kPickerTimeOfDay = (15 * 3600 + 7 * 60 + 17) / 86400.0;
-
-// Tests and the window system find components by their design names too.
-template <class T> T* Named(T* component, const char* name) {
-    component->Name = name;
-    component->setObjectName(QLatin1String(name));
-    return component;
-}
-
-TLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top,
-                  TAnchors anchors) {
-    auto* label = Named(new TLabel(parent), name);
-    label->SetCaption(caption);
-    label->SetLeft(left);
-    label->SetTop(top);
-    label->SetAnchors(anchors);
-    return label;
-}
-
-TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, TAnchors anchors) {
-    auto* edit = Named(new TEdit(parent), name);
-    edit->SetBounds(left, top, width, kEditHeight);
-    edit->SetAnchors(anchors);
-    edit->SetText(name);
-    return edit;
-}
-
-// `height` counts for top and bottom panels only; a client-aligned one takes what is left.
-TPanel* MakePanel(QWidget* parent, const char* name, TAlign align, int height) {
-    auto* panel = Named(new TPanel(parent), name);
-    panel->SetCaption("");
-    panel->SetAlign(align);
-    if (align != alClient)
-        panel->SetHeight(height);
-    return panel;
-}
 
 } // namespace
 
@@ -109,6 +76,7 @@ TfrmWine::TfrmWine() : TForm("frmWine") {
     CreateTopControls();
     CreateMiddleControls();
     CreateBottomControls();
+    BindFields();
 
     DoCreate();
 }
@@ -130,10 +98,11 @@ void TfrmWine::CreateTopControls() {
     Label6 = MakeLabel(TopPanel, "Label6", "Price", 368, 70, rightSide);
     Label7 = MakeLabel(TopPanel, "Label7", "Vintage", 368, 99, rightSide);
 
-    WineEdit = MakeEdit(TopPanel, "WineEdit", 72, 13, 273, stretched);
-    VineyardEdit = MakeEdit(TopPanel, "VineyardEdit", 72, 40, 273, stretched);
-    RegionEdit = MakeEdit(TopPanel, "RegionEdit", 72, 67, 273, stretched);
-    SupplierEdit = MakeEdit(TopPanel, "SupplierEdit", 72, 96, 273, stretched);
+    // A designed edit holds its own name until a wine is loaded.
+    WineEdit = MakeEdit(TopPanel, "WineEdit", 72, 13, 273, stretched, "WineEdit");
+    VineyardEdit = MakeEdit(TopPanel, "VineyardEdit", 72, 40, 273, stretched, "VineyardEdit");
+    RegionEdit = MakeEdit(TopPanel, "RegionEdit", 72, 67, 273, stretched, "RegionEdit");
+    SupplierEdit = MakeEdit(TopPanel, "SupplierEdit", 72, 96, 273, stretched, "SupplierEdit");
 
     ColourComboBox = Named(new TComboBox(TopPanel), "ColourComboBox");
     ColourComboBox->SetItems({"White", "Red", "Rose", "Sparkling"});
@@ -146,8 +115,8 @@ void TfrmWine::CreateTopControls() {
     PurchasedDateTimePicker->SetBounds(440, 40, 105, kEditHeight);
     PurchasedDateTimePicker->SetAnchors(rightSide);
 
-    PriceEdit = MakeEdit(TopPanel, "PriceEdit", 440, 67, 105, rightSide);
-    VintageEdit = MakeEdit(TopPanel, "VintageEdit", 440, 96, 105, rightSide);
+    PriceEdit = MakeEdit(TopPanel, "PriceEdit", 440, 67, 105, rightSide, "PriceEdit");
+    VintageEdit = MakeEdit(TopPanel, "VintageEdit", 440, 96, 105, rightSide, "VintageEdit");
 
     QWidget::setTabOrder(WineEdit, VineyardEdit);
     QWidget::setTabOrder(VineyardEdit, RegionEdit);
@@ -221,45 +190,90 @@ void TfrmWine::CreateBottomControls() {
     CancelBtn->SetBounds(286, 6, 75, 25);
 }
 
-void TfrmWine::LoadFromWine(const TWineCls& wine) {
-    WineEdit->SetText(wine.Wine);
-    VineyardEdit->SetText(wine.Vineyard);
-    RegionEdit->SetText(wine.Region);
-    SupplierEdit->SetText(wine.Supplier);
-    ColourComboBox->SetText(wine.Colour);
+void TfrmWine::BindFields() {
+    m_bound = {{"Wine", WineEdit},         {"Vineyard", VineyardEdit}, {"Region", RegionEdit},
+               {"Supplier", SupplierEdit}, {"Colour", ColourComboBox}, {"Purchased", PurchasedDateTimePicker},
+               {"Price", PriceEdit},       {"Vintage", VintageEdit},   {"Notes", NotesMemo}};
+}
 
-    PurchasedDateTimePicker->SetDate(wine.Purchased);
+QWidget* TfrmWine::BoundControl(const TWineField& field) const {
+    for (const auto& [name, control] : m_bound)
+        if (SameText(name, field.Name))
+            return control;
+    return nullptr;
+}
 
-    PriceEdit->SetText(wine.Price);
-    VintageEdit->SetText(wine.Vintage);
-    NotesMemo->SetText(wine.Notes);
+std::string TfrmWine::LoadFromWine(const TWineCls& wine) {
+    // The plain controls in the order of the wine's fields; the picture, the rating and the
+    // caption have rules of their own and follow.
+    for (const TWineField& field : WineFields()) {
+        QWidget* control = BoundControl(field);
+        if (auto* edit = qobject_cast<TEdit*>(control))
+            edit->SetText(wine.*field.Text);
+        else if (auto* combo = qobject_cast<TComboBox*>(control))
+            combo->SetText(wine.*field.Text);
+        else if (auto* memo = qobject_cast<TMemo*>(control))
+            memo->SetText(wine.*field.Text);
+        else if (auto* picker = qobject_cast<TDateTimePicker*>(control)) {
+            // An empty date stays empty unless the user picks one.
+            if (wine.*field.Date == 0)
+                picker->Clear();
+            else
+                picker->SetDate(wine.*field.Date);
+        }
+    }
+
+    // What cannot be shown is said once the rest is in place; the wine still opens, so the user
+    // can mend it, and nothing of it is written unless the user presses OK.
+    std::string problems;
+    auto note = [&problems](const std::string& message) {
+        problems += problems.empty() ? message : "\n" + message;
+    };
 
     ImageFileName = wine.Image;
-    ShowImage();
+    try {
+        ShowImage();
+    } catch (const std::exception& e) {
+        // The path stays, so OK keeps it and the user can pick another picture or drop it.
+        WineImage->Clear();
+        WineImage->SetVisible(true);
+        note(e.what());
+    }
 
     // A blank rating keeps the selection; the radio group clamps out-of-range numbers.
+    m_keptRating = false;
     const std::string rating = Trim(wine.Rating);
-    if (!rating.empty())
-        RatingsRadioGroup->SetItemIndex(StrToInt(rating));
+    if (!rating.empty()) {
+        try {
+            RatingsRadioGroup->SetItemIndex(StrToInt(rating));
+        } catch (const EConvertError& e) {
+            RatingsRadioGroup->SetItemIndex(-1);
+            m_keptRating = true;
+            note(e.Message());
+        }
+    }
 
     SetCaption(wine.IsNew ? "Add New Wine" : "Edit Wine - " + wine.Wine);
+    return problems;
 }
 
 void TfrmWine::SaveToWine(TWineCls& wine) const {
-    wine.Wine = WineEdit->Text();
-    wine.Vineyard = VineyardEdit->Text();
-    wine.Region = RegionEdit->Text();
-    wine.Supplier = SupplierEdit->Text();
-    wine.Colour = ColourComboBox->Text();
+    for (const TWineField& field : WineFields()) {
+        const QWidget* control = BoundControl(field);
+        if (auto* edit = qobject_cast<const TEdit*>(control))
+            wine.*field.Text = edit->Text();
+        else if (auto* combo = qobject_cast<const TComboBox*>(control))
+            wine.*field.Text = combo->Text();
+        else if (auto* memo = qobject_cast<const TMemo*>(control))
+            wine.*field.Text = memo->Text();
+        else if (auto* picker = qobject_cast<const TDateTimePicker*>(control))
+            // Carries the picker's own time of day, which the store drops; 0 when left empty.
+            wine.*field.Date = picker->Date();
+    }
 
-    // Carries the picker's own time of day; the store keeps the day only.
-    wine.Purchased = PurchasedDateTimePicker->Date();
-
-    wine.Price = PriceEdit->Text();
-    wine.Vintage = VintageEdit->Text();
-    wine.Notes = NotesMemo->Text();
-
-    wine.Rating = IntToStr(RatingsRadioGroup->ItemIndex());
+    // A rating that was no number stays as it was until the user picks one.
+    if (!(m_keptRating && RatingsRadioGroup->ItemIndex() == -1))
+        wine.Rating = IntToStr(RatingsRadioGroup->ItemIndex());
     wine.Image = ImageFileName;
 }
 
@@ -278,11 +292,29 @@ void TfrmWine::ShowImage() {
 void TfrmWine::FormCreate(TObject*) {
     TFrmSettings settings;
     settings.RestoreForm(this);
+    m_restored = {settings.Left, settings.Top, settings.Width, settings.Height, settings.WindowState};
+}
+
+void TfrmWine::FormShow(TObject*) {
+    m_shown = true;
 }
 
 void TfrmWine::FormDestroy(TObject*) {
     TFrmSettings settings;
-    settings.SaveForm(this);
+    if (m_shown) {
+        settings.SaveForm(this);
+        return;
+    }
+    // A window never shown has no frame yet, so its outer size and place are unknown: it keeps
+    // what it was given, and "not stored" where it was given nothing, so the next editor opens at
+    // its design size where the system places it.
+    settings.Section = settings.SectionPrefix + Name();
+    settings.Left = m_restored.Left;
+    settings.Top = m_restored.Top;
+    settings.Width = m_restored.Width;
+    settings.Height = m_restored.Height;
+    settings.WindowState = m_restored.WindowState;
+    settings.WriteFormSettings();
 }
 
 void TfrmWine::FormResize(TObject*) {

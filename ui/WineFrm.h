@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/forms/Form.h"
+#include "platform/forms/FormTypes.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class TAction;
 class TActionList;
@@ -21,6 +24,7 @@ class TRadioGroup;
 class TSpeedButton;
 class TTabSheet;
 class TWineCls;
+struct TWineField;
 
 /// Full path of the picture file of the wine being edited; empty when the wine has none.
 /// One value for the whole program: every editor reads and writes it, and LoadFromWine
@@ -75,17 +79,19 @@ public:
     TSpeedButton* SpeedButton1;
 
     /// Fills the controls from `wine`, sets ImageFileName and the picture, the rating and the
-    /// caption, in that order. Raises EConvertError for a rating that is not an integer and the
-    /// picture loader's Exception for a picture file it cannot read; the steps after the failing
-    /// one are not done.
-    void LoadFromWine(const TWineCls& wine);
-    /// Copies the controls and ImageFileName into `wine`; ID, Grape, TasteDate and IsNew stay.
+    /// caption, in that order. A picture that cannot be loaded leaves the picture area empty with
+    /// the path kept, a rating that is not an integer leaves no rating selected; the result says
+    /// what could not be shown (empty when everything could), for the caller to tell the user.
+    std::string LoadFromWine(const TWineCls& wine);
+    /// Copies the controls and ImageFileName into `wine`; ID, Grape, TasteDate and IsNew stay, and
+    /// so does a rating that was no number while no rating is selected.
     void SaveToWine(TWineCls& wine) const;
     /// Makes the picture area agree with ImageFileName: hidden when empty, the file's picture when
     /// it exists, unchanged when it does not.
     void ShowImage();
 
     void FormCreate(TObject* Sender) override;
+    void FormShow(TObject* Sender) override;
     void FormDestroy(TObject* Sender) override;
     void FormResize(TObject* Sender) override;
     void OKBtnClick(TObject* Sender);
@@ -96,6 +102,19 @@ private:
     void CreateTopControls();
     void CreateMiddleControls();
     void CreateBottomControls();
+    void BindFields();
+    /// The control that shows `field`, nullptr for the fields with rules of their own.
+    QWidget* BoundControl(const TWineField& field) const;
+
+    struct Geometry {
+        int Left, Top, Width, Height;
+        TWindowState WindowState;
+    };
+
+    std::vector<std::pair<std::string, QWidget*>> m_bound;
+    Geometry m_restored{-1, -1, -1, -1, TWindowState::wsNormal};
+    bool m_shown = false;
+    bool m_keptRating = false;
 };
 
 /// The editor the application creates at start-up and owns; it is never shown. Dialogs for the

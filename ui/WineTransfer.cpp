@@ -83,7 +83,7 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
         file += html ? ".html" : ".csv";
     try {
         // A notes edit still in the memo belongs in the file too.
-        m_form->ApplyNotesEdit();
+        WineDataModule->SaveNotes();
         TWineDataModule& dm = *WineDataModule;
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const uint64_t count = ExportWines(dm.WinesIBDatabase.Attachment(), dm.WinesIBTransaction.Handle(),
@@ -123,7 +123,7 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
     TImportSummary summary;
     bool savepoint = false;
     try {
-        m_form->ApplyNotesEdit();
+        WineDataModule->SaveNotes();
         FbAttachment& att = dm.WinesIBDatabase.Attachment();
         FbTransaction& tra = dm.WinesIBTransaction.Handle();
         att.Execute(tra, "SAVEPOINT WINE_IMPORT");

@@ -42,11 +42,11 @@ void TComboBox::AddItem(const std::string& item) {
 }
 
 std::string TComboBox::Text() const {
-    return currentText().toLocal8Bit().toStdString();
+    return m_shown.Value(currentText());
 }
 
 void TComboBox::SetText(const std::string& text) {
-    const QString value = QString::fromLocal8Bit(text);
+    const QString value = m_shown.Show(text);
     const int index = findText(value, Qt::MatchExactly);
     if (index >= 0)
         setCurrentIndex(index);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Control.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QComboBox>
 #include <string>
@@ -16,7 +17,8 @@ public:
     std::vector<std::string> Items() const;
     void SetItems(const std::vector<std::string>& items);
     void AddItem(const std::string& item);
-    /// The edit text: any text, also one that is not among the items.
+    /// The edit text: any text, also one that is not among the items; the bytes given to SetText
+    /// while it is unchanged.
     std::string Text() const;
     void SetText(const std::string& text);
     int ItemIndex() const { return currentIndex(); }
@@ -25,4 +27,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TShownText m_shown;
 };

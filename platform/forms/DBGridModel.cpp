@@ -6,10 +6,10 @@
 #include "platform/forms/DBGridColumns.h"
 #include "platform/forms/DateFormat.h"
 #include "platform/forms/DateTimePicker.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QPainter>
 #include <QPixmap>
-
 #include <string>
 
 namespace {
@@ -66,7 +66,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
     // away from its words.
     std::string text = ds->TextAt(index.row(), field);
     text.erase(text.find_last_not_of(' ') + 1);
-    return QString::fromLocal8Bit(text);
+    return DecodeText(text);
 }
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

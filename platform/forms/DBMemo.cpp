@@ -4,6 +4,7 @@
 #include "platform/db/Fields.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Memo.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QKeyEvent>
 
@@ -109,7 +110,7 @@ void TDBMemo::LoadFromField() {
             value.clear();
         }
     }
-    QString shown = QString::fromLocal8Bit(value);
+    QString shown = DecodeText(value);
     m_crlf = shown.contains(QLatin1String("\r\n"));
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (shown == TMemo::RawText(this))

@@ -6,24 +6,31 @@
 #include <QDateEdit>
 
 /// A date picker: date only, calendar pop-up, the locale's short date format (four-digit year).
-/// It keeps a time of day of its own, which Date() carries and SetDate() leaves alone.
+/// It keeps a time of day of its own, which Date() carries and SetDate() leaves alone. It can also
+/// show no date at all, until the user picks one.
 class TDateTimePicker : public QDateEdit, public TControl {
     Q_OBJECT
 public:
     explicit TDateTimePicker(QWidget* parent);
 
-    /// The day shown plus the picker's own time of day.
+    /// The day shown plus the picker's own time of day; 0 (the empty date-time) when empty.
     TDateTime Date() const;
     /// Shows the day of `value` (its whole part); the time of day stays.
     void SetDate(TDateTime value);
     /// Sets the day and the time of day.
     void SetDateTime(TDateTime value);
     TDateTime DateTime() const { return Date(); }
+    /// Shows no date; picking or setting one ends that.
+    void Clear();
+    bool Empty() const;
 
     static QDate ToQDate(TDateTime value);
     static TDateTime FromQDate(const QDate& date);
 
     TNotifyEvent OnChange;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     double m_timeOfDay = 0; // fraction of a day

@@ -17,11 +17,11 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TControl(this) {
 }
 
 std::string TEdit::Text() const {
-    return text().toLocal8Bit().toStdString();
+    return m_shown.Value(text());
 }
 
 void TEdit::SetText(const std::string& text) {
-    setText(QString::fromLocal8Bit(text));
+    setText(m_shown.Show(text));
 }
 
 void TEdit::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Control.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QLineEdit>
 #include <string>
@@ -12,6 +13,7 @@ class TEdit : public QLineEdit, public TControl {
 public:
     explicit TEdit(QWidget* parent);
 
+    /// The bytes given to SetText while the text shown is unchanged, else the text as typed.
     std::string Text() const;
     void SetText(const std::string& text);
 
@@ -28,4 +30,5 @@ protected:
 private:
     void NameFromSurroundings();
     QString m_derivedName;
+    TShownText m_shown;
 };

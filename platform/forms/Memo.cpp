@@ -20,11 +20,11 @@ std::string TMemo::Text() const {
     QString text = RawText(this);
     if (m_crlf)
         text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text.toLocal8Bit().toStdString();
+    return m_shown.Value(text);
 }
 
 void TMemo::SetText(const std::string& text) {
-    QString shown = QString::fromLocal8Bit(text);
+    QString shown = m_shown.Show(text);
     // Lines come back with the breaks they were given.
     m_crlf = shown.contains(QLatin1String("\r\n"));
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));

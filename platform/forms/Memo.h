@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/forms/Control.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QPlainTextEdit>
 #include <string>
 
-/// A multi-line edit. Text keeps the line breaks it was given ("\r\n" or "\n").
+/// A multi-line edit. Text keeps the line breaks it was given ("\r\n" or "\n"), and while the
+/// text is unchanged it is the very bytes given to SetText.
 class TMemo : public QPlainTextEdit, public TControl {
     Q_OBJECT
 public:
@@ -34,4 +36,5 @@ private:
     bool m_wordWrap = true;
     bool m_wantReturns = true;
     bool m_crlf = false;
+    TShownText m_shown;
 };

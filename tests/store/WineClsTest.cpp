@@ -1,18 +1,20 @@
-#include "store/UtilsCls.h"
 #include "store/WineCls.h"
 
-#include <gtest/gtest.h>
+#include "store/UtilsCls.h"
+#include "store/WinesSchema.h"
 
+#include <algorithm>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace {
 
 TEST(WineClsTest, FreshRecordIsEmpty) {
     const TWineCls wine;
-    for (const std::string* text : {&wine.ID, &wine.Colour, &wine.Vineyard, &wine.Wine, &wine.Region,
-                                    &wine.Vintage, &wine.Notes, &wine.Image, &wine.Rating, &wine.Grape,
-                                    &wine.Supplier, &wine.Price})
+    for (const std::string* text :
+         {&wine.ID, &wine.Colour, &wine.Vineyard, &wine.Wine, &wine.Region, &wine.Vintage, &wine.Notes,
+          &wine.Image, &wine.Rating, &wine.Grape, &wine.Supplier, &wine.Price})
         EXPECT_EQ(*text, "");
     EXPECT_EQ(wine.Purchased, 0.0);
     EXPECT_EQ(wine.TasteDate, 0.0);
@@ -49,6 +51,25 @@ TEST(WineClsTest, ClearResetsOnlyKeyPriceAndFlag) {
     EXPECT_FALSE(wine.IsNew);
     EXPECT_EQ(wine.Notes, "kept");
     EXPECT_EQ(wine.Purchased, purchased);
+}
+
+// The record's fields and the table's columns are kept in two places; a rename in one must not
+// leave a field that the data module cannot find, or a date written into a text column.
+TEST(WineFieldsTest, EachFieldIsAColumnOfWinesOfItsKindOnce) {
+    std::set<std::string> seen;
+    for (const TWineField& field : WineFields()) {
+        std::string column = field.Name;
+        std::transform(column.begin(), column.end(), column.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        EXPECT_TRUE(seen.insert(column).second) << column << " twice";
+        const auto& columns = WinesColumns();
+        const auto it =
+            std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.Name == column; });
+        ASSERT_NE(it, columns.end()) << column;
+        EXPECT_EQ(field.IsDate(), it->Kind == TColumnKind::ckDate) << column;
+        EXPECT_NE(field.IsDate(), field.Text != nullptr) << column << " has one member";
+    }
+    EXPECT_EQ(seen.size(), 14u);
 }
 
 TEST(NewGuidTest, HasTheRegistryTextFormOfARandomUuid) {

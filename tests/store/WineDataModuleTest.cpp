@@ -7,12 +7,11 @@
 #include "store/WinesSchema.h"
 #include "tests/support/WineDbFile.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace {
@@ -37,11 +36,9 @@ const std::vector<SeedWine>& Cellar() {
         {SeedId(3), "chablis", "White", "La Chablisienne", "Burgundy", "Majestic", "Chardonnay", "11.00", "",
          Days(2022, 5, 6), Days(2022, 6, 8), ""},
         {SeedId(4), "Cava Brut", "Sparkling", "Codorn\xC3\xADu", "Pened\xC3\xA8s", "Majestic", "Macabeo",
-         "9.99",
-         "\xC3\x89T\xC3\x89 en bouteille, fresh.", Days(2023, 1, 1), Days(2023, 2, 2), ""},
+         "9.99", "\xC3\x89T\xC3\x89 en bouteille, fresh.", Days(2023, 1, 1), Days(2023, 2, 2), ""},
         {SeedId(5), "Tavel", "Rose", "Ch\xC3\xA2teau d'Aqueria", "Rh\xC3\xB4ne", "Oddbins", "Grenache",
-         "77.77",
-         "Strawberry.", Days(2023, 7, 1), std::nullopt, ""},
+         "77.77", "Strawberry.", Days(2023, 7, 1), std::nullopt, ""},
         {SeedId(6), "Zinfandel", "Red", "Ridge", "Sonoma", "Oddbins", "Zinfandel", "30.00", "Jammy.",
          Days(2020, 9, 9), Days(2021, 9, 9), ""},
         {SeedId(7), "Anjou ros\xC3\xA9", "rose", "Domaine Ogereau", "Loire", "Vinothek", "Cabernet Franc",
@@ -343,12 +340,13 @@ TEST_P(FilterByTypeTest, ShowsTheWinesOfTheTypeFirstOneCurrent) {
 }
 
 // Colours come back from CHAR(10) with pad blanks; "rose" and "Rosé" are not Rose.
-INSTANTIATE_TEST_SUITE_P(
-    Types, FilterByTypeTest,
-    ::testing::Values(FilterCase{wtWhite, {"Chablis", "Sancerre", "chablis"}},
-                      FilterCase{wtRed, {"Barolo Riserva", "Zinfandel"}}, FilterCase{wtRose, {"Tavel"}},
-                      FilterCase{wtSparkling, {"Cava Brut"}}, FilterCase{wtNone, kCellarOrder}),
-    TypeName);
+INSTANTIATE_TEST_SUITE_P(Types, FilterByTypeTest,
+                         ::testing::Values(FilterCase{wtWhite, {"Chablis", "Sancerre", "chablis"}},
+                                           FilterCase{wtRed, {"Barolo Riserva", "Zinfandel"}},
+                                           FilterCase{wtRose, {"Tavel"}},
+                                           FilterCase{wtSparkling, {"Cava Brut"}},
+                                           FilterCase{wtNone, kCellarOrder}),
+                         TypeName);
 
 // --- AddWine, UpdateWine, DeleteWine ------------------------------------------------------------
 
@@ -518,7 +516,9 @@ TEST_F(CellarTest, AnUpdateOfARowChangedMeanwhileIsReportedAndUndone) {
     wine.Notes = "Changed here.";
     m_dm->UpdateWine(wine);
 
-    EXPECT_EQ(m_dm->LastError, kApplyingError);
+    // Says what failed, then the database's reason.
+    ASSERT_FALSE(Cds().ApplyErrors().empty());
+    EXPECT_EQ(m_dm->LastError, kApplyingError + " " + Cds().ApplyErrors().front());
     EXPECT_EQ(Cds().State(), TDataSetState::dsBrowse);
     EXPECT_EQ(Cds().ChangeCount(), 0);
     EXPECT_EQ(Current(), "Tavel");
@@ -546,6 +546,59 @@ TEST_F(CellarTest, DeleteOfARowChangedMeanwhileRaisesAndKeepsIt) {
     EXPECT_EQ(Cds().RecordCount(), 9);
     EXPECT_EQ(Cds().ChangeCount(), 0);
     EXPECT_EQ(DbValue(IdOf("Tavel"), "PRICE"), "99.00");
+}
+
+// --- notes typed into the bound memo -------------------------------------------------------------
+
+/// A notes edit as the main window's memo makes it: the row is edited through the cache and
+/// posted when another row becomes current.
+void TypeNotes(TClientDataSet& cds, const std::string& notes) {
+    cds.Edit();
+    cds.FieldByName("Notes")->SetAsString(notes);
+}
+
+TEST_F(CellarTest, SaveNotesWritesWhatTheMemoPostedAndTellsTheWindowWhenToLook) {
+    int told = 0;
+    m_dm->OnCacheChanged = [&told] { ++told; };
+    GoTo("Tavel");
+    TypeNotes(Cds(), "Strawberry and cream.");
+    Cds().Next(); // posts, as a row change in the grid does
+    EXPECT_GT(told, 0) << "the window is told, so it can save once its event is over";
+    EXPECT_TRUE(m_dm->HasUnsavedEdit());
+    EXPECT_EQ(DbValue(IdOf("Tavel"), "NOTES"), "Strawberry.") << "nothing written before SaveNotes";
+
+    m_dm->SaveNotes();
+    EXPECT_FALSE(m_dm->HasUnsavedEdit());
+    EXPECT_EQ(DbValue(IdOf("Tavel"), "NOTES"), "Strawberry and cream.");
+
+    // A notes edit still being typed is posted first, as at the end of the run.
+    TypeNotes(Cds(), "Jammy, late.");
+    EXPECT_FALSE(m_dm->HasUnsavedEdit()) << "not posted yet";
+    m_dm->SaveNotes();
+    EXPECT_EQ(DbValue(IdOf("Zinfandel"), "NOTES"), "Jammy, late.");
+}
+
+TEST_F(CellarTest, SaveNotesRefusedByTheDatabaseRaisesItsReasonAndShowsTheStoredNotes) {
+    GoTo("Tavel");
+    m_db->Execute("UPDATE WINES SET PRICE = '99.00' WHERE WINE = 'Tavel'");
+    TypeNotes(Cds(), "Changed here.");
+    try {
+        m_dm->SaveNotes();
+        FAIL() << "the refused change went unreported";
+    } catch (const EDatabaseError& e) {
+        ASSERT_FALSE(Cds().ApplyErrors().empty());
+        EXPECT_EQ(e.Message(), "The notes could not be saved: " + Cds().ApplyErrors().front());
+    }
+    EXPECT_FALSE(m_dm->HasUnsavedEdit());
+    EXPECT_EQ(CurrentText("Notes"), "Strawberry.");
+    EXPECT_EQ(DbValue(IdOf("Tavel"), "NOTES"), "Strawberry.");
+}
+
+TEST_F(WineStoreTest, SaveNotesWithoutADatabaseDoesNothing) {
+    TWineDataModule dm;
+    ASSERT_FALSE(dm.Connect(PathOf("missing.fdb")));
+    EXPECT_NO_THROW(dm.SaveNotes());
+    EXPECT_FALSE(dm.HasUnsavedEdit());
 }
 
 /// A bound control whose pending value cannot be written: the post fails.

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -68,6 +69,15 @@ protected:
 
     static int IniInt(const std::string& section, const std::string& key) {
         return TIniFile(TFrmSettings::FileName()).ReadInteger(section, key, -1);
+    }
+
+    /// The geometry keys of `section` as "Top=.. Left=.. Width=.. Height=.. InitMax=..".
+    static std::string IniText(const std::string& section) {
+        TIniFile ini(TFrmSettings::FileName());
+        std::string text;
+        for (const char* key : {"Top", "Left", "Width", "Height", "InitMax"})
+            text += (text.empty() ? "" : " ") + std::string(key) + "=" + ini.ReadString(section, key, "?");
+        return text;
     }
 
     std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
@@ -344,15 +354,148 @@ TEST_F(WineFrmTest, EditedValuesReachTheRecordAndHiddenFieldsStay) {
     EXPECT_FALSE(wine.IsNew);
 }
 
-TEST_F(WineFrmTest, PurchaseDayZeroShowsTheFirstDayAndComesBack) {
+struct PurchaseCase {
+    const char* name;
+    TDateTime stored; ///< 0: no purchase date
+    QDate picked;     ///< what the user picks; null: the picker is left alone
+    TDateTime saved;  ///< the day written back; 0: still empty
+};
+
+void PrintTo(const PurchaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WineFrmPurchaseTest : public WineFrmTest, public ::testing::WithParamInterface<PurchaseCase> {};
+
+TEST_P(WineFrmPurchaseTest, AnEmptyDateStaysEmptyUnlessTheUserPicksOne) {
+    const PurchaseCase& c = GetParam();
     TWineCls wine = FullWine();
-    wine.Purchased = 0;
+    wine.Purchased = c.stored;
     auto dialog = std::make_unique<TfrmWine>();
     dialog->LoadFromWine(wine);
-    EXPECT_EQ(dialog->PurchasedDateTimePicker->date(), QDate(1899, 12, 30));
+    EXPECT_EQ(dialog->PurchasedDateTimePicker->Empty(), c.stored == 0);
+    if (c.stored == 0) {
+        EXPECT_EQ(dialog->PurchasedDateTimePicker->text().trimmed(), "") << "an empty date shows no day";
+    }
+    if (c.picked.isValid())
+        dialog->PurchasedDateTimePicker->setDate(c.picked);
     dialog->SaveToWine(wine);
-    EXPECT_EQ(DateOf(wine.Purchased), 0);
+    EXPECT_EQ(DateOf(wine.Purchased), c.saved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dates, WineFrmPurchaseTest,
+                         ::testing::Values(PurchaseCase{"EmptyLeftAlone", 0, QDate(), 0},
+                                           PurchaseCase{"EmptyThenPicked", 0, QDate(2021, 6, 30),
+                                                        EncodeDate(2021, 6, 30)},
+                                           PurchaseCase{"DayZeroPickedOnPurpose", 0, QDate(1899, 12, 30), 0},
+                                           PurchaseCase{"DateLeftAlone", EncodeDate(2019, 3, 14), QDate(),
+                                                        EncodeDate(2019, 3, 14)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Journals written on Windows hold Windows-1252 bytes; texts that are UTF-8 show as UTF-8.
+struct EightBitText {
+    std::string TWineCls::*member;
+    std::string bytes;
+    const char16_t* shown;
+};
+
+const EightBitText kEightBitTexts[] = {
+    {&TWineCls::Wine,
+     "Ros\xE9 \x80 \x93"
+     "Cuv\xE9"
+     "e\x94",
+     u"Ros\u00E9 \u20AC \u201CCuv\u00E9e\u201D"},
+    {&TWineCls::Vineyard, "Ch\xC3\xA2teau d'Aqueria", u"Ch\u00E2teau d'Aqueria"},
+    {&TWineCls::Region, "C\xC3\xB4te \xF4", u"C\u00C3\u00B4te \u00F4"}, // not UTF-8 as a whole
+    {&TWineCls::Supplier, "M\xFCller", u"M\u00FCller"},
+    {&TWineCls::Colour, "Ros\xE9", u"Ros\u00E9"},
+    {&TWineCls::Price, "\x80 12", u"\u20AC 12"},
+    {&TWineCls::Vintage, "\xB4\x39\x38",
+     u"\u00B4"
+     u"98"},
+    // Line breaks as stored, and bytes Windows-1252 leaves undefined.
+    {&TWineCls::Notes, "\xB0 cool\r\n\x81\x8D\x8F\x90\x9D", u"\u00B0 cool\n\u0081\u008D\u008F\u0090\u009D"},
+};
+
+struct TextEditCase {
+    const char* name;
+    std::string TWineCls::*member; ///< the field the user types in; nullptr: none
+    const char* typed;             ///< typed at its end; nullptr: retyped to the text it showed
+};
+
+void PrintTo(const TextEditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WineFrmEightBitTest : public WineFrmTest, public ::testing::WithParamInterface<TextEditCase> {
+protected:
+    // The Qt widget behind the control that shows `member`.
+    static QWidget* ControlOf(TfrmWine& d, std::string TWineCls::*member) {
+        const std::pair<std::string TWineCls::*, QWidget*> controls[] = {
+            {&TWineCls::Wine, d.WineEdit},
+            {&TWineCls::Vineyard, d.VineyardEdit},
+            {&TWineCls::Region, d.RegionEdit},
+            {&TWineCls::Supplier, d.SupplierEdit},
+            {&TWineCls::Price, d.PriceEdit},
+            {&TWineCls::Vintage, d.VintageEdit},
+            {&TWineCls::Colour, d.ColourComboBox->lineEdit()},
+            {&TWineCls::Notes, d.NotesMemo}};
+        for (const auto& [m, control] : controls)
+            if (m == member)
+                return control;
+        return nullptr;
+    }
+    static QString Shown(QWidget* control) {
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+            return memo->toPlainText();
+        return qobject_cast<QLineEdit*>(control)->text();
+    }
+};
+
+TEST_P(WineFrmEightBitTest, UntouchedTextsComeBackByteForByteAndTypedOnesInTheWindowsEncoding) {
+    const TextEditCase& c = GetParam();
+    TWineCls wine = FullWine();
+    for (const EightBitText& t : kEightBitTexts)
+        wine.*t.member = t.bytes;
+    auto dialog = std::make_unique<TfrmWine>();
+    dialog->LoadFromWine(wine);
+    for (const EightBitText& t : kEightBitTexts)
+        EXPECT_EQ(Shown(ControlOf(*dialog, t.member)), QString::fromUtf16(t.shown)) << t.bytes;
+
+    if (c.member) {
+        QWidget* control = ControlOf(*dialog, c.member);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_End, Qt::ControlModifier);
+        if (c.typed) {
+            QTest::keyClicks(control, c.typed);
+        } else {
+            const QString last = Shown(control).right(1);
+            QTest::keyClick(control, Qt::Key_Backspace);
+            // Not a key of QTest's ASCII keyboard: typed as an input method would.
+            QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, last, Qt::NoModifier);
+        }
+    }
+    TWineCls saved = wine;
+    dialog->SaveToWine(saved);
+    for (const EightBitText& t : kEightBitTexts) {
+        if (t.member != c.member || !c.typed) {
+            EXPECT_EQ(saved.*t.member, t.bytes) << "a text the user did not change is written back as it was";
+            continue;
+        }
+        QString typed = QString::fromUtf16(t.shown) + c.typed;
+        if (t.member == &TWineCls::Notes)
+            typed.replace("\n", "\r\n"); // the memo keeps the line breaks it was given
+        EXPECT_EQ(saved.*t.member, typed.toStdString()) << "a changed text is written as UTF-8";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, WineFrmEightBitTest,
+                         ::testing::Values(TextEditCase{"NoChange", nullptr, nullptr},
+                                           TextEditCase{"NameTypedIn", &TWineCls::Wine, " 2019"},
+                                           TextEditCase{"NameRetypedAsItWas", &TWineCls::Wine, nullptr},
+                                           TextEditCase{"ColourTypedIn", &TWineCls::Colour, "!"},
+                                           TextEditCase{"NotesTypedIn", &TWineCls::Notes, " Yes."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CaptionCase {
     bool isNew;
@@ -378,9 +521,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, WineFrmCaptionTest,
 
 struct RatingCase {
     const char* stored;
-    int index;         // selected item after the load
-    const char* saved; // Rating after SaveToWine
-    const char* error; // the load's error, or nullptr
+    int index;           // selected item after the load
+    const char* saved;   // Rating after SaveToWine
+    const char* message; // what the load reports ("" for nothing)
 };
 
 void PrintTo(const RatingCase& c, std::ostream* os) {
@@ -394,21 +537,9 @@ TEST_P(WineFrmRatingTest, RatingTextSelectsAnItem) {
     TWineCls wine = FullWine();
     wine.Rating = c.stored;
     auto dialog = std::make_unique<TfrmWine>();
-    if (c.error) {
-        try {
-            dialog->LoadFromWine(wine);
-            FAIL() << "the load went through";
-        } catch (const EConvertError& e) {
-            EXPECT_STREQ(e.what(), c.error);
-        }
-        // The steps before the rating are done, the rating and the caption are not.
-        EXPECT_EQ(dialog->WineEdit->Text(), wine.Wine);
-        EXPECT_EQ(dialog->NotesMemo->Text(), wine.Notes);
-        EXPECT_EQ(dialog->RatingsRadioGroup->ItemIndex(), c.index);
-        EXPECT_EQ(dialog->Caption(), "Wine");
-        return;
-    }
-    dialog->LoadFromWine(wine);
+    // A rating that is no number is reported, and the wine opens all the same.
+    EXPECT_EQ(dialog->LoadFromWine(wine), c.message);
+    EXPECT_EQ(dialog->WineEdit->Text(), wine.Wine);
     EXPECT_EQ(dialog->RatingsRadioGroup->ItemIndex(), c.index);
     EXPECT_EQ(dialog->Caption(), "Edit Wine - Chateau Margaux");
     dialog->SaveToWine(wine);
@@ -416,12 +547,21 @@ TEST_P(WineFrmRatingTest, RatingTextSelectsAnItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, WineFrmRatingTest,
-                         ::testing::Values(RatingCase{" 7 ", 7, "7", nullptr},
-                                           RatingCase{"15", 10, "10", nullptr},
-                                           RatingCase{"-1", -1, "-1", nullptr},
-                                           RatingCase{"-5", -1, "-1", nullptr},
-                                           RatingCase{"", 0, "0", nullptr},
-                                           RatingCase{"7a", 0, "", "'7a' is not a valid integer value"}));
+                         ::testing::Values(RatingCase{" 7 ", 7, "7", ""}, RatingCase{"15", 10, "10", ""},
+                                           RatingCase{"-1", -1, "-1", ""}, RatingCase{"-5", -1, "-1", ""},
+                                           RatingCase{"", 0, "0", ""},
+                                           // Unselected, and kept as it was unless the user picks one.
+                                           RatingCase{"7a", -1, "7a", "'7a' is not a valid integer value"}));
+
+TEST_F(WineFrmTest, ARatingPickedAfterAnUnreadableOneIsSaved) {
+    TWineCls wine = FullWine();
+    wine.Rating = "7a";
+    auto dialog = std::make_unique<TfrmWine>();
+    EXPECT_FALSE(dialog->LoadFromWine(wine).empty());
+    dialog->RatingsRadioGroup->SetItemIndex(6);
+    dialog->SaveToWine(wine);
+    EXPECT_EQ(wine.Rating, "6");
+}
 
 // --- the picture ----------------------------------------------------------------------------------
 
@@ -432,7 +572,7 @@ struct PictureCase {
     PictureFile file;
     bool visible;      // the picture area after the load
     bool pictureShown; // the area holds the file's picture
-    const char* error; // the load's error (a prefix of it), or nullptr
+    const char* error; // how the load's report begins, or nullptr for no report
 };
 
 void PrintTo(const PictureCase& c, std::ostream* os) {
@@ -463,19 +603,15 @@ TEST_P(WineFrmPictureTest, LoadShowsThePictureOfTheRecord) {
     TWineCls wine = FullWine();
     wine.Image = MakeFile(c.file);
     auto dialog = std::make_unique<TfrmWine>();
+    // A picture that cannot be loaded is reported, and the wine opens with the area empty.
+    const std::string report = dialog->LoadFromWine(wine);
     if (c.error) {
-        try {
-            dialog->LoadFromWine(wine);
-            FAIL() << "the load went through";
-        } catch (const Exception& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
-        }
-        EXPECT_EQ(ImageFileName, wine.Image);
-        EXPECT_EQ(dialog->RatingsRadioGroup->ItemIndex(), 0);
-        EXPECT_EQ(dialog->Caption(), "Wine");
-        return;
+        EXPECT_FALSE(report.empty());
+        EXPECT_EQ(report.rfind(c.error, 0), 0u) << report;
+    } else {
+        EXPECT_EQ(report, "");
     }
-    dialog->LoadFromWine(wine);
+    EXPECT_EQ(dialog->RatingsRadioGroup->ItemIndex(), 9);
     EXPECT_EQ(ImageFileName, wine.Image);
     EXPECT_EQ(dialog->WineImage->Visible(), c.visible);
     EXPECT_EQ(!dialog->WineImage->Picture().isNull(), c.pictureShown);
@@ -490,8 +626,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PictureCase{"NoPicture", PictureFile::None, false, false, nullptr},
                       PictureCase{"Jpeg", PictureFile::Jpeg, true, true, nullptr},
                       PictureCase{"MissingFile", PictureFile::Missing, true, false, nullptr},
-                      PictureCase{"DamagedJpeg", PictureFile::DamagedJpeg, false, false, ""},
-                      PictureCase{"UnknownExtension", PictureFile::TextFile, false, false,
+                      PictureCase{"DamagedJpeg", PictureFile::DamagedJpeg, true, false, ""},
+                      PictureCase{"UnknownExtension", PictureFile::TextFile, true, false,
                                   "Unknown picture file extension (.txt)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -774,13 +910,53 @@ TEST_F(WineFrmTest, CommandDialogsKeepTheirGeometryUnderTheirOwnSection) {
     EXPECT_EQ(next->CancelBtn->Left(), 330);
     next.reset();
 
-    // Only the start-up instance writes its own section, when it goes.
+    // Only the start-up instance writes its own section, when it goes; never shown, it has no
+    // outer size or place of its own to write.
     EXPECT_EQ(IniInt("frmWine", "Width"), -1);
-    const int startupWidth = m_startup->Width();
     m_startup.reset();
-    EXPECT_EQ(IniInt("frmWine", "Width"), startupWidth);
+    EXPECT_EQ(IniText("frmWine"), "Top=-1 Left=-1 Width=-1 Height=-1 InitMax=0");
     EXPECT_EQ(IniInt("frmWine_1", "Width"), 640);
 }
+
+struct UnshownCase {
+    const char* name;
+    const char* stored; ///< the section before, as "key=value" lines; "" for none
+    const char* after;  ///< the section after an editor came and went unseen
+};
+
+void PrintTo(const UnshownCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WineFrmUnshownTest : public WineFrmTest, public ::testing::WithParamInterface<UnshownCase> {};
+
+TEST_P(WineFrmUnshownTest, AnEditorNeverShownWritesBackWhatItWasGiven) {
+    const UnshownCase& c = GetParam();
+    if (*c.stored) {
+        TIniFile ini(TFrmSettings::FileName());
+        for (const QString& line : QString(c.stored).split(' ')) {
+            const QStringList kv = line.split('=');
+            ini.WriteString("frmWine_1", kv[0].toStdString(), kv[1].toStdString());
+        }
+    }
+    // As an Edit command whose reading of the row fails: made and freed, never shown.
+    std::make_unique<TfrmWine>().reset();
+    EXPECT_EQ(IniText("frmWine_1"), c.after);
+
+    // So the next editor opens where it was left, or at its design size where the system puts it.
+    auto next = std::make_unique<TfrmWine>();
+    if (!*c.stored) {
+        EXPECT_EQ(next->ClientWidth(), 557);
+        EXPECT_EQ(next->ClientHeight(), 585);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, WineFrmUnshownTest,
+    ::testing::Values(UnshownCase{"NoSection", "", "Top=-1 Left=-1 Width=-1 Height=-1 InitMax=0"},
+                      UnshownCase{"Stored", "Top=80 Left=70 Width=640 Height=700 InitMax=1",
+                                  "Top=80 Left=70 Width=640 Height=700 InitMax=1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WineFrmTest, SettingsThatCannotBeWrittenAreReportedAndTheDialogGoes) {
     fs::create_directory(TFrmSettings::FileName()); // a folder where the file should be

@@ -1,0 +1,46 @@
+#include "ui/FormControls.h"
+
+#include "platform/forms/Edit.h"
+#include "platform/forms/GroupBox.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/Panel.h"
+
+namespace {
+constexpr int kEditHeight = 21;
+} // namespace
+
+TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, TAnchors anchors,
+                const std::string& text) {
+    auto* edit = Named(new TEdit(parent), name);
+    edit->SetBounds(left, top, width, kEditHeight);
+    edit->SetAnchors(anchors);
+    edit->SetText(text);
+    return edit;
+}
+
+TLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top,
+                  TAnchors anchors) {
+    auto* label = Named(new TLabel(parent), name);
+    label->SetCaption(caption);
+    label->SetLeft(left);
+    label->SetTop(top);
+    label->SetAnchors(anchors);
+    return label;
+}
+
+TPanel* MakePanel(QWidget* parent, const char* name, TAlign align, int height) {
+    auto* panel = Named(new TPanel(parent), name);
+    panel->SetCaption("");
+    panel->SetAlign(align);
+    if (align != alClient)
+        panel->SetHeight(height);
+    return panel;
+}
+
+TGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                        int height) {
+    auto* box = Named(new TGroupBox(parent), name);
+    box->SetCaption(caption);
+    box->SetBounds(left, top, width, height);
+    return box;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// Building a form's controls in code the way a form designer would: each component gets its design
+// name (tests and the window system find components by it), its place and its anchors.
+
+#include "platform/forms/FormTypes.h"
+
+#include <QLatin1String>
+#include <string>
+
+class QWidget;
+class TEdit;
+class TGroupBox;
+class TLabel;
+class TPanel;
+
+/// Gives `component` its design name, as Name and as the Qt object name.
+template <class T> T* Named(T* component, const char* name) {
+    component->Name = name;
+    component->setObjectName(QLatin1String(name));
+    return component;
+}
+
+/// A one-line edit holding `text`, 21 pixels high.
+TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, TAnchors anchors,
+                const std::string& text);
+TLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top,
+                  TAnchors anchors);
+/// `height` counts for top and bottom panels only; a client-aligned one takes what is left.
+TPanel* MakePanel(QWidget* parent, const char* name, TAlign align, int height);
+TGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                        int height);
