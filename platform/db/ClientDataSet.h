@@ -72,10 +72,10 @@ public:
     void SetFiltered(bool value);
 
     // --- navigation ---------------------------------------------------------------------------
-    int RecordCount() const;          ///< visible rows
+    int RecordCount() const; ///< visible rows
     bool IsEmpty() const { return RecordCount() == 0; }
-    int RecNo() const;                ///< 1-based current visible row; 0 when none or inserting
-    void SetRecNo(int recNo);         ///< makes that visible row current (clamped)
+    int RecNo() const;        ///< 1-based current visible row; 0 when none or inserting
+    void SetRecNo(int recNo); ///< makes that visible row current (clamped)
     void First();
     void Last();
     void Next();
@@ -119,17 +119,30 @@ public:
     std::string TextAt(int visibleIndex, const TField* field) const;
     TDateTime DateTimeAt(int visibleIndex, const TField* field) const;
 
-    // --- implementation -----------------------------------------------------------------------
-    struct Row;      // compact row: see ClientDataSet.cpp
-    struct Impl;
-
 private:
     friend class TField;
     friend class TDataSource;
+    struct Impl;
 
     void AddFieldImpl(std::unique_ptr<TField> field);
     void CheckActive() const;
-    void DatabaseError(const std::string& message) const;
+    [[noreturn]] void DatabaseError(const std::string& message) const;
+    std::vector<const TField*> ParseIndex(const std::string& names) const;
+    /// Parses `text` into the visible rows' filter; raises on a bad expression.
+    void ParseFilter(const std::string& text);
+
+    // The cursor: the current visible position and the crack flags.
+    /// Moves the cursor; bound controls hear of it only when something changed.
+    void MoveTo(int pos, bool bof, bool eof);
+    /// After a change of the visible rows: the cursor on `pos` (clamped), no crack flags.
+    void Settle(int pos);
+    /// After a refilter: the first visible row is current, as after First.
+    void ToFirst();
+    /// After a change of the visible rows, the row that was current stays so when it still shows.
+    void SettleOn(int32_t slot, int fallback);
+    int32_t CurrentSlot() const;
+    /// Stores the edit buffer as its row, logs the change and places the row in the order.
+    void PostRecord();
 
     // Field access for the current record (edit buffer while editing).
     bool FieldIsNull(const TField* f) const;
@@ -153,6 +166,7 @@ private:
     IRecordProvider* m_provider = nullptr;
     TDataSetState m_state = TDataSetState::dsInactive;
     bool m_modified = false;
+    int m_cur = -1; ///< current position among the visible rows
     bool m_eof = true;
     bool m_bof = true;
     std::string m_indexFieldNames;

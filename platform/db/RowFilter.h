@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/db/RowTable.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+/// A filter expression as the cache understands it:  Field = 'text'  ('' for a quote, [Field]
+/// for any name), or blanks only for none.
+struct TFilterExpression {
+    std::string fieldName; ///< empty: every row passes
+    std::string value;     ///< without trailing blanks
+};
+
+/// False when `text` is no such expression.
+bool ParseFilterExpression(std::string_view text, TFilterExpression& out);
+
+/// Which rows pass  field = value , a value comparing as the cache keeps it (no pad blanks; a date
+/// as its text).
+///
+/// The field's value of every slot is kept as a small number in step with the rows, so that
+/// refiltering reads one small array instead of every row (rows lie all over the heap).
+class TRowFilter {
+public:
+    explicit TRowFilter(const TRowTable& rows) : m_rows(rows) {}
+
+    /// `field` -1: no filter.
+    void Set(int field, std::string value);
+    bool HasField() const { return m_field >= 0; }
+    int Field() const { return m_field; }
+    const std::string& Value() const { return m_value; }
+
+    /// Whether the live row of `slot` passes.
+    bool Passes(int32_t slot) const;
+    /// Codes every row for the filter's field, unless they already are.
+    void Prepare();
+    /// After the row of `slot` changed, came or went.
+    void Recode(int32_t slot);
+    void Clear();
+
+private:
+    uint32_t Intern(std::string_view text);
+    uint32_t CodeOf(int32_t slot);
+
+    const TRowTable& m_rows;
+    int m_field = -1;
+    std::string m_value;
+
+    int m_codedField = -1;
+    std::vector<uint32_t> m_codes; ///< per slot; 0: NULL or gone
+    std::unordered_map<std::string, uint32_t> m_codeOf;
+    uint32_t m_valueCode = 0;
+};
