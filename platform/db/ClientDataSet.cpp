@@ -367,7 +367,7 @@ void TClientDataSet::Append() {
     m_bof = false;
     m_eof = true;
     NotifyEditingChanged();
-    NotifyDataSetChanged();
+    NotifyRowsChanged(-1, -1); // the new row joins the visible rows when it is posted
 }
 
 void TClientDataSet::Edit() {
@@ -426,10 +426,10 @@ void TClientDataSet::PostRecord() {
     m_state = TDataSetState::dsBrowse;
     m_modified = false;
     NotifyEditingChanged();
-    if (inserting || pos < 0 || pos != oldPos)
-        NotifyDataSetChanged();
-    else
+    if (!inserting && pos == oldPos)
         NotifyRecordChanged(nullptr);
+    else
+        NotifyRowsChanged(oldPos, pos);
 }
 
 void TClientDataSet::Cancel() {
@@ -443,7 +443,7 @@ void TClientDataSet::Cancel() {
     Settle(m_cur);
     NotifyEditingChanged();
     if (wasInsert)
-        NotifyDataSetChanged();
+        NotifyRowsChanged(-1, -1);
     else if (wasModified)
         NotifyRecordChanged(nullptr);
 }
@@ -477,7 +477,7 @@ void TClientDataSet::Delete() {
         d.log.Add(slot, TUpdateKind::ukDelete, std::move(row));
     }
     Settle(pos);
-    NotifyDataSetChanged();
+    NotifyRowsChanged(pos, -1);
 }
 
 void TClientDataSet::CheckBrowseMode() {
@@ -624,6 +624,11 @@ void TClientDataSet::NotifyActiveChanged() {
 
 void TClientDataSet::NotifyDataSetChanged() {
     ForEachLink([](TDataLink* link) { link->DataSetChanged(); });
+}
+
+void TClientDataSet::NotifyRowsChanged(int removed, int inserted) {
+    const TRowsChange change{removed, inserted};
+    ForEachLink([&change](TDataLink* link) { link->RowsChanged(change); });
 }
 
 void TClientDataSet::NotifyRecordChanged(TField* f) {

@@ -155,6 +155,7 @@ private:
     // Notifications to the bound controls.
     void NotifyActiveChanged();
     void NotifyDataSetChanged();
+    void NotifyRowsChanged(int removed, int inserted);
     void NotifyRecordChanged(TField* f);
     void NotifyScrolled();
     void NotifyEditingChanged();
