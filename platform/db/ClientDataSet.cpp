@@ -9,6 +9,7 @@
 #include "platform/db/PacketReader.h"
 #include "platform/db/RowCodec.h"
 #include "platform/db/RowTable.h"
+#include "platform/db/TextSearch.h"
 #include "platform/db/VisibleRows.h"
 
 #include <algorithm>
@@ -183,9 +184,18 @@ void TClientDataSet::SetActive(bool value) {
     for (const auto& f : m_fields)
         dates.push_back(IsDate(f.get()));
     d.rows.codec = TRowCodec(std::move(dates));
+    // The filter's codes are made as the rows come, so that the first filter finds them ready: of
+    // the field the expression names even while filtering is off, as a filter is likely to follow.
+    int codedField = filterField;
+    if (!m_filtered && ParseFilterExpression(m_filter, expression) && !expression.fieldName.empty())
+        if (const TField* f = FindField(expression.fieldName))
+            codedField = f->Index();
+    d.visible.filter.CodeField(codedField);
     try {
         TPacketReader reader(m_fields, d.rows,
                              [this](const std::string& message) { DatabaseError(message); });
+        if (codedField >= 0)
+            reader.RowAdded = [&d](int32_t slot) { d.visible.filter.Recode(slot); };
         m_provider->GetRecords(reader);
         if (!reader.Bound())
             reader.Columns({});
@@ -196,6 +206,8 @@ void TClientDataSet::SetActive(bool value) {
     d.rows.rows.shrink_to_fit();
     for (const auto& f : m_fields)
         d.deltaFields.push_back(TDeltaField{f->FieldName, ColumnKindOf(f->DataType()), f->ProviderFlags});
+    if (!m_filtered)
+        expression = TFilterExpression{};
     d.visible.filter.Set(filterField, std::move(expression.value));
     std::vector<int32_t> slots(d.rows.Size());
     for (size_t i = 0; i < slots.size(); ++i)
@@ -605,6 +617,18 @@ int TClientDataSet::FindVisible(const std::vector<const TField*>& fields,
     for (const TField* f : fields)
         indexes.push_back(f->Index());
     return m_impl->visible.FirstMatch(indexes, matches);
+}
+
+int TClientDataSet::FindText(const std::vector<const TField*>& fields, std::string_view text) {
+    CheckBrowseMode();
+    std::vector<TVisibleRows::SearchedField> searched;
+    for (const TField* f : fields) {
+        const auto* sf =
+            f->DataType() == TFieldType::ftString ? static_cast<const TStringField*>(f) : nullptr;
+        const size_t padTo = sf && sf->FixedChar ? static_cast<size_t>(std::max(sf->Size, 0)) : 0;
+        searched.push_back(TVisibleRows::SearchedField{f->Index(), padTo});
+    }
+    return m_impl->visible.FirstContaining(searched, FoldAscii(text));
 }
 
 // --- notifications ------------------------------------------------------------------------------

@@ -106,6 +106,13 @@ public:
     int FindVisible(const std::vector<const TField*>& fields,
                     const std::function<bool(const std::string_view* values)>& matches);
 
+    /// The first visible row (0-based) in which one of `fields` contains `text`, or -1: a search
+    /// that reads the rows where they lie, over the machine's cores for many rows. The letters A
+    /// to Z match either case, every other byte only itself; a value reads as AsString gives it
+    /// (a fixed-char text padded with blanks), NULLs and dates as empty; an empty `text` matches
+    /// nothing. A pending edit is posted first.
+    int FindText(const std::vector<const TField*>& fields, std::string_view text);
+
     // --- change log ---------------------------------------------------------------------------
     int ChangeCount() const;
     /// Hands the change log to the provider. Applied changes leave the log; a refused change is

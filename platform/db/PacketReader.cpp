@@ -61,4 +61,6 @@ void TPacketReader::Row(const TColumnValue* values) {
             v.text = DropTrailingBlanks(v.text);
         return v;
     }));
+    if (RowAdded)
+        RowAdded(static_cast<int32_t>(m_rows.Size() - 1));
 }

@@ -25,6 +25,8 @@ public:
     void Row(const TColumnValue* values) override;
     /// The columns were given (a packet without them binds to no columns at all).
     bool Bound() const { return m_bound; }
+    /// Hears of each row stored, by its slot, while its bytes are still at hand.
+    std::function<void(int32_t slot)> RowAdded;
 
 private:
     const std::vector<std::unique_ptr<TField>>& m_fields;

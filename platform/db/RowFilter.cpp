@@ -1,5 +1,6 @@
 #include "platform/db/RowFilter.h"
 
+#include <algorithm>
 #include <cctype>
 
 bool ParseFilterExpression(std::string_view text, TFilterExpression& out) {
@@ -87,21 +88,45 @@ uint32_t TRowFilter::CodeOf(int32_t slot) {
     return Intern(DropTrailingBlanks(v.text));
 }
 
+void TRowFilter::SetCode(int32_t slot, uint32_t code) {
+    const auto at = static_cast<size_t>(slot);
+    if (!m_wide && code > UINT8_MAX) {
+        m_wideCodes.assign(m_codes.begin(), m_codes.end());
+        m_codes = std::vector<uint8_t>();
+        m_wide = true;
+    }
+    if (!m_wide) {
+        if (m_codes.size() <= at)
+            m_codes.resize(std::max(at + 1, m_rows.Size()));
+        m_codes[at] = static_cast<uint8_t>(code);
+    } else {
+        if (m_wideCodes.size() <= at)
+            m_wideCodes.resize(std::max(at + 1, m_rows.Size()));
+        m_wideCodes[at] = code;
+    }
+}
+
 void TRowFilter::Recode(int32_t slot) {
-    if (m_codedField < 0)
-        return;
-    m_codes.resize(m_rows.Size());
-    m_codes[static_cast<size_t>(slot)] = CodeOf(slot);
+    if (m_codedField >= 0)
+        SetCode(slot, CodeOf(slot));
+}
+
+void TRowFilter::CodeField(int field) {
+    m_codedField = field;
+    m_codeOf.clear();
+    m_codes = std::vector<uint8_t>();
+    m_wideCodes = std::vector<uint32_t>();
+    m_wide = false;
 }
 
 void TRowFilter::Prepare() {
     if (m_codedField != m_field) {
-        m_codedField = m_field;
-        m_codeOf.clear();
-        m_codes.assign(m_rows.Size(), 0);
-        if (m_codedField >= 0)
+        CodeField(m_field);
+        if (m_codedField >= 0) {
+            m_codes.reserve(m_rows.Size());
             for (size_t slot = 0; slot < m_rows.Size(); ++slot)
-                m_codes[slot] = CodeOf(static_cast<int32_t>(slot));
+                Recode(static_cast<int32_t>(slot));
+        }
     }
     m_valueCode = m_field >= 0 ? Intern(m_value) : 0;
 }
@@ -110,7 +135,7 @@ bool TRowFilter::Passes(int32_t slot) const {
     if (m_field < 0)
         return true;
     if (m_codedField == m_field)
-        return m_codes[static_cast<size_t>(slot)] == m_valueCode;
+        return CodeAt(slot) == m_valueCode;
     const TRowValue v = m_rows.Get(slot, m_field);
     if (v.isNull)
         return false;
@@ -120,8 +145,7 @@ bool TRowFilter::Passes(int32_t slot) const {
 }
 
 void TRowFilter::Clear() {
-    m_codedField = -1;
-    m_codes = std::vector<uint32_t>();
+    CodeField(-1);
     m_codeOf = std::unordered_map<std::string, uint32_t>();
     m_valueCode = 0;
 }

@@ -37,6 +37,9 @@ public:
     bool Passes(int32_t slot) const;
     /// Codes every row for the filter's field, unless they already are.
     void Prepare();
+    /// Codes the rows of `field` from now on, each as Recode reaches it (so a load can code its
+    /// rows as it reads them, while they are at hand); -1 codes nothing.
+    void CodeField(int field);
     /// After the row of `slot` changed, came or went.
     void Recode(int32_t slot);
     void Clear();
@@ -44,13 +47,24 @@ public:
 private:
     uint32_t Intern(std::string_view text);
     uint32_t CodeOf(int32_t slot);
+    uint32_t CodeAt(int32_t slot) const {
+        const auto at = static_cast<size_t>(slot);
+        if (m_wide)
+            return at < m_wideCodes.size() ? m_wideCodes[at] : 0;
+        return at < m_codes.size() ? m_codes[at] : 0;
+    }
+    void SetCode(int32_t slot, uint32_t code);
 
     const TRowTable& m_rows;
     int m_field = -1;
     std::string m_value;
 
     int m_codedField = -1;
-    std::vector<uint32_t> m_codes; ///< per slot; 0: NULL or gone
+    // Per slot; 0: NULL or gone. One byte while the field has few values (a type, a colour), four
+    // once it has more.
+    std::vector<uint8_t> m_codes;
+    std::vector<uint32_t> m_wideCodes;
+    bool m_wide = false;
     std::unordered_map<std::string, uint32_t> m_codeOf;
     uint32_t m_valueCode = 0;
 };

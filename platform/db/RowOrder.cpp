@@ -77,6 +77,11 @@ void TRowOrder::Sort(std::vector<Field> fields, const std::vector<int32_t>& slot
         entries.push_back(Placed(slot));
     std::stable_sort(entries.begin(), entries.end(), Less());
     m_order.Assign(entries);
+    // The block served the sort, which compares keys at random; single rows finding their places
+    // later can read the keys in the rows themselves rather than keep a second copy of them all.
+    for (size_t slot = 0; slot < m_rows.Size(); ++slot)
+        Rekey(static_cast<int32_t>(slot));
+    m_keyBlock = std::vector<char>();
 }
 
 std::vector<int32_t> TRowOrder::Slots() const {

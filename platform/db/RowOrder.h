@@ -52,9 +52,9 @@ public:
     EntryLess Less() const { return EntryLess{this}; }
 
 private:
-    // The index fields' values of every slot, copied out of the rows into one block when the order
-    // is sorted: rows lie all over the heap, and comparing inside them would miss the cache at
-    // nearly every step of a sort. A row stored later points at its own bytes.
+    // The index fields' values of every slot. While the order is sorted they are copied out of the
+    // rows into one block: rows lie all over the heap, and comparing inside them would miss the
+    // cache at nearly every step of a sort. Afterwards they point into the rows.
     struct Key {
         static constexpr uint32_t kNull = UINT32_MAX;
         const char* text = nullptr;

@@ -1,6 +1,9 @@
 #include "platform/db/VisibleRows.h"
 
+#include "platform/db/TextSearch.h"
+
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 void TVisibleRows::Refilter(bool filtering) {
@@ -59,26 +62,52 @@ void TVisibleRows::Clear() {
     m_passing.Clear();
 }
 
+bool TVisibleRows::Earlier(int32_t a, int32_t b, TiePositions& ties) const {
+    const TRowOrder::EntryLess less = order.Less();
+    const TSlotSequence::Entry ea = order.Placed(a);
+    const TSlotSequence::Entry eb = order.Placed(b);
+    if (less(ea, eb))
+        return true;
+    if (less(eb, ea))
+        return false;
+    // Equal keys: their places say. Finding them one by one could read a long run of equal keys
+    // for every row of it, so every place is written down once.
+    std::call_once(ties.made, [&] {
+        ties.of.assign(m_rows.Size(), -1);
+        int32_t position = 0;
+        Sequence().ForEach([&](const TSlotSequence::Entry& entry) {
+            ties.of[static_cast<size_t>(entry.slot)] = position++;
+        });
+    });
+    return ties.of[static_cast<size_t>(a)] < ties.of[static_cast<size_t>(b)];
+}
+
+// The rows are read in the order they lie in memory: in index order every row would be a jump
+// across the heap. A row is tested only when it would come before the best match so far.
+template <class Matches>
+int32_t TVisibleRows::FirstSlot(size_t from, size_t to, TiePositions& ties, Matches matches) const {
+    int32_t best = -1;
+    for (size_t i = from; i < to; ++i) {
+        const auto slot = static_cast<int32_t>(i);
+        if (!Shows(slot) || (best >= 0 && !Earlier(slot, best, ties)))
+            continue;
+        if (matches(slot))
+            best = slot;
+    }
+    return best;
+}
+
 int TVisibleRows::FirstMatch(const std::vector<int>& fields,
                              const std::function<bool(const std::string_view* values)>& matches) const {
-    // The rows are read in the order they lie in memory: in index order every row would be a jump
-    // across the heap. Their visible positions say which match comes first.
-    std::vector<int32_t> positionOf(m_rows.Size(), -1);
-    int32_t position = 0;
-    Sequence().ForEach(
-        [&](const TSlotSequence::Entry& entry) { positionOf[static_cast<size_t>(entry.slot)] = position++; });
     // The fields in row order, each with its place in `values`, so one walk along a row reads all.
     std::vector<std::pair<int, size_t>> wanted;
     for (size_t i = 0; i < fields.size(); ++i)
         wanted.emplace_back(fields[i], i);
     std::sort(wanted.begin(), wanted.end());
     std::vector<std::string_view> values(fields.size());
-    int32_t first = -1;
-    for (size_t slot = 0; slot < m_rows.Size(); ++slot) {
-        const int32_t pos = positionOf[slot];
-        if (pos < 0 || (first >= 0 && pos > first))
-            continue;
-        const unsigned char* p = m_rows.Bytes(static_cast<int32_t>(slot));
+    TiePositions ties;
+    const int32_t slot = FirstSlot(0, m_rows.Size(), ties, [&](int32_t slot) {
+        const unsigned char* p = m_rows.Bytes(slot);
         int index = 0;
         for (const auto& [fieldIndex, out] : wanted) {
             for (; index < fieldIndex; ++index)
@@ -87,8 +116,47 @@ int TVisibleRows::FirstMatch(const std::vector<int>& fields,
             TRowCodec::Read(p, m_rows.codec.IsDate(fieldIndex), value);
             values[out] = value.text;
         }
-        if (matches(values.data()))
-            first = pos;
+        return matches(values.data());
+    });
+    return slot < 0 ? -1 : Find(slot);
+}
+
+int TVisibleRows::FirstContaining(const std::vector<SearchedField>& fields, std::string_view folded) const {
+    if (folded.empty())
+        return -1;
+    std::vector<SearchedField> wanted = fields;
+    std::sort(wanted.begin(), wanted.end(),
+              [](const SearchedField& a, const SearchedField& b) { return a.index < b.index; });
+    auto contains = [&](int32_t slot) {
+        const unsigned char* p = m_rows.Bytes(slot);
+        int index = 0;
+        for (const SearchedField& field : wanted) {
+            for (; index < field.index; ++index)
+                p = TRowCodec::Skip(p);
+            TRowValue value;
+            TRowCodec::Read(p, m_rows.codec.IsDate(field.index), value);
+            // A NULL or a date reads as empty, and an empty value contains nothing.
+            if (!value.isNull && !m_rows.codec.IsDate(field.index) &&
+                ContainsFolded(value.text, folded, field.padTo))
+                return true;
+        }
+        return false;
+    };
+    const size_t rows = m_rows.Size();
+    // Two halves on two cores where there are enough rows to pay for a thread; the earlier of
+    // their matches in order is the first.
+    TiePositions ties;
+    int32_t best;
+    if (rows >= kRowsPerThread && std::thread::hardware_concurrency() > 1) {
+        const size_t half = rows / 2;
+        int32_t second = -1;
+        std::thread worker([&] { second = FirstSlot(half, rows, ties, contains); });
+        best = FirstSlot(0, half, ties, contains);
+        worker.join();
+        if (second >= 0 && (best < 0 || Earlier(second, best, ties)))
+            best = second;
+    } else {
+        best = FirstSlot(0, rows, ties, contains);
     }
-    return first;
+    return best < 0 ? -1 : Find(best);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -50,7 +51,32 @@ public:
     int FirstMatch(const std::vector<int>& fields,
                    const std::function<bool(const std::string_view* values)>& matches) const;
 
+    /// A field searched for a text, with the size its values are padded to (0: not padded).
+    struct SearchedField {
+        int index = 0;
+        size_t padTo = 0;
+    };
+    /// The first visible position (0-based) whose row holds `folded` (folded by FoldAscii) in one
+    /// of `fields`, letters A to Z of the values matching either case; -1 when none does.
+    int FirstContaining(const std::vector<SearchedField>& fields, std::string_view folded) const;
+
 private:
+    /// Whether the live row of `slot` shows.
+    bool Shows(int32_t slot) const { return m_rows.Live(slot) && (!Filtering() || filter.Passes(slot)); }
+    /// The visible positions of all slots, made the first time a search needs them (rows whose
+    /// keys are equal) and then shared by the search's threads.
+    struct TiePositions {
+        std::once_flag made;
+        std::vector<int32_t> of;
+    };
+    /// Whether the visible row of `a` comes before the one of `b`.
+    bool Earlier(int32_t a, int32_t b, TiePositions& ties) const;
+    /// The first visible slot in order among those of `from`..`to` for which `matches(slot)`; -1.
+    template <class Matches>
+    int32_t FirstSlot(size_t from, size_t to, TiePositions& ties, Matches matches) const;
+
+    static constexpr size_t kRowsPerThread = 50000;
+
     const TRowTable& m_rows;
     bool m_filtering = false;
     /// The slots of the order that pass the filter while one applies; without one, the visible

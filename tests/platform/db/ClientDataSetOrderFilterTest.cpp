@@ -3,6 +3,8 @@
 
 #include "CacheFixture.h"
 
+#include <cstdio>
+
 namespace {
 
 // --- order ----------------------------------------------------------------------------------------
@@ -385,6 +387,102 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CacheTest, FindVisibleOnAnEmptyCacheFindsNothing) {
     Open({});
     EXPECT_EQ(cds.FindVisible({name}, [](const std::string_view*) { return true; }), -1);
+}
+
+// --- FindText -------------------------------------------------------------------------------------
+
+struct TextCase {
+    const char* name;
+    std::function<void(CacheTest&)> arrange;
+    const char* text;
+    const char* found; ///< code of the row found, nullptr when none
+};
+
+class FindText : public CacheTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(FindText, GivesTheFirstRowInIndexOrderThatHoldsTheText) {
+    // In memory: 1 "Barolo", 2 "Dolcetto", 3 "Asti" (appended), 4 "Cortese" (appended), 5 "Barolo";
+    // in order: 3, 1, 5, 4, 2.
+    Open({R("1", T("Barolo"), N(), T("dry RED")), R("2", T("Dolcetto"), D(kAug19th2008), T("red fruit")),
+          R("5", T("Barolo"), N(), T("red"))});
+    cds.SetIndexFieldNames("NAME");
+    AppendRow(*this, "3", "Asti");
+    AppendRow(*this, "4", "Cortese");
+    if (GetParam().arrange)
+        GetParam().arrange(*this);
+    const int row = cds.FindText({name, note, born}, GetParam().text);
+    EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+    if (!GetParam().found) {
+        EXPECT_EQ(row, -1);
+        return;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Trim(cds.TextAt(row, code)), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindText,
+                         ::testing::Values(TextCase{"CapitalsFindSmallLetters", nullptr, "CORT", "4"},
+                                           TextCase{"SmallLettersFindCapitals", nullptr, "y red", "1"},
+                                           TextCase{"FirstInOrderNotInMemory", nullptr, "red", "1"},
+                                           TextCase{"EqualKeysInTheirOrder",
+                                                    [](CacheTest& t) {
+                                                        Rename(t, "1", "Barolo");
+                                                    }, // unchanged key, but placed after 5
+                                                    "red", "5"},
+                                           TextCase{"AccentedLettersAreNotFolded",
+                                                    [](CacheTest& t) { AppendRow(t, "6", "Ros\xC3\xA9"); },
+                                                    "ROS\xC3\x89", nullptr},
+                                           TextCase{"ReachesIntoThePadBlanks", nullptr, "asti   ", "3"},
+                                           TextCase{"NotBeyondTheFieldsSize", nullptr, "asti       ",
+                                                    nullptr},
+                                           TextCase{"DatesAreNotSearched", nullptr, "2008", nullptr},
+                                           TextCase{"SkipsRowsTheFilterHides",
+                                                    [](CacheTest& t) {
+                                                        t.cds.SetFilter("NAME = 'Dolcetto'");
+                                                        t.cds.SetFiltered(true);
+                                                    },
+                                                    "red", "2"},
+                                           TextCase{"PostsAPendingEditFirst",
+                                                    [](CacheTest& t) {
+                                                        t.Go("4");
+                                                        t.cds.Edit();
+                                                        t.note->SetAsString("fizz");
+                                                    },
+                                                    "ZZ", "4"},
+                                           TextCase{"EmptyTextFindsNothing", nullptr, "", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CacheTest, FindTextOverManyRowsGivesTheFirstMatchInOrderFromEitherHalf) {
+    // Enough rows to be searched on two threads: matches in both halves of memory, the first in
+    // order among equal keys in the upper half.
+    std::vector<std::vector<TestValue>> rows;
+    const int count = 120000;
+    for (int i = 0; i < count; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%06d", count - i); // memory order is the reverse of index order
+        rows.push_back(R(std::to_string(i).c_str(), T(key), N(), T("plain")));
+    }
+    rows[10][0] = T("the needle");
+    rows[70000][0] = T("NEEDLE");
+    rows[90000][2] = T("000050");
+    rows[90000][0] = T("a needle");
+    rows[100000][2] = T("000050");
+    rows[100000][0] = T("needles");
+    Open(rows);
+    cds.SetIndexFieldNames("NAME");
+    int row = cds.FindText({note}, "needle");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Trim(cds.TextAt(row, code)), "90000"); // key 000050 before 050000 and 119990
+    Go("90000");
+    cds.Edit();
+    note->SetAsString("hay"); // now placed after its equal key
+    cds.Post();
+    cds.Edit();
+    note->SetAsString("needle");
+    cds.Post();
+    row = cds.FindText({note}, "needle");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Trim(cds.TextAt(row, code)), "100000");
 }
 
 } // namespace
