@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/ChangeLog.h"
+#include "platform/db/ClientDataSetImpl.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/EditBuffer.h"
 #include "platform/db/FieldValues.h"
@@ -14,59 +15,6 @@
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-bool IsEditing(TDataSetState s) {
-    return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert;
-}
-
-bool IsDate(const TField* f) {
-    return f->DataType() == TFieldType::ftDate;
-}
-
-} // namespace
-
-/// The rows, their order and filter, the change log and the edit buffer; the dataset's state and
-/// cursor are the dataset's own.
-struct TClientDataSet::Impl {
-    Impl() : visible(rows) {}
-
-    TRowTable rows;
-    TVisibleRows visible;
-    TChangeLog log;
-    TEditBuffer buffer;
-    /// The fields as the provider sees them, made when the dataset opens: fields change only
-    /// while it is closed, and an apply should not rebuild them every time.
-    std::vector<TDeltaField> deltaFields;
-
-    void Clear() {
-        rows.Clear();
-        visible.Clear();
-        log.Clear();
-        buffer.SetSlot(-1);
-        deltaFields = std::vector<TDeltaField>();
-    }
-
-    TRowValue Get(int32_t slot, const TField* f) const { return rows.Get(slot, f->Index()); }
-
-    /// The current record's value: the edit buffer while editing.
-    TRowValue Current(const TField* f, TDataSetState state, int cur) const {
-        if (IsEditing(state))
-            return buffer.Value(f->Index());
-        return cur >= 0 ? Get(visible.SlotAt(cur), f) : TRowValue{};
-    }
-
-    /// A visible row as the grid shows it: the edit buffer stands for the row being edited. Out
-    /// of range reads as empty, like a dataset without a current row.
-    TRowValue At(int pos, const TField* f, TDataSetState state, int cur) const {
-        if (pos < 0 || pos >= visible.Count())
-            return TRowValue{};
-        if (state == TDataSetState::dsEdit && pos == cur)
-            return buffer.Value(f->Index());
-        return Get(visible.SlotAt(pos), f);
-    }
-};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -356,19 +304,6 @@ void TClientDataSet::Prior() {
         MoveTo(m_cur, true, false);
 }
 
-bool TClientDataSet::Locate(std::string_view keyField, const std::string& value, TLocateOptions options) {
-    CheckBrowseMode();
-    const TField* field = FieldByName(keyField);
-    const Impl& d = *m_impl;
-    const TLocateMatch matches(field, value, options);
-    for (int pos = 0; pos < d.visible.Count(); ++pos)
-        if (matches(d.Get(d.visible.SlotAt(pos), field))) {
-            MoveTo(pos, false, false);
-            return true;
-        }
-    return false;
-}
-
 // --- editing ------------------------------------------------------------------------------------
 
 void TClientDataSet::Append() {
@@ -546,89 +481,6 @@ int TClientDataSet::ApplyUpdates(int /*maxErrors*/) {
         NotifyDataSetChanged();
     }
     return refused;
-}
-
-// --- field access -------------------------------------------------------------------------------
-
-bool TClientDataSet::FieldIsNull(const TField* f) const {
-    CheckActive();
-    return m_impl->Current(f, m_state, m_cur).isNull;
-}
-
-std::string TClientDataSet::FieldText(const TField* f) const {
-    CheckActive();
-    return FieldValueText(f, m_impl->Current(f, m_state, m_cur));
-}
-
-TDateTime TClientDataSet::FieldDate(const TField* f) const {
-    CheckActive();
-    return FieldValueDate(f, m_impl->Current(f, m_state, m_cur));
-}
-
-void TClientDataSet::SetFieldText(TField* f, const std::string& value) {
-    if (!IsEditing(m_state))
-        DatabaseError("Dataset not in edit or insert mode");
-    WriteFieldText(m_impl->buffer, f, value);
-    m_modified = true;
-    NotifyRecordChanged(f);
-}
-
-void TClientDataSet::SetFieldDate(TField* f, TDateTime value) {
-    if (!IsDate(f)) {
-        SetFieldText(f, TDateText(static_cast<int32_t>(DateOf(value))).CStr());
-        return;
-    }
-    if (!IsEditing(m_state))
-        DatabaseError("Dataset not in edit or insert mode");
-    m_impl->buffer.SetDays(f->Index(), static_cast<int32_t>(DateOf(value)));
-    m_modified = true;
-    NotifyRecordChanged(f);
-}
-
-void TClientDataSet::ClearField(TField* f) {
-    if (!IsEditing(m_state))
-        DatabaseError("Dataset not in edit or insert mode");
-    m_impl->buffer.SetNull(f->Index());
-    m_modified = true;
-    NotifyRecordChanged(f);
-}
-
-// --- reading any visible row --------------------------------------------------------------------
-
-bool TClientDataSet::IsNullAt(int visibleIndex, const TField* field) const {
-    CheckActive();
-    return m_impl->At(visibleIndex, field, m_state, m_cur).isNull;
-}
-
-std::string TClientDataSet::TextAt(int visibleIndex, const TField* field) const {
-    CheckActive();
-    return FieldValueText(field, m_impl->At(visibleIndex, field, m_state, m_cur));
-}
-
-TDateTime TClientDataSet::DateTimeAt(int visibleIndex, const TField* field) const {
-    CheckActive();
-    return FieldValueDate(field, m_impl->At(visibleIndex, field, m_state, m_cur));
-}
-
-int TClientDataSet::FindVisible(const std::vector<const TField*>& fields,
-                                const std::function<bool(const std::string_view* values)>& matches) {
-    CheckBrowseMode();
-    std::vector<int> indexes;
-    for (const TField* f : fields)
-        indexes.push_back(f->Index());
-    return m_impl->visible.FirstMatch(indexes, matches);
-}
-
-int TClientDataSet::FindText(const std::vector<const TField*>& fields, std::string_view text) {
-    CheckBrowseMode();
-    std::vector<TVisibleRows::SearchedField> searched;
-    for (const TField* f : fields) {
-        const auto* sf =
-            f->DataType() == TFieldType::ftString ? static_cast<const TStringField*>(f) : nullptr;
-        const size_t padTo = sf && sf->FixedChar ? static_cast<size_t>(std::max(sf->Size, 0)) : 0;
-        searched.push_back(TVisibleRows::SearchedField{f->Index(), padTo});
-    }
-    return m_impl->visible.FirstContaining(searched, FoldAscii(text));
 }
 
 // --- notifications ------------------------------------------------------------------------------

@@ -131,11 +131,7 @@ void TRowFilter::Prepare() {
     m_valueCode = m_field >= 0 ? Intern(m_value) : 0;
 }
 
-bool TRowFilter::Passes(int32_t slot) const {
-    if (m_field < 0)
-        return true;
-    if (m_codedField == m_field)
-        return CodeAt(slot) == m_valueCode;
+bool TRowFilter::PassesUncoded(int32_t slot) const {
     const TRowValue v = m_rows.Get(slot, m_field);
     if (v.isNull)
         return false;

@@ -34,7 +34,25 @@ public:
     const std::string& Value() const { return m_value; }
 
     /// Whether the live row of `slot` passes.
-    bool Passes(int32_t slot) const;
+    bool Passes(int32_t slot) const {
+        if (m_field < 0)
+            return true;
+        return m_codedField == m_field ? CodeAt(slot) == m_valueCode : PassesUncoded(slot);
+    }
+    /// Calls `f(passes)` with a test of slots that reads only the codes; they must be prepared.
+    template <class F> void WithCodedTest(F f) const {
+        if (m_wide) {
+            const uint32_t* codes = m_wideCodes.data();
+            const size_t size = m_wideCodes.size();
+            const uint32_t value = m_valueCode;
+            f([=](int32_t slot) { return static_cast<size_t>(slot) < size && codes[slot] == value; });
+        } else {
+            const uint8_t* codes = m_codes.data();
+            const size_t size = m_codes.size();
+            const uint32_t value = m_valueCode;
+            f([=](int32_t slot) { return static_cast<size_t>(slot) < size && codes[slot] == value; });
+        }
+    }
     /// Codes every row for the filter's field, unless they already are.
     void Prepare();
     /// Codes the rows of `field` from now on, each as Recode reaches it (so a load can code its
@@ -45,6 +63,7 @@ public:
     void Clear();
 
 private:
+    bool PassesUncoded(int32_t slot) const;
     uint32_t Intern(std::string_view text);
     uint32_t CodeOf(int32_t slot);
     uint32_t CodeAt(int32_t slot) const {

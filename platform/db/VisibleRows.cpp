@@ -12,8 +12,10 @@ void TVisibleRows::Refilter(bool filtering) {
     if (!Filtering())
         return;
     filter.Prepare();
-    m_passing.AssignIf(order.Sequence(),
-                       [this](const TSlotSequence::Entry& entry) { return filter.Passes(entry.slot); });
+    filter.WithCodedTest([this](auto passes) {
+        m_passing.AssignIf(order.Sequence(),
+                           [&](const TSlotSequence::Entry& entry) { return passes(entry.slot); });
+    });
 }
 
 int TVisibleRows::Find(int32_t slot) const {
