@@ -107,7 +107,7 @@ public:
                     const std::function<bool(const std::string_view* values)>& matches);
 
     /// The first visible row (0-based) in which one of `fields` contains `text`, or -1: a search
-    /// that reads the rows where they lie, over the machine's cores for many rows. The letters A
+    /// that reads the rows where they lie, in the order they lie in memory. The letters A
     /// to Z match either case, every other byte only itself; a value reads as AsString gives it
     /// (a fixed-char text padded with blanks), NULLs and dates as empty; an empty `text` matches
     /// nothing. A pending edit is posted first.

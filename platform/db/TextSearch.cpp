@@ -1,6 +1,7 @@
 #include "platform/db/TextSearch.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 inline unsigned char Fold(unsigned char c) {
@@ -33,15 +34,27 @@ bool ContainsFolded(std::string_view value, std::string_view folded, size_t padT
         return false;
     const auto* v = reinterpret_cast<const unsigned char*>(value.data());
     const auto first = static_cast<unsigned char>(folded[0]);
-    // Starts wholly inside the value. A small letter also matches its capital, which differs from
-    // it only in bit 5; any other byte matches only itself.
-    const bool letter = first >= 'a' && first <= 'z';
-    const unsigned char mask = letter ? 0x20 : 0x00;
+    // Starts wholly inside the value: memchr finds the candidates for the first byte (both cases
+    // of a letter), many bytes at a time, and only those are compared further.
     if (size >= n) {
-        const size_t last = size - n;
-        for (size_t i = 0; i <= last; ++i)
-            if ((v[i] | mask) == first && MatchesAt(v, size, i, folded))
+        const unsigned char* end = v + (size - n + 1);
+        auto next = [end](const unsigned char* from, unsigned char c) {
+            return from < end ? static_cast<const unsigned char*>(std::memchr(from, c, end - from)) : nullptr;
+        };
+        const bool letter = first >= 'a' && first <= 'z';
+        const unsigned char capital = letter ? static_cast<unsigned char>(first - 'a' + 'A') : first;
+        const unsigned char* small = next(v, first);
+        const unsigned char* big = letter ? next(v, capital) : nullptr;
+        while (small || big) {
+            const bool takeSmall = small && (!big || small < big);
+            const unsigned char* at = takeSmall ? small : big;
+            if (MatchesAt(v, size, static_cast<size_t>(at - v), folded))
                 return true;
+            if (takeSmall)
+                small = next(at + 1, first);
+            else
+                big = next(at + 1, capital);
+        }
     }
     // Starts that run into the pad blanks, which only a text ending in a blank can reach.
     if (folded.back() != ' ')

@@ -3,7 +3,6 @@
 #include "platform/db/TextSearch.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 void TVisibleRows::Refilter(bool filtering) {
@@ -74,13 +73,13 @@ bool TVisibleRows::Earlier(int32_t a, int32_t b, TiePositions& ties) const {
         return false;
     // Equal keys: their places say. Finding them one by one could read a long run of equal keys
     // for every row of it, so every place is written down once.
-    std::call_once(ties.made, [&] {
+    if (ties.of.empty()) {
         ties.of.assign(m_rows.Size(), -1);
         int32_t position = 0;
         Sequence().ForEach([&](const TSlotSequence::Entry& entry) {
             ties.of[static_cast<size_t>(entry.slot)] = position++;
         });
-    });
+    }
     return ties.of[static_cast<size_t>(a)] < ties.of[static_cast<size_t>(b)];
 }
 
@@ -144,21 +143,7 @@ int TVisibleRows::FirstContaining(const std::vector<SearchedField>& fields, std:
         }
         return false;
     };
-    const size_t rows = m_rows.Size();
-    // Two halves on two cores where there are enough rows to pay for a thread; the earlier of
-    // their matches in order is the first.
     TiePositions ties;
-    int32_t best;
-    if (rows >= kRowsPerThread && std::thread::hardware_concurrency() > 1) {
-        const size_t half = rows / 2;
-        int32_t second = -1;
-        std::thread worker([&] { second = FirstSlot(half, rows, ties, contains); });
-        best = FirstSlot(0, half, ties, contains);
-        worker.join();
-        if (second >= 0 && (best < 0 || Earlier(second, best, ties)))
-            best = second;
-    } else {
-        best = FirstSlot(0, rows, ties, contains);
-    }
+    const int32_t best = FirstSlot(0, m_rows.Size(), ties, contains);
     return best < 0 ? -1 : Find(best);
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -64,9 +63,8 @@ private:
     /// Whether the live row of `slot` shows.
     bool Shows(int32_t slot) const { return m_rows.Live(slot) && (!Filtering() || filter.Passes(slot)); }
     /// The visible positions of all slots, made the first time a search needs them (rows whose
-    /// keys are equal) and then shared by the search's threads.
+    /// keys are equal).
     struct TiePositions {
-        std::once_flag made;
         std::vector<int32_t> of;
     };
     /// Whether the visible row of `a` comes before the one of `b`.
@@ -74,8 +72,6 @@ private:
     /// The first visible slot in order among those of `from`..`to` for which `matches(slot)`; -1.
     template <class Matches>
     int32_t FirstSlot(size_t from, size_t to, TiePositions& ties, Matches matches) const;
-
-    static constexpr size_t kRowsPerThread = 50000;
 
     const TRowTable& m_rows;
     bool m_filtering = false;

@@ -452,28 +452,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindText,
                                            TextCase{"EmptyTextFindsNothing", nullptr, "", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CacheTest, FindTextOverManyRowsGivesTheFirstMatchInOrderFromEitherHalf) {
-    // Enough rows to be searched on two threads: matches in both halves of memory, the first in
-    // order among equal keys in the upper half.
+TEST_F(CacheTest, FindTextGivesTheFirstMatchInOrderWhereverItLiesInMemory) {
+    // Memory order is the reverse of index order; the first match in order is among equal keys,
+    // and an edit moves it behind its twin.
     std::vector<std::vector<TestValue>> rows;
-    const int count = 120000;
+    const int count = 12000;
     for (int i = 0; i < count; ++i) {
         char key[16];
-        std::snprintf(key, sizeof key, "%06d", count - i); // memory order is the reverse of index order
+        std::snprintf(key, sizeof key, "%06d", count - i);
         rows.push_back(R(std::to_string(i).c_str(), T(key), N(), T("plain")));
     }
     rows[10][0] = T("the needle");
-    rows[70000][0] = T("NEEDLE");
-    rows[90000][2] = T("000050");
-    rows[90000][0] = T("a needle");
-    rows[100000][2] = T("000050");
-    rows[100000][0] = T("needles");
+    rows[7000][0] = T("NEEDLE");
+    rows[9000][2] = T("000050");
+    rows[9000][0] = T("a needle");
+    rows[10000][2] = T("000050");
+    rows[10000][0] = T("needles");
     Open(rows);
     cds.SetIndexFieldNames("NAME");
     int row = cds.FindText({note}, "needle");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(Trim(cds.TextAt(row, code)), "90000"); // key 000050 before 050000 and 119990
-    Go("90000");
+    EXPECT_EQ(Trim(cds.TextAt(row, code)), "9000"); // key 000050, before 005000 and 011990
+    Go("9000");
     cds.Edit();
     note->SetAsString("hay"); // now placed after its equal key
     cds.Post();
@@ -482,7 +482,7 @@ TEST_F(CacheTest, FindTextOverManyRowsGivesTheFirstMatchInOrderFromEitherHalf) {
     cds.Post();
     row = cds.FindText({note}, "needle");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(Trim(cds.TextAt(row, code)), "100000");
+    EXPECT_EQ(Trim(cds.TextAt(row, code)), "10000");
 }
 
 } // namespace
