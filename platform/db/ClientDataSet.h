@@ -72,10 +72,10 @@ public:
     void SetFiltered(bool value);
 
     // --- navigation ---------------------------------------------------------------------------
-    int RecordCount() const;          ///< visible rows
+    int RecordCount() const; ///< visible rows
     bool IsEmpty() const { return RecordCount() == 0; }
-    int RecNo() const;                ///< 1-based current visible row; 0 when none or inserting
-    void SetRecNo(int recNo);         ///< makes that visible row current (clamped)
+    int RecNo() const;        ///< 1-based current visible row; 0 when none or inserting
+    void SetRecNo(int recNo); ///< makes that visible row current (clamped)
     void First();
     void Last();
     void Next();
@@ -106,6 +106,13 @@ public:
     int FindVisible(const std::vector<const TField*>& fields,
                     const std::function<bool(const std::string_view* values)>& matches);
 
+    /// The first visible row (0-based) in which one of `fields` contains `text`, or -1: a search
+    /// that reads the rows where they lie, in the order they lie in memory. The letters A
+    /// to Z match either case, every other byte only itself; a value reads as AsString gives it
+    /// (a fixed-char text padded with blanks), NULLs and dates as empty; an empty `text` matches
+    /// nothing. A pending edit is posted first.
+    int FindText(const std::vector<const TField*>& fields, std::string_view text);
+
     // --- change log ---------------------------------------------------------------------------
     int ChangeCount() const;
     /// Hands the change log to the provider. Applied changes leave the log; a refused change is
@@ -119,17 +126,30 @@ public:
     std::string TextAt(int visibleIndex, const TField* field) const;
     TDateTime DateTimeAt(int visibleIndex, const TField* field) const;
 
-    // --- implementation -----------------------------------------------------------------------
-    struct Row;      // compact row: see ClientDataSet.cpp
-    struct Impl;
-
 private:
     friend class TField;
     friend class TDataSource;
+    struct Impl;
 
     void AddFieldImpl(std::unique_ptr<TField> field);
     void CheckActive() const;
-    void DatabaseError(const std::string& message) const;
+    [[noreturn]] void DatabaseError(const std::string& message) const;
+    std::vector<const TField*> ParseIndex(const std::string& names) const;
+    /// Parses `text` into the visible rows' filter; raises on a bad expression.
+    void ParseFilter(const std::string& text);
+
+    // The cursor: the current visible position and the crack flags.
+    /// Moves the cursor; bound controls hear of it only when something changed.
+    void MoveTo(int pos, bool bof, bool eof);
+    /// After a change of the visible rows: the cursor on `pos` (clamped), no crack flags.
+    void Settle(int pos);
+    /// After a refilter: the first visible row is current, as after First.
+    void ToFirst();
+    /// After a change of the visible rows, the row that was current stays so when it still shows.
+    void SettleOn(int32_t slot, int fallback);
+    int32_t CurrentSlot() const;
+    /// Stores the edit buffer as its row, logs the change and places the row in the order.
+    void PostRecord();
 
     // Field access for the current record (edit buffer while editing).
     bool FieldIsNull(const TField* f) const;
@@ -142,6 +162,7 @@ private:
     // Notifications to the bound controls.
     void NotifyActiveChanged();
     void NotifyDataSetChanged();
+    void NotifyRowsChanged(int removed, int inserted);
     void NotifyRecordChanged(TField* f);
     void NotifyScrolled();
     void NotifyEditingChanged();
@@ -153,6 +174,7 @@ private:
     IRecordProvider* m_provider = nullptr;
     TDataSetState m_state = TDataSetState::dsInactive;
     bool m_modified = false;
+    int m_cur = -1; ///< current position among the visible rows
     bool m_eof = true;
     bool m_bof = true;
     std::string m_indexFieldNames;

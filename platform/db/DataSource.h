@@ -7,6 +7,14 @@ class TClientDataSet;
 class TDataSource;
 class TField;
 
+/// What one change did to the visible rows: a row left at `removed` (its position before the
+/// change) and then a row came at `inserted` (its position after it); -1 for neither. A posted row
+/// that moved is both; a row that leaves the filter is only removed.
+struct TRowsChange {
+    int removed = -1;
+    int inserted = -1;
+};
+
 /// A control's tie to a data source; the dataset tells it what changed.
 class TDataLink {
 public:
@@ -20,6 +28,10 @@ public:
     virtual void ActiveChanged() {}
     /// Rows were reordered, added, removed or refiltered: everything shown may differ.
     virtual void DataSetChanged() {}
+    /// At most one visible row went and one came (neither when a new row was started or given
+    /// up); the cursor may have moved too. A link that redraws everything anyway need not
+    /// follow single rows: by default this is DataSetChanged.
+    virtual void RowsChanged(const TRowsChange& /*change*/) { DataSetChanged(); }
     /// The current record's values changed in place (`field` nullptr: several fields).
     virtual void RecordChanged(TField* /*field*/) {}
     /// Another row became current.

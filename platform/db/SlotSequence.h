@@ -16,7 +16,7 @@ public:
     /// A slot and its sort hint; only the user's ordering reads the hint.
     struct Entry {
         uint64_t hint = 0;
-        uint32_t hint2 = 0;
+        uint32_t hintTail = 0; ///< the hint's last bytes and flags, as the ordering packs them
         int32_t slot = -1;
     };
     static constexpr size_t kMaxBlock = 1024;

@@ -50,21 +50,22 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
         return {};
     const TClientDataSet* ds = DataSet();
     TField* field = m_fields[static_cast<size_t>(index.column())];
-    if (!ds || !ds->Active() || !field || index.row() >= ds->RecordCount())
+    const int row = DataSetRow(index.row());
+    if (!ds || !ds->Active() || !field || row < 0 || row >= ds->RecordCount())
         return {};
     switch (field->DataType()) {
     case TFieldType::ftDate:
-        if (ds->IsNullAt(index.row(), field))
+        if (ds->IsNullAt(row, field))
             return QString();
-        return TDateTimePicker::ToQDate(ds->DateTimeAt(index.row(), field)).toString(ShortDateFormat());
+        return TDateTimePicker::ToQDate(ds->DateTimeAt(row, field)).toString(ShortDateFormat());
     case TFieldType::ftMemo:
-        return ds->IsNullAt(index.row(), field) ? QStringLiteral("(Memo)") : QStringLiteral("(MEMO)");
+        return ds->IsNullAt(row, field) ? QStringLiteral("(Memo)") : QStringLiteral("(MEMO)");
     case TFieldType::ftString:
         break;
     }
     // Pad blanks are part of a fixed-width value, but shown they would push an elided text's "..."
     // away from its words.
-    std::string text = ds->TextAt(index.row(), field);
+    std::string text = ds->TextAt(row, field);
     text.erase(text.find_last_not_of(' ') + 1);
     return DecodeText(text);
 }
@@ -139,6 +140,65 @@ void TDBGridModel::ActiveChanged() {
 
 void TDBGridModel::DataSetChanged() {
     Reset();
+}
+
+void TDBGridModel::RowsChanged(const TRowsChange& change) {
+    const TClientDataSet* ds = DataSet();
+    const bool removes = change.removed >= 0;
+    const bool inserts = change.inserted >= 0;
+    const int rows = m_rowCount - (removes ? 1 : 0) + (inserts ? 1 : 0);
+    if (!ds || !ds->Active() || ds->RecordCount() != rows || change.removed >= m_rowCount ||
+        change.inserted >= rows) {
+        Reset(); // the grid has lost step with the rows: show them afresh
+        return;
+    }
+    // The row indicator's row, where it is after the change.
+    int indicator = m_indicatorRow;
+    if (removes && indicator >= 0)
+        indicator = indicator == change.removed ? -1 : indicator - (indicator > change.removed ? 1 : 0);
+    if (inserts && indicator >= change.inserted)
+        ++indicator;
+    m_announcing = true;
+    m_announced = change;
+    if (removes && inserts) {
+        if (change.removed != change.inserted) {
+            const int destination = change.inserted > change.removed ? change.inserted + 1 : change.inserted;
+            beginMoveRows(QModelIndex(), change.removed, change.removed, QModelIndex(), destination);
+            m_indicatorRow = indicator;
+            m_announcing = false;
+            endMoveRows();
+        }
+    } else if (removes) {
+        beginRemoveRows(QModelIndex(), change.removed, change.removed);
+        m_rowCount = rows;
+        m_indicatorRow = indicator;
+        m_announcing = false;
+        endRemoveRows();
+    } else if (inserts) {
+        beginInsertRows(QModelIndex(), change.inserted, change.inserted);
+        m_rowCount = rows;
+        m_indicatorRow = indicator;
+        m_announcing = false;
+        endInsertRows();
+    }
+    m_announcing = false;
+    // A moved row shows its new values.
+    if (removes && inserts && columnCount() > 0)
+        emit dataChanged(index(change.inserted, 0), index(change.inserted, columnCount() - 1),
+                         {Qt::DisplayRole});
+    ScheduleScroll();
+}
+
+int TDBGridModel::DataSetRow(int row) const {
+    if (!m_announcing)
+        return row;
+    const TRowsChange& c = m_announced;
+    if (c.removed >= 0) {
+        if (row == c.removed)
+            return c.inserted; // moved there, or gone
+        row -= row > c.removed ? 1 : 0;
+    }
+    return c.inserted >= 0 && row >= c.inserted ? row + 1 : row;
 }
 
 void TDBGridModel::RecordChanged(TField*) {

@@ -9,8 +9,10 @@ class TDBGridColumns;
 class TField;
 
 /// The table model of a TDBGrid straight over the dataset's visible rows (nothing is copied).
-/// Reset when the rows change as a whole, dataChanged for the current row's values; cursor moves
-/// are coalesced into one CurrentRowMoved when control returns to the event loop.
+/// Reset when the rows change as a whole (opening, filtering, re-ordering); a row added, removed or
+/// moved by itself is inserted, removed or moved alone, and the current row's values are
+/// dataChanged. Cursor moves are coalesced into one CurrentRowMoved when control returns to the
+/// event loop.
 class TDBGridModel : public QAbstractTableModel, public TDataLink {
     Q_OBJECT
 public:
@@ -37,6 +39,7 @@ public:
     // TDataLink
     void ActiveChanged() override;
     void DataSetChanged() override;
+    void RowsChanged(const TRowsChange& change) override;
     void RecordChanged(TField* field) override;
     void DataSetScrolled() override;
 
@@ -50,10 +53,16 @@ private:
     void Reset();
     void BindFields();
     void FlushScroll();
+    /// The dataset's row that a row of the model shows, -1 for none.
+    int DataSetRow(int row) const;
 
     const TDBGridColumns* m_columns;
     std::vector<TField*> m_fields;
     int m_rowCount = 0;
     int m_indicatorRow = -1;
     bool m_scrollPending = false;
+    /// A change being announced: the dataset has made it already, but until the announcement ends
+    /// the model shows the rows as they were.
+    bool m_announcing = false;
+    TRowsChange m_announced;
 };

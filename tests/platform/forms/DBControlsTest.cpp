@@ -1,5 +1,6 @@
 // The data-aware grid and memo over a real client dataset fed by a provider in the test.
 
+#include "platform/core/SysUtils.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -237,6 +239,96 @@ TEST_F(GridTest, HundredThousandRowsAreServedWithoutCopying) {
     EXPECT_EQ(grid->currentIndex().row(), 99999);
     EXPECT_EQ(grid->Model()->data(grid->Model()->index(99999, 0)).toString(), "Wine 099999");
 }
+
+// One row added, deleted or moved by a post changes that row of the grid's model alone: no reset,
+// and the current row is the changed one.
+struct SingleRowCase {
+    const char* name;
+    std::function<void(TClientDataSet&)> change;
+    int removed;         ///< row the model removed (or moved from), -1 for none
+    int inserted;        ///< row the model inserted (or moved to), -1 for none
+    const char* current; ///< the name shown in the current row afterwards
+};
+
+class SingleRowChange : public GridTest, public ::testing::WithParamInterface<SingleRowCase> {};
+
+TEST_P(SingleRowChange, ChangesThatRowOfTheModelWithoutAReset) {
+    Open(10);
+    dataSet.SetIndexFieldNames("WINE");
+    grid->SetDataSource(&source);
+    Settle();
+    QAbstractItemModelTester tester(grid->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModel* model = grid->Model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+
+    const SingleRowCase& c = GetParam();
+    c.change(dataSet);
+    Settle();
+
+    EXPECT_EQ(resets.count(), 0);
+    const bool moves = c.removed >= 0 && c.inserted >= 0;
+    ASSERT_EQ(moved.count(), moves ? 1 : 0);
+    ASSERT_EQ(removed.count(), !moves && c.removed >= 0 ? 1 : 0);
+    ASSERT_EQ(inserted.count(), !moves && c.inserted >= 0 ? 1 : 0);
+    if (moves) {
+        EXPECT_EQ(moved[0][1].toInt(), c.removed);
+        EXPECT_EQ(moved[0][4].toInt(), c.inserted > c.removed ? c.inserted + 1 : c.inserted);
+    } else if (c.removed >= 0) {
+        EXPECT_EQ(removed[0][1].toInt(), c.removed);
+    } else {
+        EXPECT_EQ(inserted[0][1].toInt(), c.inserted);
+    }
+    EXPECT_EQ(model->rowCount(), dataSet.RecordCount());
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_EQ(model->data(model->index(row, 0)).toString().toStdString(),
+                  Trim(dataSet.TextAt(row, dataSet.FieldByName("WINE"))))
+            << row;
+    EXPECT_EQ(grid->currentIndex().row(), dataSet.RecNo() - 1);
+    EXPECT_EQ(model->data(model->index(grid->currentIndex().row(), 0)).toString().toStdString(), c.current);
+}
+
+void PostWine(TClientDataSet& ds, const char* wine) {
+    ds.FieldByName("WINE")->SetAsString(wine);
+    ds.Post();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SingleRowChange,
+                         ::testing::Values(SingleRowCase{"AnAddTakesItsPlaceByName",
+                                                         [](TClientDataSet& ds) {
+                                                             ds.Append();
+                                                             PostWine(ds, "Wine 000004a");
+                                                         },
+                                                         -1, 5, "Wine 000004a"},
+                                           SingleRowCase{"ADeleteRemovesTheCurrentRow",
+                                                         [](TClientDataSet& ds) {
+                                                             ds.SetRecNo(4);
+                                                             ds.Delete();
+                                                         },
+                                                         3, -1, "Wine 000004"},
+                                           SingleRowCase{"ADeleteOfTheLastRow",
+                                                         [](TClientDataSet& ds) {
+                                                             ds.Last();
+                                                             ds.Delete();
+                                                         },
+                                                         9, -1, "Wine 000008"},
+                                           SingleRowCase{"ARenameMovesTheRowDown",
+                                                         [](TClientDataSet& ds) {
+                                                             ds.SetRecNo(2);
+                                                             ds.Edit();
+                                                             PostWine(ds, "Wine 000007a");
+                                                         },
+                                                         1, 7, "Wine 000007a"},
+                                           SingleRowCase{"ARenameMovesTheRowUp",
+                                                         [](TClientDataSet& ds) {
+                                                             ds.SetRecNo(9);
+                                                             ds.Edit();
+                                                             PostWine(ds, "A first wine");
+                                                         },
+                                                         8, 0, "A first wine"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class MemoTest : public DataControlsTest {
 protected:

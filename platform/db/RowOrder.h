@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/db/RowCodec.h"
+#include "platform/db/RowTable.h"
+#include "platform/db/SlotSequence.h"
+
+#include <cstdint>
+#include <vector>
+
+/// The live rows in ascending order of the index fields (without index fields, in slot order).
+///
+/// Each entry carries a sort hint, the start of its first key, so that sorting and finding a row's
+/// place compare the sequence's own memory and reach into the keys only where the hints tie.
+class TRowOrder {
+public:
+    struct Field {
+        int index = 0;
+        bool isDate = false;
+    };
+    using Entry = TSlotSequence::Entry;
+
+    explicit TRowOrder(const TRowTable& rows) : m_rows(rows) {}
+
+    const std::vector<Field>& Fields() const { return m_fields; }
+    /// Orders `slots` by `fields`; rows with equal keys keep the order they have in `slots`.
+    void Sort(std::vector<Field> fields, const std::vector<int32_t>& slots);
+    /// The slots in their current order.
+    std::vector<int32_t> Slots() const;
+    const TSlotSequence& Sequence() const { return m_order; }
+
+    /// How `slot` is kept in a sequence in this order (by its current key).
+    Entry Placed(int32_t slot) const;
+    /// Position of `slot` in `seq`, a sequence in this order; -1 if absent.
+    int Find(const TSlotSequence& seq, int32_t slot) const;
+    /// Where `entry` goes in `seq`: after the entries with an equal key.
+    size_t PlaceIn(const TSlotSequence& seq, const Entry& entry) const;
+
+    /// Puts a live row in its place; returns its position.
+    size_t Insert(int32_t slot);
+    /// Takes `slot` out (its key must still be the one it was placed by); false when absent.
+    bool Remove(int32_t slot);
+    void EraseAt(size_t pos) { m_order.Erase(pos); }
+    /// After the row of `slot` changed or went.
+    void Rekey(int32_t slot);
+    void Clear();
+
+    /// Strict weak order of entries: hints first, the keys where they tie.
+    struct EntryLess {
+        const TRowOrder* order;
+        bool operator()(const Entry& a, const Entry& b) const;
+    };
+    EntryLess Less() const { return EntryLess{this}; }
+
+private:
+    // The index fields' values of every slot. While the order is sorted they are copied out of the
+    // rows into one block: rows lie all over the heap, and comparing inside them would miss the
+    // cache at nearly every step of a sort. Afterwards they point into the rows.
+    struct Key {
+        static constexpr uint32_t kNull = UINT32_MAX;
+        const char* text = nullptr;
+        uint32_t size = kNull;
+        int32_t days = 0;
+        TRowValue AsValue() const {
+            return size == kNull ? TRowValue{} : TRowValue{false, std::string_view(text, size), days};
+        }
+    };
+    static Key KeyOf(const TRowValue& v);
+    void BuildKeys();
+    int Compare(int32_t a, int32_t b) const;
+    const Key& KeyAt(int32_t slot, size_t field) const {
+        return m_keys[static_cast<size_t>(slot) * m_fields.size() + field];
+    }
+
+    const TRowTable& m_rows;
+    std::vector<Field> m_fields;
+    TSlotSequence m_order;
+    std::vector<Key> m_keys; ///< [slot * fields + i]
+    std::vector<char> m_keyBlock;
+};

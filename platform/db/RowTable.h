@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/db/RowCodec.h"
+
+#include <cstdint>
+#include <vector>
+
+/// Every row the cache ever held, by slot: the provider's rows in their order, then the appended
+/// ones. Slots are never reused, so a refused deletion can bring its row back under its slot.
+class TRowTable {
+public:
+    TRowCodec codec;
+    std::vector<TRowBytes> rows;
+
+    size_t Size() const { return rows.size(); }
+    bool Live(int32_t slot) const { return rows[static_cast<size_t>(slot)] != nullptr; }
+    const unsigned char* Bytes(int32_t slot) const { return rows[static_cast<size_t>(slot)].get(); }
+    TRowValue Get(int32_t slot, int field) const { return codec.Value(Bytes(slot), field); }
+
+    /// Empties the table and gives its memory back.
+    void Clear() { rows = std::vector<TRowBytes>(); }
+};

@@ -1,0 +1,149 @@
+#include "platform/db/VisibleRows.h"
+
+#include "platform/db/TextSearch.h"
+
+#include <algorithm>
+#include <utility>
+
+void TVisibleRows::Refilter(bool filtering) {
+    m_filtering = filtering;
+    m_passing.Clear();
+    if (!Filtering())
+        return;
+    filter.Prepare();
+    filter.WithCodedTest([this](auto passes) {
+        m_passing.AssignIf(order.Sequence(),
+                           [&](const TSlotSequence::Entry& entry) { return passes(entry.slot); });
+    });
+}
+
+int TVisibleRows::Find(int32_t slot) const {
+    if (slot < 0 || !m_rows.Live(slot))
+        return -1;
+    return order.Find(Sequence(), slot);
+}
+
+int TVisibleRows::Place(int32_t slot, size_t& nearest) {
+    const size_t at = order.Insert(slot);
+    if (!Filtering()) {
+        nearest = at;
+        return static_cast<int>(at);
+    }
+    const TSlotSequence::Entry entry = order.Placed(slot);
+    nearest = order.PlaceIn(m_passing, entry);
+    if (!filter.Passes(slot))
+        return -1;
+    m_passing.Insert(nearest, entry);
+    return static_cast<int>(nearest);
+}
+
+void TVisibleRows::Unplace(int32_t slot) {
+    order.Remove(slot);
+    if (!Filtering())
+        return;
+    const int v = order.Find(m_passing, slot);
+    if (v >= 0)
+        m_passing.Erase(static_cast<size_t>(v));
+}
+
+int32_t TVisibleRows::RemoveAt(int pos) {
+    const int32_t slot = SlotAt(pos);
+    if (Filtering()) {
+        m_passing.Erase(static_cast<size_t>(pos));
+        order.Remove(slot);
+    } else {
+        order.EraseAt(static_cast<size_t>(pos));
+    }
+    return slot;
+}
+
+void TVisibleRows::Clear() {
+    order.Clear();
+    filter.Clear();
+    m_passing.Clear();
+}
+
+bool TVisibleRows::Earlier(int32_t a, int32_t b, TiePositions& ties) const {
+    const TRowOrder::EntryLess less = order.Less();
+    const TSlotSequence::Entry ea = order.Placed(a);
+    const TSlotSequence::Entry eb = order.Placed(b);
+    if (less(ea, eb))
+        return true;
+    if (less(eb, ea))
+        return false;
+    // Equal keys: their places say. Finding them one by one could read a long run of equal keys
+    // for every row of it, so every place is written down once.
+    if (ties.of.empty()) {
+        ties.of.assign(m_rows.Size(), -1);
+        int32_t position = 0;
+        Sequence().ForEach([&](const TSlotSequence::Entry& entry) {
+            ties.of[static_cast<size_t>(entry.slot)] = position++;
+        });
+    }
+    return ties.of[static_cast<size_t>(a)] < ties.of[static_cast<size_t>(b)];
+}
+
+// The rows are read in the order they lie in memory: in index order every row would be a jump
+// across the heap. A row is tested only when it would come before the best match so far.
+template <class Matches>
+int32_t TVisibleRows::FirstSlot(size_t from, size_t to, TiePositions& ties, Matches matches) const {
+    int32_t best = -1;
+    for (size_t i = from; i < to; ++i) {
+        const auto slot = static_cast<int32_t>(i);
+        if (!Shows(slot) || (best >= 0 && !Earlier(slot, best, ties)))
+            continue;
+        if (matches(slot))
+            best = slot;
+    }
+    return best;
+}
+
+int TVisibleRows::FirstMatch(const std::vector<int>& fields,
+                             const std::function<bool(const std::string_view* values)>& matches) const {
+    // The fields in row order, each with its place in `values`, so one walk along a row reads all.
+    std::vector<std::pair<int, size_t>> wanted;
+    for (size_t i = 0; i < fields.size(); ++i)
+        wanted.emplace_back(fields[i], i);
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<std::string_view> values(fields.size());
+    TiePositions ties;
+    const int32_t slot = FirstSlot(0, m_rows.Size(), ties, [&](int32_t slot) {
+        const unsigned char* p = m_rows.Bytes(slot);
+        int index = 0;
+        for (const auto& [fieldIndex, out] : wanted) {
+            for (; index < fieldIndex; ++index)
+                p = TRowCodec::Skip(p);
+            TRowValue value;
+            TRowCodec::Read(p, m_rows.codec.IsDate(fieldIndex), value);
+            values[out] = value.text;
+        }
+        return matches(values.data());
+    });
+    return slot < 0 ? -1 : Find(slot);
+}
+
+int TVisibleRows::FirstContaining(const std::vector<SearchedField>& fields, std::string_view folded) const {
+    if (folded.empty())
+        return -1;
+    std::vector<SearchedField> wanted = fields;
+    std::sort(wanted.begin(), wanted.end(),
+              [](const SearchedField& a, const SearchedField& b) { return a.index < b.index; });
+    auto contains = [&](int32_t slot) {
+        const unsigned char* p = m_rows.Bytes(slot);
+        int index = 0;
+        for (const SearchedField& field : wanted) {
+            for (; index < field.index; ++index)
+                p = TRowCodec::Skip(p);
+            TRowValue value;
+            TRowCodec::Read(p, m_rows.codec.IsDate(field.index), value);
+            // A NULL or a date reads as empty, and an empty value contains nothing.
+            if (!value.isNull && !m_rows.codec.IsDate(field.index) &&
+                ContainsFolded(value.text, folded, field.padTo))
+                return true;
+        }
+        return false;
+    };
+    TiePositions ties;
+    const int32_t best = FirstSlot(0, m_rows.Size(), ties, contains);
+    return best < 0 ? -1 : Find(best);
+}

@@ -1,0 +1,85 @@
+// The row order on its own: its packed sort hints must order rows exactly as their keys compare,
+// at the edges where a hint holds only part of a key or a whole one.
+
+#include "platform/db/RowOrder.h"
+
+#include <algorithm>
+#include <climits>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One-field rows (text or date), a NULL where the optional is empty.
+TRowTable Texts(const std::vector<std::optional<std::string>>& keys) {
+    TRowTable table;
+    table.codec = TRowCodec({false});
+    for (const auto& key : keys)
+        table.rows.push_back(table.codec.Encode([&](int) {
+            return key ? TRowValue{false, *key, 0} : TRowValue{};
+        }));
+    return table;
+}
+
+TRowTable Dates(const std::vector<int32_t>& days) {
+    TRowTable table;
+    table.codec = TRowCodec({true});
+    for (int32_t d : days)
+        table.rows.push_back(table.codec.Encode([&](int) { return TRowValue{false, {}, d}; }));
+    return table;
+}
+
+std::vector<int32_t> AllSlots(const TRowTable& table) {
+    std::vector<int32_t> slots(table.Size());
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = static_cast<int32_t>(i);
+    return slots;
+}
+
+// The slots in the order plain key comparisons give, equal keys in slot order.
+std::vector<int32_t> Expected(const TRowTable& table, bool isDate) {
+    std::vector<int32_t> slots = AllSlots(table);
+    std::stable_sort(slots.begin(), slots.end(), [&](int32_t a, int32_t b) {
+        return CompareRowValues(isDate, table.Get(a, 0), table.Get(b, 0)) < 0;
+    });
+    return slots;
+}
+
+TEST(RowOrder, TextHintsOrderAsTheKeysCompare) {
+    // Keys that tie in the hint's 11 bytes, end inside it, hold bytes below a blank, are empty
+    // or NULL, or differ only in the hint's last byte.
+    const TRowTable table =
+        Texts({"Chateau Margaux 2012", "Chateau Margaux 2010", "Chateau Mar", "Chateau Mar ",
+               "Chateau Mar\x01", "Chateau Maq", "Chateau Mara", std::nullopt, "", " ", "Chateau Margaux",
+               "\xFF", "Chateau Margaux 2010", "chateau"});
+    TRowOrder order(table);
+    order.Sort({TRowOrder::Field{0, false}}, AllSlots(table));
+    EXPECT_EQ(order.Slots(), Expected(table, false));
+    // Each row is found again at its place, among equal keys too.
+    for (int32_t slot : AllSlots(table))
+        EXPECT_EQ(order.Sequence()[static_cast<size_t>(order.Find(order.Sequence(), slot))], slot);
+}
+
+TEST(RowOrder, DateHintsKeepTheOrderOfEveryDayNumber) {
+    const TRowTable table = Dates({0, INT32_MAX, -1, INT32_MIN, 39679, INT32_MIN + 1, 1, INT32_MAX - 1});
+    TRowOrder order(table);
+    order.Sort({TRowOrder::Field{0, true}}, AllSlots(table));
+    EXPECT_EQ(order.Slots(), Expected(table, true));
+}
+
+TEST(RowOrder, ARowInsertedGoesAfterItsEqualKeys) {
+    TRowTable table = Texts({"b", "a", "b"});
+    TRowOrder order(table);
+    order.Sort({TRowOrder::Field{0, false}}, AllSlots(table));
+    table.rows.push_back(table.codec.Encode([](int) { return TRowValue{false, "b", 0}; }));
+    order.Rekey(3);
+    EXPECT_EQ(order.Insert(3), 3u);
+    EXPECT_EQ(order.Slots(), (std::vector<int32_t>{1, 0, 2, 3}));
+    EXPECT_TRUE(order.Remove(0));
+    EXPECT_FALSE(order.Remove(0));
+    EXPECT_EQ(order.Slots(), (std::vector<int32_t>{1, 2, 3}));
+}
+
+} // namespace
