@@ -1,0 +1,61 @@
+#pragma once
+
+// An attachment to a database and the transactions on it.
+
+#include <memory>
+#include <string>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+} // namespace Firebird
+
+struct FbClient;
+class FbTransaction;
+
+/// One attachment; detached when it goes (quietly released when the detach fails).
+class FbAttachment {
+public:
+    /// Attaches to `path` (plain path: embedded engine; "host:path": server).
+    static std::unique_ptr<FbAttachment> Attach(FbClient& client, const std::string& path,
+                                                const std::string& user, const std::string& password);
+    /// Creates a new database file (dialect 3, no character set) and attaches to it.
+    static std::unique_ptr<FbAttachment> Create(FbClient& client, const std::string& path,
+                                                const std::string& user, const std::string& password);
+    ~FbAttachment();
+    FbAttachment(const FbAttachment&) = delete;
+    FbAttachment& operator=(const FbAttachment&) = delete;
+    /// Detaches; raises on failure (the destructor only releases).
+    void Detach();
+
+    /// Runs a statement without parameters or results (DDL, SAVEPOINT ...).
+    void Execute(FbTransaction& tra, const std::string& sql);
+
+    FbClient& Client() const { return m_client; }
+    Firebird::IAttachment* Handle() const { return m_att; }
+
+private:
+    FbAttachment(FbClient& client, Firebird::IAttachment* att) : m_client(client), m_att(att) {}
+    FbClient& m_client;
+    Firebird::IAttachment* m_att;
+};
+
+/// One transaction; rolled back when it goes still active.
+class FbTransaction {
+public:
+    /// Starts a transaction with the client's defaults (snapshot, wait, read-write).
+    explicit FbTransaction(FbAttachment& att);
+    ~FbTransaction();
+    FbTransaction(const FbTransaction&) = delete;
+    FbTransaction& operator=(const FbTransaction&) = delete;
+    bool Active() const { return m_tra != nullptr; }
+    void Commit();
+    void CommitRetaining();
+    void Rollback();
+    FbAttachment& Attachment() const { return m_att; }
+    Firebird::ITransaction* Handle() const { return m_tra; }
+
+private:
+    FbAttachment& m_att;
+    Firebird::ITransaction* m_tra = nullptr;
+};
