@@ -9,6 +9,10 @@
 
 using namespace Firebird;
 
+namespace {
+constexpr unsigned kOctets = 1; // the character set of binary strings
+} // namespace
+
 struct FbCursor::Impl {
     FbAttachment& att;
     FbTransaction& tra;
@@ -17,6 +21,7 @@ struct FbCursor::Impl {
     std::vector<unsigned char> buffer;
     struct Column {
         unsigned type, length, offset, nullOffset;
+        bool padded; ///< fixed-width text padded with blanks
     };
     std::vector<Column> layout;
     std::vector<TColumnInfo> columns;
@@ -35,8 +40,11 @@ FbCursor::FbCursor(FbAttachment& att, FbTransaction& tra, IStatement* statement,
         const unsigned count = d.outMeta->getCount(st);
         d.buffer.assign(d.outMeta->getMessageLength(st), 0);
         for (unsigned i = 0; i < count; ++i) {
-            Impl::Column c{d.outMeta->getType(st, i) & ~1u, d.outMeta->getLength(st, i),
-                           d.outMeta->getOffset(st, i), d.outMeta->getNullOffset(st, i)};
+            const unsigned type = d.outMeta->getType(st, i) & ~1u;
+            // Binary values (a row key) are padded with zeros, never blanks: every byte counts.
+            const bool padded = type == SQL_TEXT && d.outMeta->getCharSet(st, i) != kOctets;
+            Impl::Column c{type, d.outMeta->getLength(st, i), d.outMeta->getOffset(st, i),
+                           d.outMeta->getNullOffset(st, i), padded};
             d.layout.push_back(c);
             TColumnInfo info;
             info.Name = d.outMeta->getField(st, i);
@@ -86,8 +94,8 @@ bool FbCursor::Fetch() {
             case SQL_TEXT: {
                 const char* p = reinterpret_cast<const char*>(buf + c.offset);
                 size_t n = c.length;
-                // Fixed-width values come padded; the pad is not part of the value.
-                while (n > 0 && p[n - 1] == ' ')
+                // Fixed-width texts come padded; the pad is not part of the value.
+                while (c.padded && n > 0 && p[n - 1] == ' ')
                     --n;
                 v.Text = std::string_view(p, n);
                 break;
