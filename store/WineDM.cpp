@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "store/WineCls.h"
+#include "store/WinesSchema.h"
 
 #include <algorithm>
 #include <memory>
@@ -110,6 +111,8 @@ bool TWineDataModule::Connect(const std::string& path) {
     try {
         WinesIBDatabase.DatabaseName = path;
         WinesIBDatabase.SetConnected(true);
+        // Committed on its own before the run's transaction starts, so that transaction sees it.
+        AddWinesIdIndexOrSayWhyNot(WinesIBDatabase.Attachment());
         WinesIBTable.SetActive(true);
         WinesCDS.SetActive(true);
         WinesCDS.SetIndexFieldNames("Wine");

@@ -1,8 +1,11 @@
 #pragma once
 
 // The wine journal's table WINES: 25 nullable columns, no key, in the order the program expects
-// them. The program, the database tool and the tests all take the table from here.
+// them, and an ascending, non-unique index on ID so that a save finds its row without reading the
+// whole table (two equal rows stay possible). The program, the database tool and the tests all
+// take the table from here.
 
+#include "platform/db/FbIndex.h"
 #include "platform/db/Packet.h"
 
 #include <memory>
@@ -20,8 +23,17 @@ std::string CreateWinesTableSql();
 std::string InsertWineSql();
 
 class FbAttachment;
-class FbClient;
+struct FbClient;
 
-/// Creates a new journal file at `path` holding an empty WINES table, opened with the embedded
-/// engine as SYSDBA; returns the attachment. Raises when the file cannot be made.
+/// Creates a new journal file at `path` holding an empty WINES table with its index on ID, opened
+/// with the embedded engine as SYSDBA; returns the attachment. Raises when the file cannot be made.
 std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::string& path);
+
+/// Gives WINES its index on ID when it has none, in a transaction of its own. Raises EIBError when
+/// the database refuses (a read-only journal, a user without the right).
+TFbIndexResult AddWinesIdIndex(FbAttachment& att);
+
+/// AddWinesIdIndex on connecting, before the run's transaction starts. Where the database refuses,
+/// the program goes on without the index (saves then read the whole table) and says so in one
+/// line on standard error. Never raises.
+void AddWinesIdIndexOrSayWhyNot(FbAttachment& att) noexcept;

@@ -1,5 +1,5 @@
 // winedb: creates a wine journal database file, optionally filled with made-up wines, for trying
-// the program out and for measuring it on large journals.
+// the program out and for measuring it on large journals; adds the index on ID to an older one.
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/FbClient.h"
@@ -20,6 +20,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: winedb create <file.fdb> [--wines N] [--seed S]\n"
+    "       winedb index <file.fdb>\n"
     "       winedb --help\n"
     "\n"
     "Creates a new Firebird database file (SQL dialect 3, no character set) holding the wine\n"
@@ -29,13 +30,19 @@ const char* const kUsage =
     "  --seed S    seed of the made-up wines (default 1); the same seed gives the same wines\n"
     "  --help      show this text\n"
     "\n"
-    "The file must not exist yet, and its folder must exist and be writable. The database is\n"
-    "opened with the embedded engine as user SYSDBA without a password.\n";
+    "The file must not exist yet, and its folder must exist and be writable.\n"
+    "\n"
+    "index adds the ascending index on WINES.ID that new journals get, so that saving a wine\n"
+    "does not read the whole table, to an existing journal that has none (the program also adds\n"
+    "it when it opens such a journal). A journal that has one is left as it is.\n"
+    "\n"
+    "The database is opened with the embedded engine as user SYSDBA without a password.\n";
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 struct TOptions {
+    std::string Command;
     std::string File;
     uint64_t Wines = 0;
     uint64_t Seed = 1;
@@ -58,9 +65,10 @@ std::optional<uint64_t> ParseCount(const std::string& text) {
 TOptions ParseArguments(const std::vector<std::string>& args) {
     if (args.empty())
         throw TUsageError{"no command given"};
-    if (args[0] != "create")
+    if (args[0] != "create" && args[0] != "index")
         throw TUsageError{"unknown command '" + args[0] + "'"};
     TOptions options;
+    options.Command = args[0];
     bool haveFile = false;
     for (size_t i = 1; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -70,7 +78,7 @@ TOptions ParseArguments(const std::vector<std::string>& args) {
                 value = arg.substr(eq + 1);
                 arg.resize(eq);
             }
-            if (arg != "--wines" && arg != "--seed")
+            if ((arg != "--wines" && arg != "--seed") || options.Command != "create")
                 throw TUsageError{"unknown option '" + arg + "'"};
             if (!value) {
                 if (i + 1 == args.size())
@@ -157,6 +165,17 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     try {
+        if (options.Command == "index") {
+            auto att = FbAttachment::Attach(FbClient::Load("libfbclient.so.2"), options.File, "SYSDBA", "");
+            const TFbIndexResult result = AddWinesIdIndex(*att);
+            att->Detach();
+            if (result == TFbIndexResult::NoSuchColumn)
+                throw Exception(options.File + " has no table WINES with a column ID");
+            std::cout << options.File
+                      << (result == TFbIndexResult::Added ? ": added the index on WINES.ID.\n"
+                                                          : " already has an index on WINES.ID.\n");
+            return 0;
+        }
         CreateDatabase(options);
     } catch (const std::exception& e) {
         std::cerr << "winedb: " << e.what() << '\n';
