@@ -49,6 +49,7 @@ TWineDataModule::TWineDataModule() {
     WinesIBDatabase.Name = "WinesIBDatabase";
     WinesIBDatabase.LoginPrompt = false;
     WinesIBDatabase.SQLDialect = 3;
+    WinesIBDatabase.PageBuffers = kJournalPageBuffers;
     SetLogin(m_user, m_password);
 
     WinesIBTransaction.Name = "WinesIBTransaction";

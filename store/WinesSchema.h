@@ -29,6 +29,12 @@ struct FbClient;
 /// with the embedded engine as SYSDBA; returns the attachment. Raises when the file cannot be made.
 std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::string& path);
 
+/// Pages of the journal the embedded engine keeps in memory (2 MB at a new journal's 8 KB pages).
+/// One user loads every row once, in one pass that a page cache does not speed up, and a save reads
+/// a few pages of the index on ID and one of the rows; measured at 100,000 wines, 256 pages save as
+/// fast as the engine's default of 2,048 and keep 15 MB less resident.
+constexpr int kJournalPageBuffers = 256;
+
 /// Gives WINES its index on ID when it has none, in a transaction of its own. Raises EIBError when
 /// the database refuses (a read-only journal, a user without the right).
 TFbIndexResult AddWinesIdIndex(FbAttachment& att);

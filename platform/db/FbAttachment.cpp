@@ -9,7 +9,7 @@ using namespace Firebird;
 namespace {
 
 std::vector<unsigned char> Dpb(FbClient& client, const std::string& user, const std::string& password,
-                               bool create) {
+                               bool create, int pageBuffers = 0) {
     return FbCall(client, [&](ThrowStatusWrapper* st) {
         FbDisposable<IXpbBuilder> dpb(client.Util->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0));
         // No lc_ctype: texts travel as the program's bytes, untouched.
@@ -17,6 +17,8 @@ std::vector<unsigned char> Dpb(FbClient& client, const std::string& user, const 
             dpb->insertString(st, isc_dpb_user_name, user.c_str());
         if (!password.empty())
             dpb->insertString(st, isc_dpb_password, password.c_str());
+        if (pageBuffers > 0)
+            dpb->insertString(st, isc_dpb_config, ("DefaultDbCachePages = " + std::to_string(pageBuffers)).c_str());
         if (create) {
             dpb->insertInt(st, isc_dpb_sql_dialect, 3);
             dpb->insertInt(st, isc_dpb_page_size, 8192);
@@ -35,9 +37,16 @@ struct RollingBack {
 
 } // namespace
 
+bool FbIsServerPath(const std::string& path) {
+    // A file name may hold a colon, but not before its first slash.
+    const size_t colon = path.find(':');
+    return path.find("://") != std::string::npos || (colon != std::string::npos && colon < path.find('/'));
+}
+
 std::unique_ptr<FbAttachment> FbAttachment::Attach(FbClient& client, const std::string& path,
-                                                   const std::string& user, const std::string& password) {
-    auto dpb = Dpb(client, user, password, false);
+                                                   const std::string& user, const std::string& password,
+                                                   int pageBuffers) {
+    auto dpb = Dpb(client, user, password, false, FbIsServerPath(path) ? 0 : pageBuffers);
     IAttachment* att = FbCall(client, [&](ThrowStatusWrapper* st) {
         return client.Provider->attachDatabase(st, path.c_str(), static_cast<unsigned>(dpb.size()),
                                                dpb.data());

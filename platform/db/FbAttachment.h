@@ -16,9 +16,12 @@ class FbTransaction;
 /// One attachment; detached when it goes (quietly released when the detach fails).
 class FbAttachment {
 public:
-    /// Attaches to `path` (plain path: embedded engine; "host:path": server).
+    /// Attaches to `path` (plain path: embedded engine; "host:path": server). `pageBuffers` sets the
+    /// embedded engine's page cache for the database, in pages (0: the engine's default); a server
+    /// keeps the cache it was set up with.
     static std::unique_ptr<FbAttachment> Attach(FbClient& client, const std::string& path,
-                                                const std::string& user, const std::string& password);
+                                                const std::string& user, const std::string& password,
+                                                int pageBuffers = 0);
     /// Creates a new database file (dialect 3, no character set) and attaches to it.
     static std::unique_ptr<FbAttachment> Create(FbClient& client, const std::string& path,
                                                 const std::string& user, const std::string& password);
@@ -39,6 +42,10 @@ private:
     FbClient& m_client;
     Firebird::IAttachment* m_att;
 };
+
+/// True when `path` names a database on a server ("host:path", "inet://host/path"), not a file
+/// for the embedded engine.
+bool FbIsServerPath(const std::string& path);
 
 /// One transaction; rolled back when it goes still active.
 class FbTransaction {

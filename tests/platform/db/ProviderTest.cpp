@@ -521,3 +521,30 @@ TEST(Provider, AnotherListOfFieldsGetsStatementsOfItsOwn) {
     EXPECT_EQ(db.Query("SELECT CODE, NAME FROM ITEMS ORDER BY CODE"),
               (std::vector<std::string>{"p|q", "q|p"}));
 }
+
+// The embedded engine gives the database the page cache asked for.
+TEST(Connection, TheEmbeddedEngineTakesThePageBuffersAsked) {
+    FbTestDb db;
+    for (const int buffers : {100, 256}) {
+        SCOPED_TRACE(buffers);
+        auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), db.path, "SYSDBA",
+                                        "", buffers);
+        FbTransaction tra(*att);
+        FbStatement select(*att, tra, "SELECT CAST(MON$PAGE_BUFFERS AS VARCHAR(9)) FROM MON$DATABASE");
+        auto cursor = select.Open(tra);
+        ASSERT_TRUE(cursor->Fetch());
+        EXPECT_EQ(cursor->Values()[0].Text, std::to_string(buffers));
+    }
+}
+
+// Only a file for the embedded engine takes the page cache; a server keeps its own.
+TEST(Connection, ServerPathsAreToldFromFiles) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/ann/Wines.fdb", false},  {"Wines.fdb", false},
+        {"/media/a:b/Wines.fdb", false}, {"localhost:/var/lib/wines.fdb", true},
+        {"server:wines", true},          {"inet://127.0.0.1//var/lib/wines.fdb", true},
+        {"xnet://wines", true},
+    };
+    for (const auto& [path, server] : cases)
+        EXPECT_EQ(FbIsServerPath(path), server) << path;
+}
