@@ -13,8 +13,10 @@ class TIBTable;
 class FbStatement;
 
 /// Serves a client dataset from a table: all rows in one packet, and the change log written back
-/// as SQL with quoted identifiers and parameters (update mode where-all). Every apply that writes
-/// something is committed at once with commit retaining, so it survives the process.
+/// as SQL with quoted identifiers and parameters (update mode where-all). An update or delete
+/// changes exactly one row or is refused, even where the table holds rows alike in every compared
+/// column. Every apply that writes something is committed at once with commit retaining, so it
+/// survives the process.
 class TDataSetProvider : public IRecordProvider {
 public:
     TDataSetProvider();

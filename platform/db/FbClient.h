@@ -2,9 +2,10 @@
 
 // The Firebird client layer: thin RAII owners over the client's C++ interface, one file per
 // concept (FbStatus: calls and their errors; FbAttachment: attachment and transaction;
-// FbStatement; FbCursor; FbBlob). Every call is checked; a failure raises EIBError carrying the
-// client's own text. Only the platform's database components, the database tool and tests use it
-// directly; including this header gives the whole public part of the layer.
+// FbStatement; FbCursor; FbBlob; FbIndex: an index that finds rows by a column). Every call is
+// checked; a failure raises EIBError carrying the client's own text. Only the platform's database
+// components, the database tool and tests use it directly; including this header gives the
+// attachment, the statement and the cursor.
 
 #include "platform/core/DynLib.h"
 

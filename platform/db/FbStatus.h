@@ -73,7 +73,7 @@ template <class T> using FbDisposable = std::unique_ptr<T, FbDisposer>;
 /// closed, a blob being written cancelled); `End` ends it on the normal path and raises.
 template <class T, class QuietEnd> class FbOwner {
 public:
-    FbOwner(FbClient& client, T* object = nullptr) noexcept : m_client(&client), m_object(object) {}
+    explicit FbOwner(FbClient& client, T* object = nullptr) noexcept : m_client(&client), m_object(object) {}
     ~FbOwner() { FbEndQuietly(*m_client, m_object, QuietEnd{}); }
     FbOwner(const FbOwner&) = delete;
     FbOwner& operator=(const FbOwner&) = delete;
