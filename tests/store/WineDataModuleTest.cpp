@@ -699,6 +699,9 @@ protected:
         m_db = std::make_unique<WineDbFile>(PathOf("wines.fdb"));
         for (const SeedWine& wine : Cellar())
             m_db->Insert(wine);
+        // A journal made by the program's own table has the index already.
+        if (HasIdIndex(m_db->Path()))
+            m_db->Execute("DROP INDEX WINES_ID");
         ASSERT_FALSE(HasIdIndex(m_db->Path()));
     }
 };
