@@ -85,6 +85,7 @@ TWineDataModule::TWineDataModule() {
     WinesIBDatabase.Name = "WinesIBDatabase";
     WinesIBDatabase.LoginPrompt = false;
     WinesIBDatabase.SQLDialect = 3;
+    WinesIBDatabase.PageBuffers = kJournalPageBuffers;
     SetLogin(m_user, m_password);
 
     WinesIBTransaction.Name = "WinesIBTransaction";
@@ -138,6 +139,8 @@ bool TWineDataModule::Connect(const std::string& path) {
     try {
         WinesIBDatabase.DatabaseName = path;
         WinesIBDatabase.SetConnected(true);
+        // Committed on its own before the run's transaction starts, so that transaction sees it.
+        AddWinesIdIndexOrSayWhyNot(WinesIBDatabase.Attachment());
         WinesIBTable.SetActive(true);
         WinesCDS.SetActive(true);
         WinesCDS.SetIndexFieldNames("Wine");

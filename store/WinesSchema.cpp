@@ -4,6 +4,7 @@
 #include "platform/db/FbClient.h"
 
 #include <filesystem>
+#include <iostream>
 
 const std::vector<TColumnInfo>& WinesColumns() {
     using K = TColumnKind;
@@ -74,6 +75,7 @@ std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::str
         FbTransaction ddl(*att);
         att->Execute(ddl, CreateWinesTableSql());
         ddl.Commit();
+        AddWinesIdIndex(*att);
     } catch (...) {
         // A file without its table is no journal: leave none behind.
         att.reset();
@@ -82,4 +84,25 @@ std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::str
         throw;
     }
     return att;
+}
+
+TFbIndexResult AddWinesIdIndex(FbAttachment& att) {
+    return FbAddIndexIfMissing(att, "WINES_ID", "WINES", "ID");
+}
+
+void AddWinesIdIndexOrSayWhyNot(FbAttachment& att) noexcept {
+    std::string reason;
+    try {
+        AddWinesIdIndex(att);
+        return;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "unknown failure";
+    }
+    for (char& c : reason)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    std::cerr << "No index on WINES.ID could be added, so every save reads the whole table: " << reason
+              << std::endl;
 }

@@ -1,5 +1,6 @@
 // winedb: creates a wine journal database file, optionally filled with made-up wines, for trying
-// the program out and for measuring it on large journals; takes wines in and out of a journal.
+// the program out and for measuring it on large journals; takes wines in and out of a journal and
+// adds the index on ID to an older one.
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/ProgramPlaces.h"
@@ -21,7 +22,9 @@
 namespace {
 
 std::string Usage() {
-    return std::string("Usage: winedb create <file.fdb> [--wines N] [--seed S]\n") + kIoCommandsUsage +
+    return std::string("Usage: winedb create <file.fdb> [--wines N] [--seed S]\n"
+                       "       winedb index <file.fdb>\n") +
+           kIoCommandsUsage +
            "       winedb --help\n"
            "\n"
            "create   makes a new Firebird database file (SQL dialect 3, no character set) holding the\n"
@@ -29,7 +32,10 @@ std::string Usage() {
            "         exist yet, and its folder must exist and be writable.\n"
            "           --wines N   how many wines to add (default 0: an empty table)\n"
            "           --seed S    seed of the made-up wines (default 1); the same seed gives the same\n"
-           "                       wines\n" +
+           "                       wines\n"
+           "index    adds the ascending index on WINES.ID that new journals get, so that saving a wine\n"
+           "         does not read the whole table, to an existing journal that has none (the program\n"
+           "         also adds it when it opens such a journal). A journal that has one is left as it is.\n" +
            kIoCommandsHelp +
            "\n"
            "  --help      show this text\n"
@@ -41,6 +47,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 struct TOptions {
+    std::string Command;
     std::string File;
     uint64_t Wines = 0;
     uint64_t Seed = 1;
@@ -63,9 +70,10 @@ std::optional<uint64_t> ParseCount(const std::string& text) {
 TOptions ParseArguments(const std::vector<std::string>& args) {
     if (args.empty())
         throw TUsageError{"no command given"};
-    if (args[0] != "create")
+    if (args[0] != "create" && args[0] != "index")
         throw TUsageError{"unknown command '" + args[0] + "'"};
     TOptions options;
+    options.Command = args[0];
     bool haveFile = false;
     for (size_t i = 1; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -75,7 +83,7 @@ TOptions ParseArguments(const std::vector<std::string>& args) {
                 value = arg.substr(eq + 1);
                 arg.resize(eq);
             }
-            if (arg != "--wines" && arg != "--seed")
+            if ((arg != "--wines" && arg != "--seed") || options.Command != "create")
                 throw TUsageError{"unknown option '" + arg + "'"};
             if (!value) {
                 if (i + 1 == args.size())
@@ -166,6 +174,17 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     try {
+        if (options.Command == "index") {
+            auto att = FbAttachment::Attach(FbClient::Load("libfbclient.so.2"), options.File, "SYSDBA", "");
+            const TFbIndexResult result = AddWinesIdIndex(*att);
+            att->Detach();
+            if (result == TFbIndexResult::NoSuchColumn)
+                throw Exception(options.File + " has no table WINES with a column ID");
+            std::cout << options.File
+                      << (result == TFbIndexResult::Added ? ": added the index on WINES.ID.\n"
+                                                          : " already has an index on WINES.ID.\n");
+            return 0;
+        }
         CreateDatabase(options);
     } catch (const std::exception& e) {
         std::cerr << "winedb: " << e.what() << '\n';

@@ -55,47 +55,76 @@ std::string ShapeOf(const std::vector<TDeltaField>& fields, const TDeltaRecord& 
     return shape;
 }
 
-// The statement of a change of that shape; empty when it writes nothing.
-Sql BuildSql(const std::string& table, const std::vector<TDeltaField>& fields, TUpdateKind kind,
-             const std::string& shape) {
-    auto has = [&](size_t i, TShapeBit bit) { return ((shape[i + 1] - 'a') & bit) != 0; };
-    Sql sql;
+// The clauses of a change of that shape: what it writes (SET or INSERT list) and how it finds its
+// row (where-all), each with the parameters it takes.
+struct Clauses {
     std::string written, marks, where;
+    std::vector<std::pair<size_t, bool>> writtenParams, whereParams;
+};
+
+Clauses ClausesOf(const std::vector<TDeltaField>& fields, TUpdateKind kind, const std::string& shape) {
+    auto has = [&](size_t i, TShapeBit bit) { return ((shape[i + 1] - 'a') & bit) != 0; };
+    Clauses c;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (!has(i, sbWritten))
             continue;
-        written += (written.empty() ? "" : ", ") + QuoteIdentifier(fields[i].Column);
+        c.written += (c.written.empty() ? "" : ", ") + QuoteIdentifier(fields[i].Column);
         if (kind == TUpdateKind::ukModify)
-            written += " = ?";
-        marks += marks.empty() ? "?" : ", ?";
-        sql.params.emplace_back(i, false);
+            c.written += " = ?";
+        c.marks += c.marks.empty() ? "?" : ", ?";
+        c.writtenParams.emplace_back(i, false);
     }
     for (size_t i = 0; i < fields.size(); ++i) {
         if (!has(i, sbIsNull) && !has(i, sbEquals))
             continue;
-        where += (where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(fields[i].Column);
+        c.where += (c.where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(fields[i].Column);
         if (has(i, sbIsNull)) {
-            where += " IS NULL";
+            c.where += " IS NULL";
         } else {
-            where += " = ?";
-            sql.params.emplace_back(i, true);
+            c.where += " = ?";
+            c.whereParams.emplace_back(i, true);
         }
     }
+    return c;
+}
+
+// The statement of a change of that shape; empty when it writes nothing.
+Sql BuildSql(const std::string& table, TUpdateKind kind, const Clauses& c) {
     const std::string quotedTable = QuoteIdentifier(table);
+    Sql sql;
+    sql.params = c.writtenParams;
+    sql.params.insert(sql.params.end(), c.whereParams.begin(), c.whereParams.end());
     switch (kind) {
     case TUpdateKind::ukInsert:
-        sql.text = "INSERT INTO " + quotedTable + " (" + written + ") VALUES (" + marks + ")";
+        sql.text = "INSERT INTO " + quotedTable + " (" + c.written + ") VALUES (" + c.marks + ")";
         break;
     case TUpdateKind::ukModify:
-        if (written.empty())
+        if (c.written.empty())
             return Sql{}; // nothing changed: nothing to write
-        sql.text = "UPDATE " + quotedTable + " SET " + written + where;
+        sql.text = "UPDATE " + quotedTable + " SET " + c.written + c.where;
         break;
     case TUpdateKind::ukDelete:
-        sql.text = "DELETE FROM " + quotedTable + where;
+        sql.text = "DELETE FROM " + quotedTable + c.where;
         break;
     }
     return sql;
+}
+
+// The rows the where-all statement finds, each with its row key and the memos that the match
+// leaves out, and the same change made to one row by its key (the key is the last parameter).
+std::pair<Sql, Sql> BuildOneOfAlikeSql(const std::string& table, const std::vector<TDeltaField>& fields,
+                                       TUpdateKind kind, const Clauses& c) {
+    const std::string quotedTable = QuoteIdentifier(table);
+    Sql select{"SELECT RDB$DB_KEY", c.whereParams};
+    for (const TDeltaField& f : fields)
+        if (f.Kind == TColumnKind::ckTextBlob)
+            select.text += ", " + QuoteIdentifier(f.Column);
+    select.text += " FROM " + quotedTable + c.where;
+    Sql byKey{kind == TUpdateKind::ukModify ? "UPDATE " + quotedTable + " SET " + c.written
+                                            : "DELETE FROM " + quotedTable,
+              c.writtenParams};
+    byKey.text += " WHERE RDB$DB_KEY = ?";
+    return {select, byKey};
 }
 
 // Tells one list of fields from another; statements made for one list serve no other.
@@ -134,14 +163,79 @@ TDataSetProvider::TPlan& TDataSetProvider::PlanFor(const std::vector<TDeltaField
     const std::string shape = ShapeOf(fields, rec);
     TPlan& plan = m_plans[shape];
     if (!plan.Made) {
-        Sql sql = BuildSql(DataSet->TableName, fields, rec.Kind, shape);
-        if (!sql.text.empty())
-            plan.Statement = std::make_unique<FbStatement>(DataSet->Database->Attachment(),
-                                                           DataSet->Transaction->Handle(), sql.text);
-        plan.Params = std::move(sql.params);
+        const Clauses clauses = ClausesOf(fields, rec.Kind, shape);
+        Sql change = BuildSql(DataSet->TableName, rec.Kind, clauses);
+        plan.Change.Sql = std::move(change.text);
+        plan.Change.Params = std::move(change.params);
+        if (!plan.Change.Sql.empty()) {
+            Prepare(plan.Change);
+            if (rec.Kind != TUpdateKind::ukInsert) {
+                auto [findAlike, byKey] = BuildOneOfAlikeSql(DataSet->TableName, fields, rec.Kind, clauses);
+                plan.FindAlike.Sql = std::move(findAlike.text);
+                plan.FindAlike.Params = std::move(findAlike.params);
+                plan.ByKey.Sql = std::move(byKey.text);
+                plan.ByKey.Params = std::move(byKey.params);
+            }
+        }
         plan.Made = true;
     }
     return plan;
+}
+
+FbStatement& TDataSetProvider::Prepare(TStatement& statement) {
+    if (!statement.Prepared)
+        statement.Prepared = std::make_unique<FbStatement>(DataSet->Database->Attachment(),
+                                                           DataSet->Transaction->Handle(), statement.Sql);
+    return *statement.Prepared;
+}
+
+namespace {
+// Binds the values a statement takes from `rec`; returns the number of parameters bound.
+int Bind(FbStatement& stmt, const std::vector<std::pair<size_t, bool>>& params,
+         const std::vector<TDeltaField>& fields, const TDeltaRecord& rec, FbTransaction& tra) {
+    for (size_t p = 0; p < params.size(); ++p) {
+        const auto [field, old] = params[p];
+        const TColumnValue& v = old ? rec.OldValues[field] : rec.NewValues[field];
+        const TColumnKind kind = fields[field].Kind;
+        const int index = static_cast<int>(p);
+        if (v.IsNull)
+            stmt.SetNull(index);
+        else if (kind == TColumnKind::ckDate)
+            stmt.SetDate(index, v.Days);
+        else if (kind == TColumnKind::ckTextBlob)
+            stmt.SetBlob(index, tra, v.Text);
+        else
+            stmt.SetText(index, v.Text);
+    }
+    return static_cast<int>(params.size());
+}
+} // namespace
+
+uint64_t TDataSetProvider::ChangeOneAlike(TPlan& plan, const std::vector<TDeltaField>& fields,
+                                          const TDeltaRecord& rec) {
+    FbTransaction& tra = DataSet->Transaction->Handle();
+    FbStatement& find = Prepare(plan.FindAlike);
+    Bind(find, plan.FindAlike.Params, fields, rec, tra);
+    std::string key;
+    {
+        std::unique_ptr<FbCursor> rows = find.Open(tra);
+        while (key.empty() && rows->Fetch()) {
+            const std::vector<TColumnValue>& values = rows->Values();
+            bool sameMemos = true;
+            size_t column = 1; // after the key
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (fields[i].Kind == TColumnKind::ckTextBlob)
+                    sameMemos =
+                        SameValue(values[column++], rec.OldValues[i], TColumnKind::ckTextBlob) && sameMemos;
+            if (sameMemos)
+                key.assign(values[0].Text);
+        }
+    }
+    if (key.empty())
+        return 0;
+    FbStatement& byKey = Prepare(plan.ByKey);
+    byKey.SetText(Bind(byKey, plan.ByKey.Params, fields, rec, tra), key);
+    return byKey.Execute(tra);
 }
 
 std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaField>& fields,
@@ -166,40 +260,28 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
             results[r].Message = e.Message();
             continue;
         }
-        if (!plan->Statement) {
+        if (plan->Change.Sql.empty()) {
             results[r].Applied = true; // nothing changed: nothing to write
             continue;
         }
-        // A where-all statement on a table without a key may find no row or several: either way the
-        // change is refused and undone, never applied to the wrong rows.
+        // A where-all statement on a table without a key may find no row or several: it must end
+        // with exactly one row changed, or with none and the change refused.
         const bool guarded = rec.Kind != TUpdateKind::ukInsert;
         if (guarded)
             att.Execute(tra, std::string("SAVEPOINT ") + kSavepoint);
         try {
-            FbStatement& stmt = *plan->Statement;
-            const auto& params = plan->Params;
-            for (size_t p = 0; p < params.size(); ++p) {
-                const auto [field, old] = params[p];
-                const TColumnValue& v = old ? rec.OldValues[field] : rec.NewValues[field];
-                const TColumnKind kind = fields[field].Kind;
-                const int index = static_cast<int>(p);
-                if (v.IsNull)
-                    stmt.SetNull(index);
-                else if (kind == TColumnKind::ckDate)
-                    stmt.SetDate(index, v.Days);
-                else if (kind == TColumnKind::ckTextBlob)
-                    stmt.SetBlob(index, tra, v.Text);
-                else
-                    stmt.SetText(index, v.Text);
-            }
+            FbStatement& stmt = Prepare(plan->Change);
+            Bind(stmt, plan->Change.Params, fields, rec, tra);
             uint64_t touched = stmt.Execute(tra);
-            if (touched == 1) {
-                results[r].Applied = true;
-            } else {
-                results[r].Message = touched == 0 ? "Record not found or changed by another user"
-                                                  : "The change matched " + std::to_string(touched) +
-                                                        " identical records and was undone";
+            if (guarded && touched > 1) {
+                // Rows alike in every compared column: undo, and change just one of them.
+                att.Execute(tra, std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+                touched = ChangeOneAlike(*plan, fields, rec);
             }
+            if (touched == 1)
+                results[r].Applied = true;
+            else
+                results[r].Message = "Record not found or changed by another user";
         } catch (const EIBError& e) {
             results[r].Message = e.Message();
         }

@@ -13,8 +13,10 @@ class TIBTable;
 class FbStatement;
 
 /// Serves a client dataset from a table: all rows in one packet, and the change log written back
-/// as SQL with quoted identifiers and parameters (update mode where-all). Every apply that writes
-/// something is committed at once with commit retaining, so it survives the process.
+/// as SQL with quoted identifiers and parameters (update mode where-all). An update or delete
+/// changes exactly one row or is refused, even where the table holds rows alike in every compared
+/// column. Every apply that writes something is committed at once with commit retaining, so it
+/// survives the process.
 class TDataSetProvider : public IRecordProvider {
 public:
     TDataSetProvider();
@@ -28,13 +30,24 @@ public:
                                          const std::vector<TDeltaRecord>& delta) override;
 
 private:
-    /// A change's prepared statement and where its parameters come from.
-    struct TPlan {
-        bool Made = false;
-        std::unique_ptr<FbStatement> Statement;      ///< none when the change writes nothing
+    /// A statement and where its parameters come from.
+    struct TStatement {
+        std::string Sql;
+        std::unique_ptr<FbStatement> Prepared;       ///< made when first needed
         std::vector<std::pair<size_t, bool>> Params; ///< field, and whether its old value
     };
+    /// The statements of one shape of change.
+    struct TPlan {
+        bool Made = false;
+        TStatement Change;    ///< no text when the change writes nothing
+        TStatement FindAlike; ///< the rows Change finds: their keys and the memos it leaves out
+        TStatement ByKey;     ///< Change made to one row by its key (the last parameter)
+    };
     TPlan& PlanFor(const std::vector<TDeltaField>& fields, const TDeltaRecord& rec);
+    FbStatement& Prepare(TStatement& statement);
+    /// Of the rows alike in every compared column that `rec` finds, changes the first whose memos
+    /// are also the ones `rec` was read with; the number of rows changed (0 or 1).
+    uint64_t ChangeOneAlike(TPlan& plan, const std::vector<TDeltaField>& fields, const TDeltaRecord& rec);
 
     uint64_t m_planFieldsHash = 0;                  ///< of the fields the plans were made for
     std::unordered_map<std::string, TPlan> m_plans; ///< by ShapeOf the change

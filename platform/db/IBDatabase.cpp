@@ -43,8 +43,8 @@ void TIBDatabase::SetConnected(bool value) {
     if (value) {
         if (DatabaseName.empty())
             throw EIBError("Database name is missing");
-        m_attachment =
-            FbAttachment::Attach(*m_client, DatabaseName, Param(Params, "user_name"), Param(Params, "password"));
+        m_attachment = FbAttachment::Attach(*m_client, DatabaseName, Param(Params, "user_name"),
+                                            Param(Params, "password"), PageBuffers);
     } else {
         for (TIBTransaction* t : m_transactions)
             t->EndWithDefaultAction();

@@ -28,6 +28,9 @@ public:
     std::vector<std::string> Params;
     bool LoginPrompt = false;
     int SQLDialect = 3;
+    /// Page cache of the embedded engine for this database, in pages; 0 leaves the engine's
+    /// default. A server keeps its own.
+    int PageBuffers = 0;
 
     bool Connected() const;
     /// Attaches with the parameter list, never showing a login dialog; raises EIBError.

@@ -39,6 +39,12 @@ std::string Scalar(FbAttachment& att, const std::string& sql) {
     return values.empty() || values[0].IsNull ? "<null>" : std::string(values[0].Text);
 }
 
+// The columns, uniqueness and direction of the index on WINES.
+const char* const kIndexOfWines =
+    "SELECT CAST(TRIM(S.RDB$FIELD_NAME) || ' unique ' || COALESCE(I.RDB$UNIQUE_FLAG, 0) || ' type ' || "
+    "COALESCE(I.RDB$INDEX_TYPE, 0) AS VARCHAR(60)) FROM RDB$INDICES I "
+    "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = 'WINES'";
+
 class WineDbToolTest : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return m_dir.path() + '/' + name; }
@@ -53,7 +59,8 @@ TEST_F(WineDbToolTest, HelpExplainsUsage) {
 }
 
 // The database holds what the generator made for the seed, column for column, and has the shape the
-// program expects: 25 nullable columns of the right kinds, no index, dialect 3, no character set.
+// program expects: 25 nullable columns of the right kinds, one ascending non-unique index on ID,
+// dialect 3, no character set.
 class WineDbCreateTest : public WineDbToolTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WineDbCreateTest, CreatesTableThatReadsBack) {
@@ -94,7 +101,8 @@ TEST_P(WineDbCreateTest, CreatesTableThatReadsBack) {
         EXPECT_EQ(rows, wines);
     }
     EXPECT_EQ(Scalar(*att, "SELECT CAST(COUNT(*) AS VARCHAR(9)) FROM RDB$INDICES "
-                           "WHERE RDB$RELATION_NAME = 'WINES'"), "0");
+                           "WHERE RDB$RELATION_NAME = 'WINES'"), "1");
+    EXPECT_EQ(Scalar(*att, kIndexOfWines), "ID unique 0 type 0");
     EXPECT_EQ(Scalar(*att, "SELECT CAST(COUNT(*) AS VARCHAR(9)) FROM RDB$RELATION_FIELDS "
                            "WHERE RDB$RELATION_NAME = 'WINES' AND RDB$NULL_FLAG = 1"), "0");
     EXPECT_EQ(Scalar(*att, "SELECT CAST(MON$SQL_DIALECT AS VARCHAR(2)) FROM MON$DATABASE"), "3");
@@ -161,8 +169,47 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusal{"FileExists", {"create", "@/taken.fdb", "--wines", "3"}, 1, "taken.fdb already exists"},
         TRefusal{"FolderMissing", {"create", "@/no/such/w.fdb"}, 1, "folder @/no/such does not exist"},
         TRefusal{"FolderNotWritable", {"create", "/sys/w.fdb"}, 1, "folder /sys is not writable"},
-        TRefusal{"ProcessFolderNotWritable", {"create", "/proc/w.fdb"}, 1, "folder /proc is not writable"}),
+        TRefusal{"ProcessFolderNotWritable", {"create", "/proc/w.fdb"}, 1, "folder /proc is not writable"},
+        TRefusal{"IndexWithoutFile", {"index"}, 2, "no database file given"},
+        TRefusal{"IndexWithWines", {"index", "@/taken.fdb", "--wines", "3"}, 2, "unknown option '--wines'"},
+        TRefusal{"IndexOfMissingFile", {"index", "@/none.fdb"}, 1, "No such file or directory"},
+        TRefusal{"IndexOfNoDatabase", {"index", "@/taken.fdb"}, 1, "taken.fdb"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A journal made before new journals got the index: the command adds it once, and the rows stay.
+TEST_F(WineDbToolTest, IndexAddsTheIndexOnIdOnce) {
+    const std::string file = Path("old.fdb").toStdString();
+    {
+        auto att = FbAttachment::Create(Client(), file, "SYSDBA", "");
+        FbTransaction tra(*att);
+        att->Execute(tra, CreateWinesTableSql());
+        tra.Commit();
+        FbTransaction fill(*att);
+        att->Execute(fill, "INSERT INTO WINES (ID, WINE) VALUES ('{1}', 'Kept')");
+        fill.Commit();
+        att->Detach();
+    }
+    TRun run = RunTool({"index", QString::fromStdString(file)});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, file + ": added the index on WINES.ID.\n");
+    run = RunTool({"index", QString::fromStdString(file)});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, file + " already has an index on WINES.ID.\n");
+
+    auto att = FbAttachment::Attach(Client(), file, "SYSDBA", "");
+    EXPECT_EQ(Scalar(*att, kIndexOfWines), "ID unique 0 type 0");
+    EXPECT_EQ(Scalar(*att, "SELECT WINE FROM WINES WHERE ID = '{1}'"), "Kept");
+    att->Detach();
+}
+
+TEST_F(WineDbToolTest, IndexRefusesADatabaseWithoutWines) {
+    const std::string file = Path("other.fdb").toStdString();
+    FbAttachment::Create(Client(), file, "SYSDBA", "")->Detach();
+    const TRun run = RunTool({"index", QString::fromStdString(file)});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "winedb: " + file + " has no table WINES with a column ID\n");
+    EXPECT_EQ(run.Out, "");
+}
 
 TEST_F(WineDbToolTest, ReadOnlyFolderIsRefused) {
     const QString folder = Path("locked");

@@ -2,15 +2,13 @@
 // durability of every apply, and the connection's failures.
 
 #include "FbTestDb.h"
-
 #include "platform/core/Exceptions.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +24,9 @@ struct TextSink : TPacketSink {
         for (size_t i = 0; i < columns.size(); ++i) {
             row += i ? "|" : "";
             const auto& v = values[i];
-            row += v.IsNull ? "<null>"
-                            : columns[i].Kind == TColumnKind::ckDate ? std::to_string(v.Days) : std::string(v.Text);
+            row += v.IsNull                                 ? "<null>"
+                   : columns[i].Kind == TColumnKind::ckDate ? std::to_string(v.Days)
+                                                            : std::string(v.Text);
         }
         rows.push_back(row);
     }
@@ -40,11 +39,18 @@ const std::vector<TDeltaField> kFields = {
     {"MEMO", TColumnKind::ckTextBlob, pfInUpdate},
 };
 
-TColumnValue Null() { return {}; }
-TColumnValue Text(std::string_view s) { return {false, s, 0}; }
-TColumnValue Day(int days) { return {false, {}, days}; }
+TColumnValue Null() {
+    return {};
+}
+TColumnValue Text(std::string_view s) {
+    return {false, s, 0};
+}
+TColumnValue Day(int days) {
+    return {false, {}, days};
+}
 
-TDeltaRecord Change(TUpdateKind kind, std::vector<TColumnValue> oldValues, std::vector<TColumnValue> newValues) {
+TDeltaRecord Change(TUpdateKind kind, std::vector<TColumnValue> oldValues,
+                    std::vector<TColumnValue> newValues) {
     return {kind, std::move(oldValues), std::move(newValues)};
 }
 
@@ -65,7 +71,16 @@ TEST(Provider, ReadsEveryRowWithPadRemovedNullsDatesAndTextBlobs) {
     EXPECT_EQ(sink.columns[2].Kind, TColumnKind::ckDate);
     EXPECT_EQ(sink.columns[3].Kind, TColumnKind::ckTextBlob);
     // 19 August 2008 is day 39679; an empty CHAR is blanks (not NULL) and an empty BLOB is not NULL.
-    EXPECT_EQ(sink.rows, (std::vector<std::string>{"a1|Caf\xC3\xA9 noir|39679|line one\nline two", "<null>||<null>|"}));
+    EXPECT_EQ(sink.rows,
+              (std::vector<std::string>{"a1|Caf\xC3\xA9 noir|39679|line one\nline two", "<null>||<null>|"}));
+}
+
+// A row key is binary: a blank at its end is part of it, unlike the pad of a text.
+TEST(Provider, BinaryValuesKeepTheirTrailingBlankBytes) {
+    FbTestDb db;
+    EXPECT_EQ(db.Query("SELECT CAST(x'41202020' AS CHAR(4) CHARACTER SET OCTETS), CAST('A' AS CHAR(4)) "
+                       "FROM RDB$DATABASE"),
+              std::vector<std::string>{"A   |A"});
 }
 
 TEST(Provider, AppliesInsertUpdateAndDeleteFindingRowsWithNullColumns) {
@@ -74,17 +89,18 @@ TEST(Provider, AppliesInsertUpdateAndDeleteFindingRowsWithNullColumns) {
     Connection con(db.path);
 
     auto results = con.provider.ApplyDelta(
-        kFields, {Change(TUpdateKind::ukInsert, {}, {Text("n"), Text("New"), Day(39679), Text("memo\r\ntext")}),
-                  Change(TUpdateKind::ukModify, {Text("k"), Null(), Null(), Null()},
-                         {Text("k"), Text("Named"), Null(), Text("written")})});
+        kFields,
+        {Change(TUpdateKind::ukInsert, {}, {Text("n"), Text("New"), Day(39679), Text("memo\r\ntext")}),
+         Change(TUpdateKind::ukModify, {Text("k"), Null(), Null(), Null()},
+                {Text("k"), Text("Named"), Null(), Text("written")})});
     ASSERT_EQ(results.size(), 2u);
     EXPECT_TRUE(results[0].Applied) << results[0].Message;
     EXPECT_TRUE(results[1].Applied) << results[1].Message;
     EXPECT_EQ(db.Query("SELECT CODE, NAME, BORN, MEMO FROM ITEMS ORDER BY CODE"),
               (std::vector<std::string>{"k|Named|<null>|written", "n|New|39679|memo\r\ntext"}));
 
-    results = con.provider.ApplyDelta(kFields, {Change(TUpdateKind::ukDelete,
-                                                       {Text("k"), Text("Named"), Null(), Text("ignored")}, {})});
+    results = con.provider.ApplyDelta(
+        kFields, {Change(TUpdateKind::ukDelete, {Text("k"), Text("Named"), Null(), Text("ignored")}, {})});
     EXPECT_TRUE(results[0].Applied) << results[0].Message;
     EXPECT_EQ(db.Query("SELECT CODE FROM ITEMS"), std::vector<std::string>{"n"});
 }
@@ -237,25 +253,144 @@ TEST_P(RefusedChange, IsUndoneAndReportedWhileOthersApply) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedChange,
     ::testing::Values(
-        RefusedCase{"UpdateOfTwoIdenticalRows",
-                    {"INSERT INTO ITEMS (CODE, NAME) VALUES ('d', 'Twin')",
-                     "INSERT INTO ITEMS (CODE, NAME) VALUES ('d', 'Twin')"},
-                    TUpdateKind::ukModify, "2 identical records", {"d|Twin", "d|Twin", "z|Other"}},
-        RefusedCase{"DeleteOfTwoIdenticalRows",
-                    {"INSERT INTO ITEMS (CODE, NAME) VALUES ('d', 'Twin')",
-                     "INSERT INTO ITEMS (CODE, NAME) VALUES ('d', 'Twin')"},
-                    TUpdateKind::ukDelete, "2 identical records", {"d|Twin", "d|Twin", "z|Other"}},
         RefusedCase{"UpdateOfARowChangedSinceRead",
                     {"INSERT INTO ITEMS (CODE, NAME) VALUES ('d', 'Other name')"},
-                    TUpdateKind::ukModify, "changed by another user", {"d|Other name", "z|Other"}},
+                    TUpdateKind::ukModify,
+                    "changed by another user",
+                    {"d|Other name", "z|Other"}},
         RefusedCase{"DeleteOfARowGone", {}, TUpdateKind::ukDelete, "changed by another user", {"z|Other"}},
         RefusedCase{"InsertOfATextTooLong", {}, TUpdateKind::ukInsert, "truncation", {"z|Other"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct AlikeCase {
+    const char* name;
+    std::vector<const char*>
+        memos;    ///< of the rows ('d', 'Twin', no date) in the order inserted; nullptr: NULL
+    bool indexed; ///< with an index on CODE, which finds the rows instead of a scan
+    TUpdateKind kind;
+    const char* readMemo;               ///< the memo the change was read with
+    std::vector<std::string> rowsAfter; ///< CODE|NAME|MEMO, sorted
+};
+
+void PrintTo(const AlikeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AlikeRows : public ::testing::TestWithParam<AlikeCase> {};
+
+// A table without a key may hold rows alike in every compared column (memos are never compared).
+// A change to one of them changes exactly one, and one whose memo is the one the change was read
+// with, whatever order the rows lie in; when none has it, the change is refused.
+TEST_P(AlikeRows, ChangeExactlyOneWhoseMemoMatches) {
+    const AlikeCase& c = GetParam();
+    FbTestDb db;
+    std::vector<std::string> setup;
+    if (c.indexed)
+        setup.push_back("CREATE INDEX ITEMS_CODE ON ITEMS (CODE)");
+    for (const char* memo : c.memos)
+        setup.push_back("INSERT INTO ITEMS (CODE, NAME, MEMO) VALUES ('d', 'Twin', " +
+                        (memo ? "'" + std::string(memo) + "'" : std::string("NULL")) + ")");
+    db.Exec({setup.begin(), setup.begin() + (c.indexed ? 1 : 0)});
+    db.Exec({setup.begin() + (c.indexed ? 1 : 0), setup.end()});
+    Connection con(db.path);
+
+    const TColumnValue memo = c.readMemo ? Text(c.readMemo) : Null();
+    const std::vector<TColumnValue> old = {Text("d"), Text("Twin"), Null(), memo};
+    const std::vector<TColumnValue> changed = {Text("d"), Text("Changed"), Null(), memo};
+    // A change after it in the same apply still goes through.
+    auto results = con.provider.ApplyDelta(
+        kFields,
+        {Change(c.kind, old, c.kind == TUpdateKind::ukDelete ? std::vector<TColumnValue>{} : changed),
+         Change(TUpdateKind::ukInsert, {}, {Text("z"), Text("Other"), Null(), Null()})});
+    const bool refused =
+        std::find(c.rowsAfter.begin(), c.rowsAfter.end(), "z|Other|<null>") == c.rowsAfter.end();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].Applied, !refused) << results[0].Message;
+    if (refused) {
+        EXPECT_NE(results[0].Message.find("changed by another user"), std::string::npos)
+            << results[0].Message;
+    }
+    EXPECT_TRUE(results[1].Applied) << results[1].Message;
+    std::vector<std::string> expected = c.rowsAfter;
+    if (refused)
+        expected.push_back("z|Other|<null>");
+    EXPECT_EQ(Sorted(db.Query("SELECT CODE, NAME, MEMO FROM ITEMS")), Sorted(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlikeRows,
+                         ::testing::Values(AlikeCase{"UpdateOfTwoIdenticalRows",
+                                                     {"m", "m"},
+                                                     false,
+                                                     TUpdateKind::ukModify,
+                                                     "m",
+                                                     {"d|Changed|m", "d|Twin|m", "z|Other|<null>"}},
+                                           AlikeCase{"DeleteOfTwoIdenticalRows",
+                                                     {"m", "m"},
+                                                     false,
+                                                     TUpdateKind::ukDelete,
+                                                     "m",
+                                                     {"d|Twin|m", "z|Other|<null>"}},
+                                           AlikeCase{
+                                               "UpdateOfThreeIdenticalRows",
+                                               {"m", "m", "m"},
+                                               false,
+                                               TUpdateKind::ukModify,
+                                               "m",
+                                               {"d|Changed|m", "d|Twin|m", "d|Twin|m", "z|Other|<null>"}},
+                                           AlikeCase{"UpdateOfTwoIdenticalRowsWithAnIndex",
+                                                     {"m", "m"},
+                                                     true,
+                                                     TUpdateKind::ukModify,
+                                                     "m",
+                                                     {"d|Changed|m", "d|Twin|m", "z|Other|<null>"}},
+                                           AlikeCase{"DeleteOfTwoIdenticalRowsWithAnIndex",
+                                                     {"m", "m"},
+                                                     true,
+                                                     TUpdateKind::ukDelete,
+                                                     "m",
+                                                     {"d|Twin|m", "z|Other|<null>"}},
+                                           AlikeCase{"UpdateFindsTheFirstRowByItsMemo",
+                                                     {"mine", "other"},
+                                                     false,
+                                                     TUpdateKind::ukModify,
+                                                     "mine",
+                                                     {"d|Changed|mine", "d|Twin|other", "z|Other|<null>"}},
+                                           AlikeCase{"UpdateFindsTheSecondRowByItsMemo",
+                                                     {"other", "mine"},
+                                                     false,
+                                                     TUpdateKind::ukModify,
+                                                     "mine",
+                                                     {"d|Changed|mine", "d|Twin|other", "z|Other|<null>"}},
+                                           AlikeCase{"DeleteFindsTheSecondRowByItsMemo",
+                                                     {"other", "mine"},
+                                                     true,
+                                                     TUpdateKind::ukDelete,
+                                                     "mine",
+                                                     {"d|Twin|other", "z|Other|<null>"}},
+                                           AlikeCase{"ANullMemoIsNotAnEmptyOne",
+                                                     {"", nullptr},
+                                                     false,
+                                                     TUpdateKind::ukModify,
+                                                     nullptr,
+                                                     {"d|Changed|<null>", "d|Twin|", "z|Other|<null>"}},
+                                           AlikeCase{"NoneWithTheMemoReadIsRefused",
+                                                     {"a", "b"},
+                                                     false,
+                                                     TUpdateKind::ukModify,
+                                                     "mine",
+                                                     {"d|Twin|a", "d|Twin|b"}},
+                                           AlikeCase{"NoneWithTheMemoReadIsRefusedOnDelete",
+                                                     {"a", "b"},
+                                                     true,
+                                                     TUpdateKind::ukDelete,
+                                                     "mine",
+                                                     {"d|Twin|a", "d|Twin|b"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Provider, UpdateConflictingWithAnotherConnectionsCommitIsRefused) {
     FbTestDb db;
     db.Exec({"INSERT INTO ITEMS (CODE, NAME) VALUES ('d', 'Mine')"});
-    Connection con(db.path);  // its snapshot starts here
+    Connection con(db.path); // its snapshot starts here
     db.Exec({"UPDATE ITEMS SET NAME = 'Theirs'"});
     auto results = con.provider.ApplyDelta(
         kFields, {Change(TUpdateKind::ukModify, {Text("d"), Text("Mine"), Null(), Null()},
@@ -268,8 +403,8 @@ TEST(Provider, UpdateConflictingWithAnotherConnectionsCommitIsRefused) {
 TEST(Provider, EveryApplyIsDurableAtOnceWhileTheTransactionStaysOpen) {
     FbTestDb db;
     Connection con(db.path);
-    auto results =
-        con.provider.ApplyDelta(kFields, {Change(TUpdateKind::ukInsert, {}, {Text("a"), Text("A"), Null(), Null()})});
+    auto results = con.provider.ApplyDelta(
+        kFields, {Change(TUpdateKind::ukInsert, {}, {Text("a"), Text("A"), Null(), Null()})});
     ASSERT_TRUE(results[0].Applied);
     EXPECT_TRUE(con.tra.InTransaction());
     EXPECT_EQ(db.Query("SELECT CODE FROM ITEMS"), std::vector<std::string>{"a"});
@@ -327,18 +462,20 @@ TEST_P(ConnectFails, WithTheClientsOwnText) {
     EXPECT_FALSE(con.Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConnectFails,
-    ::testing::Values(ConnectFailure{"MissingFile", [](const FbTestDb& d) { return (d.dir / "none.fdb").string(); },
-                                     "No such file or directory"},
-                      ConnectFailure{"GarbageFile",
-                                     [](const FbTestDb& d) {
-                                         auto p = (d.dir / "garbage.fdb").string();
-                                         std::ofstream(p) << std::string(100, 'g');
-                                         return p;
-                                     },
-                                     "read"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectFails,
+                         ::testing::Values(ConnectFailure{"MissingFile",
+                                                          [](const FbTestDb& d) {
+                                                              return (d.dir / "none.fdb").string();
+                                                          },
+                                                          "No such file or directory"},
+                                           ConnectFailure{"GarbageFile",
+                                                          [](const FbTestDb& d) {
+                                                              auto p = (d.dir / "garbage.fdb").string();
+                                                              std::ofstream(p) << std::string(100, 'g');
+                                                              return p;
+                                                          },
+                                                          "read"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Provider, MissingTableFailsToOpen) {
     FbTestDb db;
@@ -363,7 +500,8 @@ TEST(ClientLibrary, MissingLibraryRaisesTheLoadersMessage) {
         TIBDatabase con;
         ADD_FAILURE() << "created";
     } catch (const ELibraryError& e) {
-        EXPECT_NE(e.Message().find("libfbclient-missing.so.9: cannot open shared object file"), std::string::npos)
+        EXPECT_NE(e.Message().find("libfbclient-missing.so.9: cannot open shared object file"),
+                  std::string::npos)
             << e.Message();
     }
     TIBDatabase::SetClientLibraryName(saved);
@@ -380,5 +518,33 @@ TEST(Provider, AnotherListOfFieldsGetsStatementsOfItsOwn) {
 
     EXPECT_TRUE(con.provider.ApplyDelta(kFields, {insert})[0].Applied);
     EXPECT_TRUE(con.provider.ApplyDelta(swapped, {insert})[0].Applied);
-    EXPECT_EQ(db.Query("SELECT CODE, NAME FROM ITEMS ORDER BY CODE"), (std::vector<std::string>{"p|q", "q|p"}));
+    EXPECT_EQ(db.Query("SELECT CODE, NAME FROM ITEMS ORDER BY CODE"),
+              (std::vector<std::string>{"p|q", "q|p"}));
+}
+
+// The embedded engine gives the database the page cache asked for.
+TEST(Connection, TheEmbeddedEngineTakesThePageBuffersAsked) {
+    FbTestDb db;
+    for (const int buffers : {100, 256}) {
+        SCOPED_TRACE(buffers);
+        auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), db.path, "SYSDBA",
+                                        "", buffers);
+        FbTransaction tra(*att);
+        FbStatement select(*att, tra, "SELECT CAST(MON$PAGE_BUFFERS AS VARCHAR(9)) FROM MON$DATABASE");
+        auto cursor = select.Open(tra);
+        ASSERT_TRUE(cursor->Fetch());
+        EXPECT_EQ(cursor->Values()[0].Text, std::to_string(buffers));
+    }
+}
+
+// Only a file for the embedded engine takes the page cache; a server keeps its own.
+TEST(Connection, ServerPathsAreToldFromFiles) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/ann/Wines.fdb", false},  {"Wines.fdb", false},
+        {"/media/a:b/Wines.fdb", false}, {"localhost:/var/lib/wines.fdb", true},
+        {"server:wines", true},          {"inet://127.0.0.1//var/lib/wines.fdb", true},
+        {"xnet://wines", true},
+    };
+    for (const auto& [path, server] : cases)
+        EXPECT_EQ(FbIsServerPath(path), server) << path;
 }

@@ -1,0 +1,68 @@
+#pragma once
+
+// An attachment to a database and the transactions on it.
+
+#include <memory>
+#include <string>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+} // namespace Firebird
+
+struct FbClient;
+class FbTransaction;
+
+/// One attachment; detached when it goes (quietly released when the detach fails).
+class FbAttachment {
+public:
+    /// Attaches to `path` (plain path: embedded engine; "host:path": server). `pageBuffers` sets the
+    /// embedded engine's page cache for the database, in pages (0: the engine's default); a server
+    /// keeps the cache it was set up with.
+    static std::unique_ptr<FbAttachment> Attach(FbClient& client, const std::string& path,
+                                                const std::string& user, const std::string& password,
+                                                int pageBuffers = 0);
+    /// Creates a new database file (dialect 3, no character set) and attaches to it.
+    static std::unique_ptr<FbAttachment> Create(FbClient& client, const std::string& path,
+                                                const std::string& user, const std::string& password);
+    ~FbAttachment();
+    FbAttachment(const FbAttachment&) = delete;
+    FbAttachment& operator=(const FbAttachment&) = delete;
+    /// Detaches; raises on failure (the destructor only releases).
+    void Detach();
+
+    /// Runs a statement without parameters or results (DDL, SAVEPOINT ...).
+    void Execute(FbTransaction& tra, const std::string& sql);
+
+    FbClient& Client() const { return m_client; }
+    Firebird::IAttachment* Handle() const { return m_att; }
+
+private:
+    FbAttachment(FbClient& client, Firebird::IAttachment* att) : m_client(client), m_att(att) {}
+    FbClient& m_client;
+    Firebird::IAttachment* m_att;
+};
+
+/// True when `path` names a database on a server ("host:path", "inet://host/path"), not a file
+/// for the embedded engine.
+bool FbIsServerPath(const std::string& path);
+
+/// One transaction; rolled back when it goes still active.
+class FbTransaction {
+public:
+    /// Starts a transaction with the client's defaults (snapshot, wait, read-write).
+    explicit FbTransaction(FbAttachment& att);
+    ~FbTransaction();
+    FbTransaction(const FbTransaction&) = delete;
+    FbTransaction& operator=(const FbTransaction&) = delete;
+    bool Active() const { return m_tra != nullptr; }
+    void Commit();
+    void CommitRetaining();
+    void Rollback();
+    FbAttachment& Attachment() const { return m_att; }
+    Firebird::ITransaction* Handle() const { return m_tra; }
+
+private:
+    FbAttachment& m_att;
+    Firebird::ITransaction* m_tra = nullptr;
+};
