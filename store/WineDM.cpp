@@ -269,26 +269,7 @@ void TWineDataModule::QuickSearch(const std::string& text) {
     }
     const std::vector<const TField*> searched = {WinesCDSWINE, WinesCDSVINEYARD, WinesCDSNOTES,
                                                  WinesCDSREGION, WinesCDSSUPPLIER};
-    const std::string folded = LowerCaseAscii(text);
-    // The cache keeps no pad blanks; only a text ending in a blank can reach into them, and then
-    // the values are padded as AsString pads them.
-    std::vector<size_t> padTo(searched.size(), 0);
-    if (text.back() == ' ')
-        for (size_t i = 0; i < searched.size(); ++i)
-            if (const auto* field = dynamic_cast<const TStringField*>(searched[i]); field && field->FixedChar)
-                padTo[i] = static_cast<size_t>(std::max(field->Size, 0));
-    std::string buffer;
-    const int row = WinesCDS.FindVisible(searched, [&](const std::string_view* values) {
-        for (size_t i = 0; i < searched.size(); ++i) {
-            buffer.assign(values[i]);
-            if (buffer.size() < padTo[i])
-                buffer.resize(padTo[i], ' ');
-            LowerCaseAsciiInPlace(buffer);
-            if (buffer.find(folded) != std::string::npos)
-                return true;
-        }
-        return false;
-    });
+    const int row = WinesCDS.FindText(searched, text);
     // When nothing matches, the current row stays current.
     if (row >= 0)
         WinesCDS.SetRecNo(row + 1);

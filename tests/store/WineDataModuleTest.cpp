@@ -781,7 +781,9 @@ TEST_F(OlderJournalTest, AReadOnlyJournalOpensWithoutTheIndexSayingSoInOneLine) 
     dm.LoadWine(wine);
     wine.Price = "12.00";
     dm.UpdateWine(wine);
-    EXPECT_EQ(dm.LastError, kApplyingError) << "nothing can be written to it";
+    // Nothing can be written to it: the designed text, then the database's reason.
+    EXPECT_EQ(dm.LastError.rfind(kApplyingError, 0), 0u) << dm.LastError;
+    EXPECT_NE(dm.LastError.find("read-only"), std::string::npos) << dm.LastError;
 }
 
 // Two rows alike in every column, the ID too (a copied row): an edit changes one of them, a delete

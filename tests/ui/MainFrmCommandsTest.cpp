@@ -344,10 +344,11 @@ class EditWithoutChangeTest : public CommandsTest, public ::testing::WithParamIn
 TEST_P(EditWithoutChangeTest, WritesBackOnlyWhatTheUserChanged) {
     const UntouchedCase& c = GetParam();
     const JournalWine journal;
-    WineDbFile db({{journal.name, "Ros\xE9",
-                    "Fra\xEE"
-                    "che, \xE9l\xE9gante.\r\nUn vin d'\xE9t\xE9.",
-                    "Domaine des Ros\xE9s", std::nullopt}});
+    WineDbFile db(std::vector<SeedWine>{{.Wine = journal.name,
+                                         .Colour = "Ros\xE9",
+                                         .Vineyard = "Domaine des Ros\xE9s",
+                                         .Notes = "Fra\xEE"
+                                                  "che, \xE9l\xE9gante.\r\nUn vin d'\xE9t\xE9."}});
     SetColumns(db, journal.name, journal.columns);
     const std::string before = StoredWine(db, journal.name);
     Start(db);
@@ -391,7 +392,8 @@ class UnreadableWineTest : public CommandsTest, public ::testing::WithParamInter
 
 TEST_P(UnreadableWineTest, OpensAfterTheMessageAndKeepsTheRow) {
     const UnreadableCase& c = GetParam();
-    WineDbFile db({{"Tavel", "Rose", "Strawberry.", "Aqueria", EncodeDate(2023, 7, 1)}});
+    WineDbFile db(std::vector<SeedWine>{
+        {.Wine = "Tavel", .Colour = "Rose", .Vineyard = "Aqueria", .Notes = "Strawberry.", .Purchased = EncodeDate(2023, 7, 1)}});
     const std::string picture = (db.Dir() / "label.jpg").string();
     if (c.damagedPicture) {
         std::ofstream out(picture, std::ios::binary);
