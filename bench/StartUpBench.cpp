@@ -17,7 +17,6 @@
 #include "store/WineDM.h"
 #include "ui/MainUnit.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -67,23 +66,24 @@ namespace {
 /// Notes when any widget of the process first paints: the first thing a user sees of the window.
 class TFirstPaint : public QObject {
 public:
-    TFirstPaint() { QCoreApplication::instance()->installEventFilter(this); }
+    explicit TFirstPaint(const TStopwatch& clock) : m_clock(clock) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~TFirstPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
-    /// Seconds on `clock` at the first paint; the clock's current time when nothing painted yet.
-    double Seconds(const TStopwatch& clock) const { return m_painted ? m_seconds : clock.Seconds(); }
-    void Start(const TStopwatch* clock) { m_clock = clock; }
+    /// Seconds on the clock at the first paint; its current time when nothing painted yet.
+    double Seconds() const { return m_painted ? m_seconds : m_clock.Seconds(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType()) {
             m_painted = true;
-            m_seconds = m_clock ? m_clock->Seconds() : 0;
+            m_seconds = m_clock.Seconds();
         }
         return false;
     }
 
 private:
-    const TStopwatch* m_clock = nullptr;
+    const TStopwatch& m_clock;
     bool m_painted = false;
     double m_seconds = 0;
 };
@@ -103,9 +103,8 @@ void EndStart() {
 TStartUpBench::TStart TStartUpBench::TimeStart(int wines) {
     // A message box would wait for a person; recorded, it ends the measure with its text instead.
     TMessageBoxRecorder boxes;
-    TFirstPaint firstPaint;
     TStopwatch clock;
-    firstPaint.Start(&clock);
+    TFirstPaint firstPaint(clock);
     TStart start;
     try {
         Application->CreateForm(MainFrm);
@@ -118,7 +117,7 @@ TStartUpBench::TStart TStartUpBench::TimeStart(int wines) {
         while (!watcher.PaintedRows() && boxes.Boxes().empty() && clock.Seconds() < kGiveUpSeconds)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         start.RowsShown = clock.Seconds();
-        start.WindowPainted = firstPaint.Seconds(clock);
+        start.WindowPainted = firstPaint.Seconds();
         if (!boxes.Boxes().empty())
             throw Exception("the main window said: " + boxes.Boxes().front().Text);
         if (!watcher.PaintedRows())
