@@ -1,57 +1,99 @@
 #include "bench/Floors.h"
 
+#include "bench/PlainFirebird.h"
 #include "bench/Stopwatch.h"
-#include "platform/core/SysUtils.h"
-#include "platform/db/FbClient.h"
-#include "platform/db/IBDatabase.h"
 
-#include <memory>
+#include <array>
 
 TFetchFloor FetchEveryRow(const std::string& databasePath) {
-    FbClient& client = FbClient::Load(TIBDatabase::ClientLibraryName());
     TFetchFloor floor;
     TStopwatch clock;
-    std::unique_ptr<FbAttachment> att = FbAttachment::Attach(client, databasePath, "SYSDBA", "");
+    plain::TAttachment att(databasePath);
     {
-        FbTransaction tra(*att);
-        FbStatement select(*att, tra, "SELECT * FROM " + QuoteIdentifier("WINES"));
-        std::unique_ptr<FbCursor> cursor = select.Open(tra);
-        const std::vector<TColumnInfo>& columns = cursor->Columns();
+        plain::TTransaction tra(att);
         size_t bytes = 0;
-        while (cursor->Fetch()) {
-            ++floor.Rows;
-            const std::vector<TColumnValue>& values = cursor->Values();
-            for (size_t i = 0; i < values.size(); ++i) {
-                if (values[i].IsNull)
-                    continue;
-                bytes += columns[i].Kind == TColumnKind::ckDate ? sizeof(int32_t) : values[i].Text.size();
-            }
-        }
+        floor.Rows = static_cast<int>(
+            att.Select(tra, "SELECT * FROM WINES", {}, [&](const std::vector<plain::TValue>& values) {
+                for (const plain::TValue& v : values)
+                    if (!v.IsNull)
+                        bytes += v.IsDate ? sizeof(int32_t) : v.Text.size();
+            }));
         floor.Seconds = clock.Seconds();
         floor.ValueBytes = static_cast<double>(bytes);
     }
-    att->Detach();
     return floor;
 }
 
-bool AnyTextContains(const std::vector<std::string>& texts, const std::string& needle) {
-    if (needle.empty())
+TColourCode ColourCode(std::string_view colour) {
+    if (colour == "White")
+        return ccWhite;
+    if (colour == "Red")
+        return ccRed;
+    if (colour == "Rose")
+        return ccRose;
+    if (colour == "Sparkling")
+        return ccSparkling;
+    return ccOther;
+}
+
+TBrowseRows ReadBrowseRows(const std::string& databasePath) {
+    TBrowseRows rows;
+    plain::TAttachment att(databasePath);
+    plain::TTransaction tra(att);
+    att.Select(tra, "SELECT WINE, VINEYARD, NOTES, REGION, SUPPLIER, COLOUR FROM WINES", {},
+               [&](const std::vector<plain::TValue>& values) {
+                   for (size_t i = 0; i < 5; ++i) {
+                       rows.Texts.append(values[i].Text);
+                       rows.Texts.push_back('\0');
+                   }
+                   rows.Colours.push_back(values[5].IsNull ? ccOther : ColourCode(values[5].Text));
+               });
+    return rows;
+}
+
+namespace {
+constexpr std::array<unsigned char, 256> FoldTable() {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return table;
+}
+constexpr std::array<unsigned char, 256> kFold = FoldTable();
+} // namespace
+
+bool TextsContain(const std::string& texts, const std::string& needle) {
+    if (needle.empty() || needle.size() > texts.size())
         return false;
-    const std::string folded = LowerCaseAscii(needle);
-    std::string buffer;
-    for (const std::string& text : texts) {
-        buffer.assign(text);
-        LowerCaseAsciiInPlace(buffer);
-        if (buffer.find(folded) != std::string::npos)
+    std::string folded(needle);
+    for (char& c : folded)
+        c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+    const auto* p = reinterpret_cast<const unsigned char*>(texts.data());
+    const auto* n = reinterpret_cast<const unsigned char*>(folded.data());
+    const size_t m = folded.size();
+    const size_t last = texts.size() - m;
+    // A match never spans two texts: the zero byte between them is in no needle.
+    for (size_t i = 0; i <= last; ++i) {
+        if (kFold[p[i]] != n[0])
+            continue;
+        size_t j = 1;
+        while (j < m && kFold[p[i + j]] == n[j])
+            ++j;
+        if (j == m)
             return true;
     }
     return false;
 }
 
-void RowsOfColour(const std::vector<std::string>& colours, const std::string& colour,
-                  std::vector<int32_t>& rows) {
+void RowsOfColour(const std::vector<uint8_t>& colours, TColourCode code, std::vector<int32_t>& rows) {
     rows.clear();
-    for (size_t i = 0; i < colours.size(); ++i)
-        if (colour.empty() || colours[i] == colour)
+    const size_t n = colours.size();
+    if (code == ccOther) {
+        rows.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            rows[i] = static_cast<int32_t>(i);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (colours[i] == code)
             rows.push_back(static_cast<int32_t>(i));
 }

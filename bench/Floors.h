@@ -16,14 +16,27 @@ struct TFetchFloor {
 };
 
 /// Selects every row of WINES in a new attachment and decodes each value, reading every BLOB's
-/// bytes but keeping nothing; the time stops before the clean-up.
+/// bytes but keeping nothing; the time stops before the detach.
 TFetchFloor FetchEveryRow(const std::string& databasePath);
 
-/// True when one of `texts` contains `needle`, A-Z case folded: the quick search's test in a
-/// plain loop (one reused buffer, no allocation per text).
-bool AnyTextContains(const std::vector<std::string>& texts, const std::string& needle);
+/// Wine types as one byte each: what the filter needs of a row, and no more.
+enum TColourCode : uint8_t { ccOther = 0, ccWhite, ccRed, ccRose, ccSparkling };
+TColourCode ColourCode(std::string_view colour);
 
-/// The positions in `colours` equal to `colour` (every position for an empty one) into `rows`:
-/// the filter's work in a plain loop.
-void RowsOfColour(const std::vector<std::string>& colours, const std::string& colour,
-                  std::vector<int32_t>& rows);
+/// What the quick search and the filter read, laid out as plainly as it can be: the five searched
+/// texts of every row one after the other in one block (each ended by a zero byte, which no
+/// searched text holds), and one colour code per row.
+struct TBrowseRows {
+    std::string Texts;
+    std::vector<uint8_t> Colours;
+};
+
+/// Reads TBrowseRows from the database through the plain client.
+TBrowseRows ReadBrowseRows(const std::string& databasePath);
+
+/// True when `needle` occurs in one of the texts, A-Z case folded: one pass over the bytes where
+/// they lie, folding on the fly, no copy.
+bool TextsContain(const std::string& texts, const std::string& needle);
+
+/// The positions of the rows with `code` (every row for ccOther) into `rows`.
+void RowsOfColour(const std::vector<uint8_t>& colours, TColourCode code, std::vector<int32_t>& rows);

@@ -12,6 +12,8 @@ std::string Format(const char* format, double value) {
 std::string Amount(double value, TResult::TUnit unit) {
     if (unit == TResult::TUnit::BytesPerRow)
         return Format("%.0f B", value);
+    if (unit == TResult::TUnit::Bytes)
+        return Format("%.0f MB", value / 1e6);
     const double ms = value * 1000;
     return Format(ms < 1 ? "%.3f ms" : ms < 100 ? "%.2f ms" : "%.0f ms", ms);
 }
@@ -27,8 +29,8 @@ std::string Thousands(int value) {
     return grouped;
 }
 
-bool Judged(const TResult& r) {
-    return r.Wines == TResultTable::kTargetWines;
+bool Holds(const TResult& r) {
+    return (r.Judge == TResult::TJudge::Limit ? r.Measured : r.Ratio) <= r.Target;
 }
 } // namespace
 
@@ -36,10 +38,22 @@ void TResultTable::Add(const TResult& result) {
     m_results.push_back(result);
 }
 
+bool TResultTable::IsJudged(const TResult& r) const {
+    switch (r.Judge) {
+    case TResult::TJudge::Ratio:
+        return r.Wines == m_judgedWines;
+    case TResult::TJudge::Limit:
+        return true;
+    case TResult::TJudge::Reported:
+        break;
+    }
+    return false;
+}
+
 int TResultTable::Missed() const {
     int missed = 0;
     for (const TResult& r : m_results)
-        if (::Judged(r) && r.Ratio > r.Target)
+        if (IsJudged(r) && !Holds(r))
             ++missed;
     return missed;
 }
@@ -47,7 +61,7 @@ int TResultTable::Missed() const {
 int TResultTable::Judged() const {
     int judged = 0;
     for (const TResult& r : m_results)
-        if (::Judged(r))
+        if (IsJudged(r))
             ++judged;
     return judged;
 }
@@ -56,12 +70,22 @@ void TResultTable::Print(std::ostream& out) const {
     out << "| Wines | Measure | Measured | Floor | Ratio | Target | Holds | Runs |\n"
         << "|---:|---|---:|---:|---:|---:|---|---:|\n";
     for (const TResult& r : m_results) {
-        const char* holds = !::Judged(r) ? "" : r.Ratio <= r.Target ? "yes" : "**no**";
+        const char* holds = !IsJudged(r) ? "" : Holds(r) ? "yes" : "**no**";
+        std::string floor = "-", ratio = "-", target = "-";
+        if (r.Judge == TResult::TJudge::Limit) {
+            target = "<= " + Amount(r.Target, r.Unit);
+        } else {
+            floor = r.FloorPrefix + Amount(r.Floor, r.Unit);
+            ratio = (r.FloorPrefix.empty() ? "" : "< ") + Format("%.2f", r.Ratio);
+            if (r.Judge == TResult::TJudge::Ratio)
+                target = Format("<= %.1f", r.Target);
+        }
         out << "| " << Thousands(r.Wines) << " | " << r.Measure << " | " << Amount(r.Measured, r.Unit)
-            << " | " << Amount(r.Floor, r.Unit) << " | " << Format("%.2f", r.Ratio) << " | "
-            << Format("<= %.1f", r.Target) << " | " << holds << " | " << r.Runs << " |\n";
+            << " | " << floor << " | " << ratio << " | " << target << " | " << holds << " | " << r.Runs
+            << " |\n";
     }
     if (const int judged = Judged())
-        out << "\nTargets at " << Thousands(kTargetWines) << " wines: " << judged - Missed() << " of "
-            << judged << " hold.\n";
+        out << "\nRatios judged at " << Thousands(m_judgedWines)
+            << " wines, limits at every size: " << judged - Missed() << " of " << judged
+            << " targets hold.\n";
 }

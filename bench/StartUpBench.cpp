@@ -1,5 +1,7 @@
 #include "bench/StartUpBench.h"
 
+#include "bench/ChildProcess.h"
+#include "bench/Floors.h"
 #include "bench/PaintWatcher.h"
 #include "bench/PairedTimes.h"
 #include "bench/ResultTable.h"
@@ -18,7 +20,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -59,6 +63,31 @@ TStartUpBench::TStartUpBench(const std::string& databasePath, int wines, TResult
     : m_path(databasePath), m_wines(wines), m_results(results) {}
 
 namespace {
+/// Notes when any widget of the process first paints: the first thing a user sees of the window.
+class TFirstPaint : public QObject {
+public:
+    explicit TFirstPaint(const TStopwatch& clock) : m_clock(clock) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TFirstPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
+    /// Seconds on the clock at the first paint; its current time when nothing painted yet.
+    double Seconds() const { return m_painted ? m_seconds : m_clock.Seconds(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            m_painted = true;
+            m_seconds = m_clock.Seconds();
+        }
+        return false;
+    }
+
+private:
+    const TStopwatch& m_clock;
+    bool m_painted = false;
+    double m_seconds = 0;
+};
+
 // Ends the start's objects (the main window saves its settings as it goes) while the bench's own
 // settings file is still looked after, also when the measure fails.
 void EndStart() {
@@ -71,11 +100,12 @@ void EndStart() {
 }
 } // namespace
 
-double TStartUpBench::TimeStart() {
+TStartUpBench::TStart TStartUpBench::TimeStart(int wines) {
     // A message box would wait for a person; recorded, it ends the measure with its text instead.
     TMessageBoxRecorder boxes;
     TStopwatch clock;
-    double seconds = 0;
+    TFirstPaint firstPaint(clock);
+    TStart start;
     try {
         Application->CreateForm(MainFrm);
         TPaintWatcher watcher(MainFrm->WinesDBGrid);
@@ -86,25 +116,32 @@ double TStartUpBench::TimeStart() {
         ticker.start(100);
         while (!watcher.PaintedRows() && boxes.Boxes().empty() && clock.Seconds() < kGiveUpSeconds)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        seconds = clock.Seconds();
+        start.RowsShown = clock.Seconds();
+        start.WindowPainted = firstPaint.Seconds();
         if (!boxes.Boxes().empty())
             throw Exception("the main window said: " + boxes.Boxes().front().Text);
         if (!watcher.PaintedRows())
             throw Exception("the main window's grid was not painted with rows");
         const int rows = MainFrm->WinesDBGrid->Model()->rowCount();
-        if (rows != m_wines)
-            throw Exception("the grid shows " + std::to_string(rows) + " wines of " +
-                            std::to_string(m_wines));
+        if (rows != wines)
+            throw Exception("the grid shows " + std::to_string(rows) + " wines of " + std::to_string(wines));
     } catch (...) {
         EndStart();
         throw;
     }
     EndStart();
-    return seconds;
+    return start;
+}
+
+int TStartUpBench::StartChild(const std::string& databasePath, int wines, double secondsSinceAppStart) {
+    (void)databasePath; // the settings file names it
+    const TStart start = TimeStart(wines);
+    std::cout << secondsSinceAppStart + start.RowsShown << ' ' << ResidentBytes() << std::endl;
+    return 0;
 }
 
 void TStartUpBench::Run() {
-    std::cerr << "  " << m_wines << " wines: start to first paint" << std::endl;
+    std::cerr << "  " << m_wines << " wines: start to first paint, and to the rows shown" << std::endl;
     const std::string settingsFile = ChangeFileExt(ExecutablePath(), ".INI");
     SettingsFileKeeper keeper(settingsFile);
     TIniFile settings(settingsFile);
@@ -113,21 +150,92 @@ void TStartUpBench::Run() {
     settings.WriteInteger("MainPageControl", "ActivePageIndex", 0);
 
     const int runs = TRuns::For(m_wines).StartUp;
-    TPairedTimes times;
+    TPairedTimes shown;
+    std::vector<double> painted;
     // Run 0 warms up: the first window of the process sets up fonts and styles once.
     for (int run = 0; run <= runs; ++run) {
         // Which goes first alternates, so that neither always follows the other's clean-up.
-        double load = 0, start = 0;
+        double load = 0;
+        TStart start;
+        TFetchFloor floor;
         if (run % 2) {
-            load = TWineBench::TimeConnect(m_path, m_wines);
-            start = TimeStart();
+            floor = FetchEveryRow(m_path);
+            start = TimeStart(m_wines);
         } else {
-            start = TimeStart();
-            load = TWineBench::TimeConnect(m_path, m_wines);
+            start = TimeStart(m_wines);
+            floor = FetchEveryRow(m_path);
         }
-        if (run > 0)
-            times.Add(start, load);
+        load = floor.Seconds;
+        if (run > 0) {
+            shown.Add(start.RowsShown, load);
+            painted.push_back(start.WindowPainted);
+        }
     }
-    m_results.Add({m_wines, "Start to first paint", times.MeasuredMedian(), times.FloorMedian(),
-                   times.RatioMedian(), 1.5, TResult::TUnit::Seconds, times.Count()});
+    TResult window;
+    window.Wines = m_wines;
+    window.Measure = "Window painted after start";
+    window.Measured = Median(painted);
+    window.Target = 0.3;
+    window.Runs = static_cast<int>(painted.size());
+    window.Judge = TResult::TJudge::Limit;
+    m_results.Add(window);
+    m_results.Add({m_wines, "Rows shown after start", shown.MeasuredMedian(), shown.FloorMedian(),
+                   shown.RatioMedian(), 1.3, TResult::TUnit::Seconds, shown.Count(), TResult::TJudge::Ratio,
+                   ""});
+    ComparePeer();
+}
+
+void TStartUpBench::ComparePeer() {
+    const std::string peer =
+        (std::filesystem::path(ExecutablePath()).parent_path() / "peer" / "kj_peer").string();
+    if (!std::filesystem::exists(peer)) {
+        std::cerr << "  " << m_wines << " wines: no peer row: " << peer
+                  << " was not built (it needs Qt's Sql module, qt6-base-dev)" << std::endl;
+        return;
+    }
+    std::cerr << "  " << m_wines
+              << " wines: the same start in a process of its own, and kj_peer on the journal" << std::endl;
+    // The peer keeps every row as Qt values, several times the journal's own bytes; it is stopped
+    // before it can take the memory the other programs on the machine need.
+    const size_t residentLimit = std::min<size_t>(AvailableBytes() / 2, size_t{8} << 30);
+    const double secondsLimit = 600;
+    const int runs = m_wines >= 100000 ? 1 : 3;
+    TPairedTimes times, memory;
+    bool stopped = false;
+    for (int run = 0; run < runs; ++run) {
+        const TChildRun ours = RunChild({ExecutablePath(), "--start-child", m_path, std::to_string(m_wines)},
+                                        secondsLimit, static_cast<size_t>(-1));
+        std::istringstream ourFigures(ours.Output);
+        double ourSeconds = 0, ourResident = 0;
+        if (!ours.Finished || !(ourFigures >> ourSeconds >> ourResident))
+            throw Exception("the journal's start in a process of its own failed");
+
+        const TChildRun theirs = RunChild({peer, m_path}, secondsLimit, residentLimit);
+        std::istringstream peerFigures(theirs.Output);
+        double peerSeconds = 0, peerResident = 0;
+        int peerRows = 0;
+        if (theirs.Stopped) {
+            stopped = true;
+            peerSeconds = theirs.Seconds;
+            peerResident = static_cast<double>(theirs.PeakResident);
+            std::cerr << "  " << m_wines << " wines: kj_peer stopped after " << static_cast<int>(peerSeconds)
+                      << " s at " << static_cast<int>(peerResident / 1e6) << " MB" << std::endl;
+        } else if (!theirs.Finished || !(peerFigures >> peerSeconds >> peerResident >> peerRows)) {
+            std::cerr << "  " << m_wines << " wines: no peer row: kj_peer failed (is the QIBASE driver, "
+                      << "libqt6sql6-ibase, installed?)" << std::endl;
+            return;
+        } else if (peerRows != m_wines) {
+            throw Exception("kj_peer shows " + std::to_string(peerRows) + " wines of " +
+                            std::to_string(m_wines));
+        }
+        times.Add(ourSeconds, peerSeconds);
+        memory.Add(ourResident, peerResident);
+    }
+    auto add = [&](const char* measure, const TPairedTimes& t, TResult::TUnit unit) {
+        TResult r{m_wines, measure, t.MeasuredMedian(), t.FloorMedian(),           t.RatioMedian(),
+                  0,       unit,    t.Count(),          TResult::TJudge::Reported, stopped ? ">" : ""};
+        m_results.Add(r);
+    };
+    add("Rows shown, own process (floor: kj_peer)", times, TResult::TUnit::Seconds);
+    add("Resident memory, rows shown (floor: kj_peer)", memory, TResult::TUnit::Bytes);
 }

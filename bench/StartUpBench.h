@@ -4,17 +4,28 @@
 
 class TResultTable;
 
-/// The journal's start as a user sees it: the main window created, shown (offscreen) and its
-/// grid painted with the wines of the database the settings name, held against a plain load of
-/// the same database timed just before it.
+/// The journal's start as a user sees it: the main window created and shown (offscreen) until it
+/// first paints, and until its grid has painted the wines of the database the settings name, held
+/// against a plain load of the same database; then the same start in a process of its own beside
+/// a plain Qt SQL viewer (kj_peer) on the same journal.
 class TStartUpBench {
 public:
     /// Needs the program's TApplication.
     TStartUpBench(const std::string& databasePath, int wines, TResultTable& results);
     void Run();
 
+    /// The child's side of the peer comparison: one start in this fresh process, printed as
+    /// "<seconds> <resident bytes>" (seconds from the application's start to the rows painted).
+    static int StartChild(const std::string& databasePath, int wines, double secondsSinceAppStart);
+
+    struct TStart {
+        double WindowPainted = 0; ///< seconds from creating the main window to its first paint
+        double RowsShown = 0;     ///< seconds from creating the main window to its grid painted with rows
+    };
+
 private:
-    double TimeStart();
+    static TStart TimeStart(int wines);
+    void ComparePeer();
 
     std::string m_path;
     int m_wines;

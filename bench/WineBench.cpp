@@ -1,34 +1,36 @@
 #include "bench/WineBench.h"
 
+#include "bench/ChildProcess.h"
 #include "bench/Floors.h"
-#include "bench/HeapUsage.h"
 #include "bench/PairedTimes.h"
+#include "bench/PlainFirebird.h"
 #include "bench/ResultTable.h"
+#include "bench/ScratchFolder.h"
 #include "bench/Stopwatch.h"
 #include "bench/WriteFloor.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
-#include "platform/db/FbClient.h"
-#include "platform/db/IBDatabase.h"
 #include "store/UtilsCls.h"
 #include "store/WineCls.h"
 #include "store/WineDM.h"
 #include "tools/WineGenerator.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace {
 // Occurs in no generated wine, so every search runs through every row.
 const char* const kNoMatch = "Qzx~Wj";
-const char* const kSearched[] = {"Wine", "Vineyard", "Notes", "Region", "Supplier"};
 
 struct TTypeFilter {
     TWineType Type;
-    const char* Colour; ///< empty: every wine
+    TColourCode Code;
 };
 const TTypeFilter kTypeFilters[] = {
-    {wtWhite, "White"}, {wtRed, "Red"}, {wtRose, "Rose"}, {wtSparkling, "Sparkling"}, {wtNone, ""},
+    {wtWhite, ccWhite}, {wtRed, ccRed}, {wtRose, ccRose}, {wtSparkling, ccSparkling}, {wtNone, ccOther},
 };
 
 // Keeps the optimizer from dropping a floor whose result nobody reads.
@@ -100,164 +102,18 @@ void Check(bool ok, const std::string& failure) {
     if (!ok)
         throw Exception(failure);
 }
-} // namespace
 
-TRuns TRuns::For(int wines) {
-    if (wines >= 100000)
-        return TRuns{15, 15, 21, 9};
-    if (wines >= 10000)
-        return TRuns{15, 31, 31, 9};
-    return TRuns{21, 51, 51, 11};
-}
+struct TChangeTimes {
+    TPairedTimes Adds, Updates, Deletes, Saves;
+};
 
-TWineBench::TWineBench(const std::string& databasePath, int wines, TResultTable& results)
-    : m_path(databasePath), m_wines(wines), m_runs(TRuns::For(wines)), m_results(results) {}
-
-double TWineBench::TimeConnect(const std::string& databasePath, int wines) {
-    TWineDataModule dm;
-    TStopwatch clock;
-    const bool connected = dm.Connect(databasePath);
-    const double seconds = clock.Seconds();
-    Check(connected, "the data module cannot load " + databasePath);
-    Check(dm.WinesCDS.RecordCount() == wines, "the data module loaded " +
-                                                  std::to_string(dm.WinesCDS.RecordCount()) + " wines of " +
-                                                  std::to_string(wines));
-    return seconds;
-}
-
-void TWineBench::Run() {
-    MeasureLoad();
-    // The module loaded last for the memory goes on to the operations on a loaded journal.
-    std::unique_ptr<TWineDataModule> dm = MeasureMemory();
-    MeasureQuickSearch(*dm);
-    MeasureFilter(*dm);
-    MeasureChanges(*dm);
-}
-
-void TWineBench::MeasureLoad() {
-    Progress(m_wines, "load");
-    TPairedTimes times;
-    // Run 0 warms up: the engine's first attachment, the file in the system's cache.
-    for (int run = 0; run <= m_runs.Load; ++run) {
-        double load = 0, withCleanUp = 0;
-        TFetchFloor floor;
-        TimePair(
-            run, [&] { load = TimeConnect(m_path, m_wines); }, [&] { floor = FetchEveryRow(m_path); }, load,
-            withCleanUp);
-        Check(floor.Rows == m_wines, "the bare fetch read " + std::to_string(floor.Rows) + " rows");
-        m_valueBytesPerRow = floor.ValueBytes / floor.Rows;
-        // The fetch's own clock stops before its detach, as the load's stops before the module ends.
-        if (run > 0)
-            times.Add(load, floor.Seconds);
-    }
-    m_results.Add({m_wines, "Load (Connect)", times.MeasuredMedian(), times.FloorMedian(),
-                   times.RatioMedian(), 1.3, TResult::TUnit::Seconds, times.Count()});
-}
-
-std::unique_ptr<TWineDataModule> TWineBench::MeasureMemory() {
-    Progress(m_wines, "memory");
-    // The heap in use, not the resident pages: the engine runs in this process, and its page
-    // buffers become resident during the fetch too. A second attachment keeps the database open in
-    // the engine throughout, so that what it sets up for an open database is there before the load
-    // as after it.
-    FbClient& client = FbClient::Load(TIBDatabase::ClientLibraryName());
-    std::unique_ptr<FbAttachment> holder = FbAttachment::Attach(client, m_path, "SYSDBA", "");
-    std::unique_ptr<TWineDataModule> dm;
-    std::vector<double> perRow;
-    const int runs = 3;
-    for (int run = 0; run < runs; ++run) {
-        dm.reset();
-        dm = std::make_unique<TWineDataModule>();
-        const size_t before = HeapBytesInUse();
-        Check(dm->Connect(m_path), "the data module cannot load " + m_path);
-        const size_t after = HeapBytesInUse();
-        perRow.push_back((static_cast<double>(after) - static_cast<double>(before)) / m_wines);
-    }
-    const double measured = Median(perRow);
-    m_results.Add({m_wines, "Memory per row", measured, m_valueBytesPerRow, measured / m_valueBytesPerRow,
-                   1.5, TResult::TUnit::BytesPerRow, runs});
-    return dm;
-}
-
-void TWineBench::MeasureQuickSearch(TWineDataModule& dm) {
-    Progress(m_wines, "quick search");
-    // The texts as the cache gives them (fixed-width ones padded), gathered before the clock runs.
-    TClientDataSet& cds = dm.WinesCDS;
-    std::vector<std::string> texts;
-    texts.reserve(static_cast<size_t>(m_wines) * std::size(kSearched));
-    for (cds.First(); !cds.Eof(); cds.Next())
-        for (const char* name : kSearched)
-            texts.push_back(cds.FieldByName(name)->AsString());
-    cds.First();
-    Check(!AnyTextContains(texts, kNoMatch), std::string("a generated wine contains ") + kNoMatch);
-
-    TPairedTimes times;
-    for (int run = 0; run <= m_runs.Browse; ++run) {
-        double search = 0, loop = 0;
-        TimePair(
-            run, [&] { dm.QuickSearch(kNoMatch); },
-            [&] { g_sink = g_sink + AnyTextContains(texts, kNoMatch); }, search, loop);
-        Check(cds.RecNo() == 1, "a search that matched nothing moved the current wine");
-        if (run > 0)
-            times.Add(search, loop);
-    }
-    m_results.Add({m_wines, "Quick search, no match", times.MeasuredMedian(), times.FloorMedian(),
-                   times.RatioMedian(), 2.0, TResult::TUnit::Seconds, times.Count()});
-}
-
-void TWineBench::MeasureFilter(TWineDataModule& dm) {
-    Progress(m_wines, "filter by type");
-    TClientDataSet& cds = dm.WinesCDS;
-    std::vector<std::string> colours;
-    colours.reserve(static_cast<size_t>(m_wines));
-    for (cds.First(); !cds.Eof(); cds.Next())
-        colours.push_back(Trim(dm.WinesCDSCOLOUR->AsString()));
-    cds.First();
-
-    TPairedTimes times;
-    std::vector<int32_t> rows;
-    for (int run = 0; run <= m_runs.Browse; ++run) {
-        // Every run starts as the journal does after loading: unfiltered.
-        cds.SetFiltered(false);
-        if (run == 0) {
-            for (const TTypeFilter& filter : kTypeFilters) {
-                dm.FilterByType(filter.Type);
-                RowsOfColour(colours, filter.Colour, rows);
-                Check(cds.RecordCount() == static_cast<int>(rows.size()),
-                      std::string("the filter on '") + filter.Colour + "' shows " +
-                          std::to_string(cds.RecordCount()) + " wines, the plain loop finds " +
-                          std::to_string(rows.size()));
-            }
-            continue;
-        }
-        double filter = 0, loop = 0;
-        TimePair(
-            run,
-            [&] {
-                for (const TTypeFilter& f : kTypeFilters)
-                    dm.FilterByType(f.Type);
-            },
-            [&] {
-                for (const TTypeFilter& f : kTypeFilters) {
-                    RowsOfColour(colours, f.Colour, rows);
-                    g_sink = g_sink + rows.size();
-                }
-            },
-            filter, loop);
-        times.Add(filter, loop);
-    }
-    m_results.Add({m_wines, "Filter by type, 4 types and none", times.MeasuredMedian(), times.FloorMedian(),
-                   times.RatioMedian(), 2.0, TResult::TUnit::Seconds, times.Count()});
-}
-
-void TWineBench::MeasureChanges(TWineDataModule& dm) {
-    Progress(m_wines, "add, update, delete");
-    // The floor writes in the data module's own attachment and transaction, so both work on the
-    // same table, cache of pages and snapshot.
-    TWriteFloor floor(dm.WinesIBDatabase.Attachment(), dm.WinesIBTransaction.Handle());
+/// Adds, updates and deletes one wine `runs` times through `dm`, and the same statements through
+/// the plain client on `floorPath`.
+TChangeTimes TimeChanges(TWineDataModule& dm, const std::string& floorPath, int wines, int runs) {
+    TWriteFloor floor(floorPath);
     TWineGenerator generator(20240601);
-    TPairedTimes adds, updates, deletes;
-    for (int run = 0; run <= m_runs.Change; ++run) {
+    TChangeTimes times;
+    for (int run = 0; run <= runs; ++run) {
         // Each side runs its whole cycle, the module's first: what a save costs depends on what the
         // save before it left to clean up, so each side's insert follows the other side's delete.
         const TWineCls mine = BenchWine(generator);
@@ -268,9 +124,9 @@ void TWineBench::MeasureChanges(TWineDataModule& dm) {
         const double update = Timed([&] { dm.UpdateWine(mineEdited); });
         Check(dm.LastError.empty(), "updating a wine failed: " + dm.LastError);
         const double remove = Timed([&] { dm.DeleteWine(); });
-        Check(dm.WinesCDS.RecordCount() == m_wines, "the cache holds " +
-                                                        std::to_string(dm.WinesCDS.RecordCount()) +
-                                                        " wines after adding and deleting one");
+        Check(dm.WinesCDS.RecordCount() == wines, "the cache holds " +
+                                                      std::to_string(dm.WinesCDS.RecordCount()) +
+                                                      " wines after adding and deleting one");
 
         const TWineCls theirs = BenchWine(generator);
         const TWineCls theirsEdited = Edited(theirs);
@@ -287,16 +143,257 @@ void TWineBench::MeasureChanges(TWineDataModule& dm) {
 
         // Run 0 prepares the statements on both sides.
         if (run > 0) {
-            adds.Add(add, insert);
-            updates.Add(update, plainUpdate);
-            deletes.Add(remove, plainDelete);
+            times.Adds.Add(add, insert);
+            times.Updates.Add(update, plainUpdate);
+            times.Deletes.Add(remove, plainDelete);
+            times.Saves.Add((add + update + remove) / 3, (insert + plainUpdate + plainDelete) / 3);
         }
     }
-    auto result = [&](const char* measure, const TPairedTimes& times) {
-        m_results.Add({m_wines, measure, times.MeasuredMedian(), times.FloorMedian(), times.RatioMedian(),
-                       1.3, TResult::TUnit::Seconds, times.Count()});
-    };
-    result("Add one wine", adds);
-    result("Update one wine", updates);
-    result("Delete one wine", deletes);
+    return times;
+}
+
+void AddTimes(TResultTable& results, int wines, const std::string& measure, const TPairedTimes& times,
+              double target, TResult::TJudge judge = TResult::TJudge::Ratio) {
+    TResult r;
+    r.Wines = wines;
+    r.Measure = measure;
+    r.Measured = times.MeasuredMedian();
+    r.Floor = times.FloorMedian();
+    r.Ratio = times.RatioMedian();
+    r.Target = target;
+    r.Runs = times.Count();
+    r.Judge = judge;
+    results.Add(r);
+}
+} // namespace
+
+TRuns TRuns::For(int wines) {
+    if (wines >= 1000000)
+        return TRuns{5, 9, 11, 3, 3};
+    if (wines >= 100000)
+        return TRuns{11, 15, 21, 7, 3};
+    if (wines >= 10000)
+        return TRuns{15, 31, 31, 9, 3};
+    return TRuns{21, 51, 51, 11, 3};
+}
+
+TJournals TJournals::Prepare(const std::string& path, const std::string& folder) {
+    namespace fs = std::filesystem;
+    TJournals journals;
+    const fs::path source(path);
+    const fs::path home = folder.empty() ? source.parent_path() : fs::path(folder);
+    journals.Path = path;
+    if (!folder.empty()) {
+        journals.Path = (home / source.filename()).string();
+        fs::copy_file(source, journals.Path, fs::copy_options::overwrite_existing);
+    }
+    journals.IndexedCopy = (home / (source.stem().string() + "-indexed.fdb")).string();
+    fs::copy_file(source, journals.IndexedCopy, fs::copy_options::overwrite_existing);
+    plain::EnsureIdIndex(journals.IndexedCopy);
+    return journals;
+}
+
+TWineBench::TWineBench(const TJournals& journals, int wines, TResultTable& results)
+    : m_journals(journals), m_wines(wines), m_runs(TRuns::For(wines)), m_results(results) {}
+
+TWineBench::~TWineBench() = default;
+
+std::unique_ptr<TWineDataModule> TWineBench::Load(const std::string& databasePath, int wines) {
+    auto dm = std::make_unique<TWineDataModule>();
+    Check(dm->Connect(databasePath), "the data module cannot load " + databasePath);
+    Check(dm->WinesCDS.RecordCount() == wines, "the data module loaded " +
+                                                   std::to_string(dm->WinesCDS.RecordCount()) + " wines of " +
+                                                   std::to_string(wines));
+    return dm;
+}
+
+double TWineBench::TimeConnect(const std::string& databasePath, int wines) {
+    auto dm = std::make_unique<TWineDataModule>();
+    TStopwatch clock;
+    const bool connected = dm->Connect(databasePath);
+    const double seconds = clock.Seconds();
+    Check(connected, "the data module cannot load " + databasePath);
+    Check(dm->WinesCDS.RecordCount() == wines, "the data module loaded " +
+                                                   std::to_string(dm->WinesCDS.RecordCount()) + " wines of " +
+                                                   std::to_string(wines));
+    return seconds;
+}
+
+int TWineBench::ResidentChild(const std::string& databasePath, int wines) {
+    const size_t before = ResidentBytes();
+    std::unique_ptr<TWineDataModule> dm = Load(databasePath, wines);
+    std::cout << before << ' ' << ResidentBytes() << std::endl;
+    return 0;
+}
+
+void TWineBench::Run() {
+    m_browse = std::make_unique<TBrowseRows>(ReadBrowseRows(m_journals.Path));
+    Check(m_browse->Colours.size() == static_cast<size_t>(m_wines),
+          "the plain read found another number of wines");
+    MeasureLoadAndColdFilter();
+    MeasureMemory();
+    std::unique_ptr<TWineDataModule> dm = Load(m_journals.Path, m_wines);
+    MeasureQuickSearch(*dm);
+    MeasureFilter(*dm);
+    Progress(m_wines, "add, update, delete");
+    const TChangeTimes changes = TimeChanges(*dm, m_journals.IndexedCopy, m_wines, m_runs.Change);
+    AddTimes(m_results, m_wines, "Add one wine", changes.Adds, 1.3);
+    AddTimes(m_results, m_wines, "Update one wine", changes.Updates, 1.3);
+    AddTimes(m_results, m_wines, "Delete one wine", changes.Deletes, 1.3);
+}
+
+void TWineBench::MeasureLoadAndColdFilter() {
+    Progress(m_wines, "load, and the first filter after it");
+    TPairedTimes loads, colds;
+    std::vector<int32_t> rows;
+    rows.reserve(m_browse->Colours.size());
+    // Run 0 warms up: the engine's first attachment, the file in the system's cache.
+    for (int run = 0; run <= m_runs.Load; ++run) {
+        double load = 0, fetch = 0, cold = 0, loop = 0;
+        TFetchFloor floor;
+        // Each side's filter right after its own load, so both meet the processor's caches as a
+        // load leaves them.
+        auto ours = [&] {
+            TStopwatch clock;
+            std::unique_ptr<TWineDataModule> dm = std::make_unique<TWineDataModule>();
+            const bool connected = dm->Connect(m_journals.Path);
+            load = clock.Seconds();
+            Check(connected && dm->WinesCDS.RecordCount() == m_wines,
+                  "the data module cannot load " + m_journals.Path);
+            cold = Timed([&] { dm->FilterByType(wtRed); });
+            RowsOfColour(m_browse->Colours, ccRed, rows);
+            Check(dm->WinesCDS.RecordCount() == static_cast<int>(rows.size()),
+                  "the first filter shows " + std::to_string(dm->WinesCDS.RecordCount()) +
+                      " red wines, the plain loop finds " + std::to_string(rows.size()));
+        };
+        auto theirs = [&] {
+            floor = FetchEveryRow(m_journals.Path);
+            fetch = floor.Seconds;
+            loop = Timed([&] { RowsOfColour(m_browse->Colours, ccRed, rows); });
+            g_sink = g_sink + rows.size();
+        };
+        double ignored = 0;
+        TimePair(run, ours, theirs, ignored, ignored);
+        Check(floor.Rows == m_wines, "the bare fetch read " + std::to_string(floor.Rows) + " rows");
+        m_valueBytesPerRow = floor.ValueBytes / floor.Rows;
+        if (run > 0) {
+            loads.Add(load, fetch);
+            colds.Add(cold, loop);
+        }
+    }
+    AddTimes(m_results, m_wines, "Load (Connect)", loads, 1.2);
+    AddTimes(m_results, m_wines, "First filter after a load (cold)", colds, 10);
+}
+
+void TWineBench::MeasureMemory() {
+    Progress(m_wines, "resident memory, each load in a process of its own");
+    std::vector<double> perRow;
+    for (int run = 0; run < m_runs.Memory; ++run) {
+        const TChildRun child =
+            RunChild({ExecutablePath(), "--resident-child", m_journals.Path, std::to_string(m_wines)}, 3600,
+                     static_cast<size_t>(-1));
+        std::istringstream figures(child.Output);
+        double before = 0, after = 0;
+        Check(child.Finished && (figures >> before >> after), "the memory measure's process failed");
+        perRow.push_back((after - before) / m_wines);
+    }
+    TResult r;
+    r.Wines = m_wines;
+    r.Measure = "Resident memory of a load, per row";
+    r.Measured = Median(perRow);
+    r.Floor = m_valueBytesPerRow;
+    r.Ratio = r.Measured / r.Floor;
+    r.Target = 1.6;
+    r.Unit = TResult::TUnit::BytesPerRow;
+    r.Runs = m_runs.Memory;
+    m_results.Add(r);
+}
+
+void TWineBench::MeasureQuickSearch(TWineDataModule& dm) {
+    Progress(m_wines, "quick search");
+    TClientDataSet& cds = dm.WinesCDS;
+    Check(!TextsContain(m_browse->Texts, kNoMatch), std::string("a generated wine contains ") + kNoMatch);
+    // Both sides must find what is there, or a fast figure would mean nothing: the start of a text
+    // from the middle of the journal, in upper case.
+    std::string present;
+    for (size_t at = m_browse->Texts.size() / 2; present.size() < 5 && at < m_browse->Texts.size();) {
+        at = m_browse->Texts.find('\0', at) + 1;
+        present = m_browse->Texts.substr(at, 5);
+        if (present.find('\0') != std::string::npos)
+            present.clear();
+    }
+    for (char& c : present)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    Check(!present.empty() && TextsContain(m_browse->Texts, present),
+          "the plain scan misses '" + present + "'");
+    dm.QuickSearch(present);
+    bool found = false;
+    const TField* searched[] = {dm.WinesCDSWINE, dm.WinesCDSVINEYARD, dm.WinesCDSNOTES, dm.WinesCDSREGION,
+                                dm.WinesCDSSUPPLIER};
+    for (const TField* field : searched)
+        found = found || TextContains(present, field->AsString());
+    Check(found, "the quick search for '" + present + "' made a wine current that does not contain it");
+    cds.First();
+    TPairedTimes times;
+    for (int run = 0; run <= m_runs.Browse; ++run) {
+        double search = 0, loop = 0;
+        TimePair(
+            run, [&] { dm.QuickSearch(kNoMatch); },
+            [&] { g_sink = g_sink + TextsContain(m_browse->Texts, kNoMatch); }, search, loop);
+        Check(cds.RecNo() == 1, "a search that matched nothing moved the current wine");
+        if (run > 0)
+            times.Add(search, loop);
+    }
+    AddTimes(m_results, m_wines, "Quick search, no match", times, 1.5);
+}
+
+void TWineBench::MeasureFilter(TWineDataModule& dm) {
+    Progress(m_wines, "filter by type");
+    TClientDataSet& cds = dm.WinesCDS;
+    TPairedTimes times;
+    std::vector<int32_t> rows;
+    rows.reserve(m_browse->Colours.size());
+    for (int run = 0; run <= m_runs.Browse; ++run) {
+        // Every run starts as the journal does after loading: unfiltered.
+        cds.SetFiltered(false);
+        if (run == 0) {
+            for (const TTypeFilter& filter : kTypeFilters) {
+                dm.FilterByType(filter.Type);
+                RowsOfColour(m_browse->Colours, filter.Code, rows);
+                Check(cds.RecordCount() == static_cast<int>(rows.size()),
+                      "the filter " + std::to_string(filter.Type) + " shows " +
+                          std::to_string(cds.RecordCount()) + " wines, the plain loop finds " +
+                          std::to_string(rows.size()));
+            }
+            continue;
+        }
+        double filter = 0, loop = 0;
+        TimePair(
+            run,
+            [&] {
+                for (const TTypeFilter& f : kTypeFilters)
+                    dm.FilterByType(f.Type);
+            },
+            [&] {
+                for (const TTypeFilter& f : kTypeFilters) {
+                    RowsOfColour(m_browse->Colours, f.Code, rows);
+                    g_sink = g_sink + rows.size();
+                }
+            },
+            filter, loop);
+        times.Add(filter, loop);
+    }
+    AddTimes(m_results, m_wines, "Filter by type, 4 types and none", times, 2.0);
+}
+
+void TWineBench::MeasureDiskSaves(const TJournals& journals, const std::string& folder, int wines,
+                                  TResultTable& results) {
+    Progress(wines, "durable saves on " + folder + " (copying the journals there first)");
+    TScratchFolder scratch(folder, "kj_bench");
+    const TJournals onDisk = TJournals::Prepare(journals.Path, scratch.Path());
+    std::unique_ptr<TWineDataModule> dm = Load(onDisk.Path, wines);
+    const TChangeTimes changes = TimeChanges(*dm, onDisk.IndexedCopy, wines, TRuns::For(wines).Change);
+    dm.reset();
+    AddTimes(results, wines, "Save one wine on disk (add, update, delete: mean)", changes.Saves, 0,
+             TResult::TJudge::Reported);
 }

@@ -1,8 +1,8 @@
 #include "bench/WriteFloor.h"
 
+#include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
-#include "platform/db/FbClient.h"
 #include "store/WineCls.h"
 #include "store/WinesSchema.h"
 
@@ -15,6 +15,18 @@ bool SameValue(const TWineValue& a, const TWineValue& b) {
 
 bool Comparable(TColumnKind kind) {
     return kind == TColumnKind::ckText || kind == TColumnKind::ckDate;
+}
+
+plain::TParam Param(const TWineValue& v) {
+    plain::TParam p;
+    p.IsNull = v.IsNull;
+    p.Text = v.Text;
+    p.IscDate = v.Days + kIscDateOfDateTimeZero;
+    return p;
+}
+
+std::string Quoted(const std::string& name) {
+    return '"' + name + '"';
 }
 } // namespace
 
@@ -59,7 +71,7 @@ std::vector<TWineValue> StoredValues(const TWineCls& wine) {
     return row;
 }
 
-TWriteFloor::TWriteFloor(FbAttachment& att, FbTransaction& tra) : m_att(att), m_tra(tra) {}
+TWriteFloor::TWriteFloor(const std::string& databasePath) : m_att(databasePath), m_tra(m_att) {}
 
 TWriteFloor::~TWriteFloor() = default;
 
@@ -70,21 +82,21 @@ void TWriteFloor::AddWhere(std::string& text, const TRow& old) {
         if (!Comparable(columns[i].Kind))
             continue;
         where += where.empty() ? " WHERE " : " AND ";
-        where += QuoteIdentifier(columns[i].Name);
+        where += Quoted(columns[i].Name);
         if (old[i].IsNull) {
             where += " IS NULL";
         } else {
             where += " = ?";
-            m_params.emplace_back(&old[i], columns[i].Kind);
+            m_params.push_back(Param(old[i]));
         }
     }
     text += where;
 }
 
 void TWriteFloor::Prepare(const std::string& text) {
-    std::unique_ptr<FbStatement>& statement = m_prepared[text];
+    std::unique_ptr<plain::TCommand>& statement = m_prepared[text];
     if (!statement)
-        statement = std::make_unique<FbStatement>(m_att, m_tra, text);
+        statement = std::make_unique<plain::TCommand>(m_att, m_tra, text);
     m_statement = statement.get();
 }
 
@@ -93,7 +105,7 @@ void TWriteFloor::PrepareInsert(const TWineCls& wine) {
     m_params.clear();
     const std::vector<TColumnInfo>& columns = WinesColumns();
     for (size_t i = 0; i < columns.size(); ++i)
-        m_params.emplace_back(&m_new[i], columns[i].Kind);
+        m_params.push_back(Param(m_new[i]));
     Prepare(InsertWineSql());
 }
 
@@ -106,12 +118,12 @@ void TWriteFloor::PrepareUpdate(const TWineCls& before, const TWineCls& after) {
     for (size_t i = 0; i < columns.size(); ++i) {
         if (SameValue(m_old[i], m_new[i]))
             continue;
-        set += (set.empty() ? "" : ", ") + QuoteIdentifier(columns[i].Name) + " = ?";
-        m_params.emplace_back(&m_new[i], columns[i].Kind);
+        set += (set.empty() ? "" : ", ") + Quoted(columns[i].Name) + " = ?";
+        m_params.push_back(Param(m_new[i]));
     }
     if (set.empty())
         throw Exception("an update that changes nothing writes no statement");
-    std::string text = "UPDATE " + QuoteIdentifier("WINES") + " SET " + set;
+    std::string text = "UPDATE " + Quoted("WINES") + " SET " + set;
     AddWhere(text, m_old);
     Prepare(text);
 }
@@ -119,7 +131,7 @@ void TWriteFloor::PrepareUpdate(const TWineCls& before, const TWineCls& after) {
 void TWriteFloor::PrepareDelete(const TWineCls& wine) {
     m_old = StoredValues(wine);
     m_params.clear();
-    std::string text = "DELETE FROM " + QuoteIdentifier("WINES");
+    std::string text = "DELETE FROM " + Quoted("WINES");
     AddWhere(text, m_old);
     Prepare(text);
 }
@@ -127,19 +139,7 @@ void TWriteFloor::PrepareDelete(const TWineCls& wine) {
 uint64_t TWriteFloor::Run() {
     if (!m_statement)
         throw Exception("no statement is ready");
-    for (size_t p = 0; p < m_params.size(); ++p) {
-        const int index = static_cast<int>(p);
-        const TWineValue& v = *m_params[p].first;
-        if (v.IsNull)
-            m_statement->SetNull(index);
-        else if (m_params[p].second == TColumnKind::ckDate)
-            m_statement->SetDate(index, v.Days);
-        else if (m_params[p].second == TColumnKind::ckTextBlob)
-            m_statement->SetBlob(index, m_tra, v.Text);
-        else
-            m_statement->SetText(index, v.Text);
-    }
-    const uint64_t touched = m_statement->Execute(m_tra);
+    const uint64_t touched = m_statement->Run(m_tra, m_params);
     m_tra.CommitRetaining();
     return touched;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/PlainFirebird.h"
 #include "platform/db/Packet.h"
 #include "tools/WineGenerator.h"
 
@@ -11,20 +12,18 @@
 #include <utility>
 #include <vector>
 
-class FbAttachment;
-class FbStatement;
-class FbTransaction;
 class TWineCls;
 
 /// The floor of saving one wine: the single statement the journal's provider writes for the
 /// change (every column for an insert, the changed ones for an update, every comparable column in
 /// the WHERE), run with parameters and followed by a commit retaining, straight through the
-/// Firebird client. Making the statement ready (its text, its values, the prepared statement,
-/// kept per text as the provider keeps them) is apart from running it, so that only the database's
-/// work is timed.
+/// Firebird client, on a journal with an index on ID (the best the database can do with the
+/// same statement). Making the statement ready (its text, its values, the prepared statement,
+/// kept per text) is apart from running it, so that only the database's work is timed.
 class TWriteFloor {
 public:
-    TWriteFloor(FbAttachment& att, FbTransaction& tra);
+    /// Attaches to `databasePath`, which must have the index (see plain::EnsureIdIndex).
+    explicit TWriteFloor(const std::string& databasePath);
     ~TWriteFloor();
     TWriteFloor(const TWriteFloor&) = delete;
     TWriteFloor& operator=(const TWriteFloor&) = delete;
@@ -42,13 +41,13 @@ private:
     void AddWhere(std::string& text, const TRow& old);
     void Prepare(const std::string& text);
 
-    FbAttachment& m_att;
-    FbTransaction& m_tra;
-    std::map<std::string, std::unique_ptr<FbStatement>> m_prepared;
+    plain::TAttachment m_att;
+    plain::TTransaction m_tra;
+    std::map<std::string, std::unique_ptr<plain::TCommand>> m_prepared;
     TRow m_old;
     TRow m_new;
-    std::vector<std::pair<const TWineValue*, TColumnKind>> m_params;
-    FbStatement* m_statement = nullptr;
+    std::vector<plain::TParam> m_params;
+    plain::TCommand* m_statement = nullptr;
 };
 
 /// Position of `column` among the columns of WINES; raises for a name it does not have.

@@ -10,6 +10,7 @@
 #include "bench/WineBench.h"
 #include "platform/forms/Application.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -22,21 +23,25 @@ namespace {
 const char* const kUsage =
     "Usage: kj_bench [--sizes N,N,...] [--folder DIR]\n"
     "\n"
-    "Generates journals of made-up wines in a new folder (removed at the end), times loading,\n"
-    "quick search, filter by type, adding, updating and deleting one wine, the memory of the loaded\n"
-    "cache, and the main window's start to its first paint (offscreen), each against its floor, and\n"
-    "prints the medians and their ratios as a Markdown table. Progress goes to standard error.\n"
+    "Generates journals of made-up wines in a new folder in memory (removed at the end), times\n"
+    "loading, the first filter after a load, quick search, filter by type, adding, updating and\n"
+    "deleting one wine, the resident memory of a load, and the main window's start (offscreen) to\n"
+    "its first paint and to its rows painted, each against its floor; then the same start in a\n"
+    "process of its own beside kj_peer, a plain Qt SQL viewer. Prints the medians and their\n"
+    "ratios as a Markdown table; progress goes to standard error.\n"
     "\n"
-    "  --sizes N,N,...  journal sizes in wines (default 1000,10000,100000); the targets are judged\n"
-    "                   at 100000 only\n"
-    "  --folder DIR     where the journals are made (default /dev/shm when it exists, else the\n"
-    "                   temporary folder): a disk adds its flush time to every save, on both sides\n"
+    "  --sizes N,N,...  journal sizes in wines (default 1000,10000,100000); ratios are judged at\n"
+    "                   the largest. A million wines takes minutes to generate and some more\n"
+    "                   minutes to measure.\n"
+    "  --folder DIR     also time durable saves on a real disk: the largest journal is copied\n"
+    "                   into a new folder in DIR (e.g. /var/tmp); reported, not judged\n"
     "\n"
     "Exit status: 0 when every target judged holds, 1 when one is missed, 2 on a failure.\n";
 
-// A folder in memory keeps the disk's flush out of the saves' figures: it is the same on both sides,
-// but on a shared virtual disk it comes in steps of milliseconds that would drown the difference.
-std::string DefaultFolder() {
+// Journals in memory keep the disk's flush out of the figures that are judged: on a shared
+// virtual disk it comes in steps of milliseconds that would drown the difference. The disk has a
+// row of its own (--folder).
+std::string MemoryFolder() {
     std::error_code ec;
     if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0)
         return "/dev/shm";
@@ -67,8 +72,28 @@ bool ParseSizes(const std::string& text, std::vector<int>& sizes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The measures that need a process of their own run this program again.
+    if (argc == 4 && std::string(argv[1]) == "--resident-child")
+        try {
+            return TWineBench::ResidentChild(argv[2], std::stoi(argv[3]));
+        } catch (const std::exception& e) {
+            std::cerr << "kj_bench: " << e.what() << '\n';
+            return 2;
+        }
+    if (argc == 4 && std::string(argv[1]) == "--start-child") {
+        TStopwatch sinceStart;
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        TApplication app(argc, argv);
+        try {
+            return TStartUpBench::StartChild(argv[2], std::stoi(argv[3]), sinceStart.Seconds());
+        } catch (const std::exception& e) {
+            std::cerr << "kj_bench: " << e.what() << '\n';
+            return 2;
+        }
+    }
+
     std::vector<int> sizes = {1000, 10000, 100000};
-    std::string folder = DefaultFolder();
+    std::string diskFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -80,7 +105,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--folder" && i + 1 < argc) {
-            folder = argv[++i];
+            diskFolder = argv[++i];
             continue;
         }
         std::cerr << "kj_bench: unexpected argument '" << arg << "'\n" << kUsage;
@@ -91,23 +116,36 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
     TResultTable results;
+    const int largest = *std::max_element(sizes.begin(), sizes.end());
+    results.SetJudgedWines(largest);
     try {
         TStopwatch total;
-        TScratchFolder scratch(folder, "kj_bench");
+        TScratchFolder scratch(MemoryFolder(), "kj_bench");
+        TJournals largestJournals;
         for (int wines : sizes) {
             const std::string path = scratch.File("Wines" + std::to_string(wines) + ".fdb");
-            std::cerr << "  " << wines << " wines: generating " << path << std::endl;
+            std::cerr << "  " << wines << " wines: generating " << path
+                      << (wines >= 500000 ? " (this takes minutes)" : "") << std::endl;
             CreateWineDatabase(path, wines, kSeed);
-            TWineBench(path, wines, results).Run();
+            // The floors' copy is taken before the program first opens the journal, so that
+            // whatever the program does to it on opening shows in its own figures only.
+            const TJournals journals = TJournals::Prepare(path);
+            TWineBench(journals, wines, results).Run();
             TStartUpBench(path, wines, results).Run();
+            if (wines == largest)
+                largestJournals = journals;
+            else
+                std::filesystem::remove(journals.IndexedCopy);
         }
+        if (!diskFolder.empty())
+            TWineBench::MeasureDiskSaves(largestJournals, diskFolder, largest, results);
         std::cerr << "  done in " << static_cast<int>(total.Seconds()) << " s" << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "kj_bench: " << e.what() << '\n';
         return 2;
     }
     results.Print(std::cout);
-    std::cout << "\nJournals in " << folder << ". Measured and Floor: medians of the runs; Ratio: median of "
-              << "the runs' own ratios (each run times both back to back).\n";
+    std::cout << "\nMeasured and Floor: medians of the runs; Ratio: median of the runs' own ratios (each run "
+              << "times both back to back).\n";
     return results.Missed() ? 1 : 0;
 }

@@ -1,0 +1,307 @@
+#include "bench/PlainFirebird.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <firebird/Interface.h>
+#include <stdexcept>
+
+using namespace Firebird;
+
+namespace plain {
+namespace {
+
+struct TClient {
+    IMaster* Master = nullptr;
+    IUtil* Util = nullptr;
+    IProvider* Provider = nullptr;
+};
+
+TClient& Client() {
+    static TClient client = [] {
+        // The library the program loads: the process then has one engine, shared by both sides.
+        void* lib = dlopen("libfbclient.so.2", RTLD_NOW);
+        if (!lib)
+            throw std::runtime_error(dlerror());
+        using TGetMaster = IMaster* (*)();
+        auto getMaster = reinterpret_cast<TGetMaster>(dlsym(lib, "fb_get_master_interface"));
+        if (!getMaster)
+            throw std::runtime_error("libfbclient.so.2 has no fb_get_master_interface");
+        TClient c;
+        c.Master = getMaster();
+        c.Util = c.Master->getUtilInterface();
+        c.Provider = c.Master->getDispatcher();
+        return c;
+    }();
+    return client;
+}
+
+// Runs `f` with a throwing status; the client's text becomes the exception's.
+template <class F> auto Call(F&& f) {
+    IStatus* raw = Client().Master->getStatus();
+    ThrowStatusWrapper st(raw);
+    struct Dispose {
+        IStatus* s;
+        ~Dispose() { s->dispose(); }
+    } dispose{raw};
+    try {
+        return f(&st);
+    } catch (const FbException& e) {
+        char text[2048];
+        Client().Util->formatStatus(text, sizeof text, e.getStatus());
+        throw std::runtime_error(text);
+    }
+}
+
+unsigned Base(unsigned type) {
+    return type & ~1u;
+}
+
+// The statement's input message with texts sent as VARYING (no padding to fill on our side).
+IMessageMetadata* InputMetadata(ThrowStatusWrapper* st, IStatement* stmt) {
+    IMessageMetadata* prepared = stmt->getInputMetadata(st);
+    IMetadataBuilder* builder = prepared->getBuilder(st);
+    const unsigned count = prepared->getCount(st);
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned type = Base(prepared->getType(st, i));
+        if (type == SQL_TEXT) {
+            builder->setType(st, i, SQL_VARYING + 1);
+            builder->setLength(st, i, prepared->getLength(st, i));
+        } else {
+            builder->setType(st, i, type + 1);
+        }
+    }
+    IMessageMetadata* meta = builder->getMetadata(st);
+    builder->release();
+    prepared->release();
+    return meta;
+}
+
+void Bind(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, IMessageMetadata* meta,
+          std::vector<unsigned char>& buffer, const std::vector<TParam>& params) {
+    const unsigned count = meta->getCount(st);
+    if (params.size() != count)
+        throw std::runtime_error("the statement takes " + std::to_string(count) + " values, not " +
+                                 std::to_string(params.size()));
+    buffer.assign(meta->getMessageLength(st), 0);
+    for (unsigned i = 0; i < count; ++i) {
+        const TParam& p = params[i];
+        const short null = p.IsNull ? -1 : 0;
+        std::memcpy(buffer.data() + meta->getNullOffset(st, i), &null, sizeof null);
+        if (p.IsNull)
+            continue;
+        unsigned char* at = buffer.data() + meta->getOffset(st, i);
+        switch (Base(meta->getType(st, i))) {
+        case SQL_VARYING: {
+            const uint16_t n = static_cast<uint16_t>(std::min<size_t>(p.Text.size(), meta->getLength(st, i)));
+            std::memcpy(at, &n, sizeof n);
+            std::memcpy(at + sizeof n, p.Text.data(), n);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            const ISC_DATE date = p.IscDate;
+            std::memcpy(at, &date, sizeof date);
+            break;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id{};
+            IBlob* blob = att->createBlob(st, tra, &id, 0, nullptr);
+            for (size_t pos = 0; pos < p.Text.size(); pos += 65535) {
+                const size_t n = std::min<size_t>(65535, p.Text.size() - pos);
+                blob->putSegment(st, static_cast<unsigned>(n), p.Text.data() + pos);
+            }
+            blob->close(st);
+            std::memcpy(at, &id, sizeof id);
+            break;
+        }
+        default:
+            throw std::runtime_error("a parameter of a type the floors do not send");
+        }
+    }
+}
+} // namespace
+
+TAttachment::TAttachment(const std::string& path) {
+    m_att = Call([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* dpb = Client().Util->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(st, isc_dpb_user_name, "SYSDBA");
+        IAttachment* att =
+            Client().Provider->attachDatabase(st, path.c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
+        dpb->dispose();
+        return att;
+    });
+}
+
+TAttachment::~TAttachment() {
+    try {
+        Call([&](ThrowStatusWrapper* st) { m_att->detach(st); });
+    } catch (...) {
+        m_att->release();
+    }
+}
+
+uint64_t TAttachment::Execute(TTransaction& tra, const std::string& sql, const std::vector<TParam>& params) {
+    TCommand command(*this, tra, sql);
+    return command.Run(tra, params);
+}
+
+uint64_t TAttachment::Select(TTransaction& tra, const std::string& sql, const std::vector<TParam>& params,
+                             const std::function<void(const std::vector<TValue>&)>& row) {
+    return Call([&](ThrowStatusWrapper* st) {
+        IStatement* stmt =
+            m_att->prepare(st, tra.Handle(), 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* in = InputMetadata(st, stmt);
+        IMessageMetadata* out = stmt->getOutputMetadata(st);
+        std::vector<unsigned char> inBuffer;
+        Bind(st, m_att, tra.Handle(), in, inBuffer, params);
+        struct TColumn {
+            unsigned Type, SubType, Length, Offset, NullOffset;
+        };
+        std::vector<TColumn> columns(out->getCount(st));
+        for (unsigned i = 0; i < columns.size(); ++i)
+            columns[i] = {Base(out->getType(st, i)), static_cast<unsigned>(out->getSubType(st, i)),
+                          out->getLength(st, i), out->getOffset(st, i), out->getNullOffset(st, i)};
+        std::vector<unsigned char> buffer(out->getMessageLength(st));
+        std::vector<std::vector<char>> blobs(columns.size());
+        std::vector<TValue> values(columns.size());
+        IResultSet* rs = stmt->openCursor(st, tra.Handle(), in, inBuffer.data(), out, 0);
+        uint64_t rows = 0;
+        while (rs->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
+            ++rows;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const TColumn& c = columns[i];
+                TValue& v = values[i];
+                short null;
+                std::memcpy(&null, buffer.data() + c.NullOffset, sizeof null);
+                v = TValue{};
+                v.IsNull = null != 0;
+                if (v.IsNull)
+                    continue;
+                const char* at = reinterpret_cast<const char*>(buffer.data() + c.Offset);
+                switch (c.Type) {
+                case SQL_TEXT: {
+                    size_t n = c.Length;
+                    while (n > 0 && at[n - 1] == ' ')
+                        --n;
+                    v.Text = {at, n};
+                    break;
+                }
+                case SQL_VARYING: {
+                    uint16_t n;
+                    std::memcpy(&n, at, sizeof n);
+                    v.Text = {at + sizeof n, n};
+                    break;
+                }
+                case SQL_TYPE_DATE:
+                    v.IsDate = true;
+                    std::memcpy(&v.IscDate, at, sizeof(ISC_DATE));
+                    break;
+                case SQL_BLOB: {
+                    if (c.SubType != isc_blob_text)
+                        break;
+                    ISC_QUAD id;
+                    std::memcpy(&id, at, sizeof id);
+                    IBlob* blob = m_att->openBlob(st, tra.Handle(), &id, 0, nullptr);
+                    std::vector<char>& bytes = blobs[i];
+                    size_t used = 0;
+                    for (;;) {
+                        if (bytes.size() - used < 4096)
+                            bytes.resize(std::max<size_t>(bytes.size() * 2, used + 65536));
+                        unsigned got = 0;
+                        const unsigned room =
+                            static_cast<unsigned>(std::min<size_t>(bytes.size() - used, 65535));
+                        const int r = blob->getSegment(st, room, bytes.data() + used, &got);
+                        used += got;
+                        if (r == IStatus::RESULT_NO_DATA)
+                            break;
+                    }
+                    blob->close(st);
+                    v.Text = {bytes.data(), used};
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            row(values);
+        }
+        rs->close(st);
+        out->release();
+        in->release();
+        stmt->free(st);
+        return rows;
+    });
+}
+
+TTransaction::TTransaction(TAttachment& att) {
+    m_tra = Call([&](ThrowStatusWrapper* st) { return att.Handle()->startTransaction(st, 0, nullptr); });
+}
+
+TTransaction::~TTransaction() {
+    if (!m_tra)
+        return;
+    try {
+        Call([&](ThrowStatusWrapper* st) { m_tra->rollback(st); });
+    } catch (...) {
+        m_tra->release();
+    }
+}
+
+void TTransaction::Commit() {
+    Call([&](ThrowStatusWrapper* st) { m_tra->commit(st); });
+    m_tra = nullptr;
+}
+
+void TTransaction::CommitRetaining() {
+    Call([&](ThrowStatusWrapper* st) { m_tra->commitRetaining(st); });
+}
+
+TCommand::TCommand(TAttachment& att, TTransaction& tra, const std::string& sql) : m_att(att) {
+    Call([&](ThrowStatusWrapper* st) {
+        m_stmt =
+            att.Handle()->prepare(st, tra.Handle(), 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        m_in = InputMetadata(st, m_stmt);
+    });
+}
+
+TCommand::~TCommand() {
+    if (m_in)
+        m_in->release();
+    try {
+        Call([&](ThrowStatusWrapper* st) { m_stmt->free(st); });
+    } catch (...) {
+        m_stmt->release();
+    }
+}
+
+uint64_t TCommand::Run(TTransaction& tra, const std::vector<TParam>& params) {
+    return Call([&](ThrowStatusWrapper* st) {
+        Bind(st, m_att.Handle(), tra.Handle(), m_in, m_buffer, params);
+        m_stmt->execute(st, tra.Handle(), m_in, m_buffer.data(), nullptr, nullptr);
+        return static_cast<uint64_t>(m_stmt->getAffectedRecords(st));
+    });
+}
+
+bool HasIdIndex(TAttachment& att) {
+    TTransaction tra(att);
+    bool found = false;
+    att.Select(tra,
+               "SELECT FIRST 1 I.RDB$INDEX_NAME FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S "
+               "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = ? AND "
+               "S.RDB$FIELD_NAME = ? AND S.RDB$FIELD_POSITION = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0",
+               {TParam{false, "WINES"}, TParam{false, "ID"}},
+               [&](const std::vector<TValue>&) { found = true; });
+    return found;
+}
+
+bool EnsureIdIndex(const std::string& path) {
+    TAttachment att(path);
+    if (HasIdIndex(att))
+        return false;
+    TTransaction tra(att);
+    att.Execute(tra, "CREATE INDEX KJ_BENCH_WINES_ID ON WINES (ID)");
+    tra.Commit();
+    return true;
+}
+
+} // namespace plain
