@@ -136,6 +136,8 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
 bool TWineDataModule::Connect(const std::string& path) {
     ConnectError.clear();
     m_loginRefused = false;
+    m_loadAbandoned = false;
+    WinesCDS.OnLoadProgress = OnLoadProgress;
     try {
         WinesIBDatabase.DatabaseName = path;
         WinesIBDatabase.SetConnected(true);
@@ -147,6 +149,9 @@ bool TWineDataModule::Connect(const std::string& path) {
         // Ordering keeps whichever row the table gave first; the list starts at its top instead.
         WinesCDS.First();
         return true;
+    } catch (const ELoadAbandoned& e) {
+        m_loadAbandoned = true;
+        ConnectError = e.what();
     } catch (const EIBError& e) {
         m_loginRefused = e.IBErrorCode() == kLoginRefused;
         ConnectError = e.what();

@@ -8,6 +8,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTable.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,14 @@ public:
     bool Connect(const std::string& path);
     /// Why the last Connect failed (the engine's text); empty when it went through.
     std::string ConnectError;
+    /// Told while Connect reads the wines how many it has read so far (every
+    /// WinesCDS.LoadProgressStep wines). Returning false abandons the connection: Connect returns
+    /// false with LoadAbandoned set and the cache closed.
+    std::function<bool(int64_t winesRead)> OnLoadProgress;
+    /// The last Connect stopped because OnLoadProgress asked it to.
+    bool LoadAbandoned() const { return m_loadAbandoned; }
+    /// How many wines the connected database holds, counted by the database (a progress total).
+    int64_t WineCount() { return WinesIBTable.RecordCount(); }
     /// Makes a new, empty journal file at `path` for Connect to open; raises when it cannot.
     void CreateJournal(const std::string& path);
     /// The last Connect failed because a server refused the user name and password (an empty
@@ -99,6 +108,7 @@ private:
     std::string m_user = "SYSDBA";
     std::string m_password;
     bool m_loginRefused = false;
+    bool m_loadAbandoned = false;
 };
 
 /// The program-wide data module, created at start-up.

@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 #include <iostream>
 #include <memory>
 
@@ -68,6 +69,49 @@ std::string CreateMissingDefaultJournal(const std::string& path) {
     } catch (const std::exception& e) {
         return e.what();
     }
+}
+
+// Keeps the user's clicks and keys from the window while the wines load: the commands, the grid
+// and the memo would reach a cache that is half filled. Moving, resizing and closing the window
+// are not input to it and go on. A modal dialog (the server login) gets its input as ever.
+class TInputHold : public QObject {
+public:
+    TInputHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TInputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TInputHold(const TInputHold&) = delete;
+    TInputHold& operator=(const TInputHold&) = delete;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return QApplication::activeModalWidget() == nullptr;
+        default:
+            return false;
+        }
+    }
+};
+
+std::string LoadProgressText(int64_t read, int64_t total) {
+    std::string text = "Loading wines: " + std::to_string(read);
+    if (total >= read)
+        text += " of " + std::to_string(total);
+    return text;
 }
 
 std::string OneLine(std::string text) {
@@ -384,32 +428,87 @@ void TMainFrm::FormCreate(TObject*) {
 void TMainFrm::FormShow(TObject*) {
     if (!WineDataModule)
         return;
-    WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
-    WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
     // The window may go before the data module does, as some tests tear them down.
     WineDataModule->OnCacheChanged = [window = QPointer<TMainFrm>(this)] {
         if (window)
             window->ScheduleNotesSave();
     };
     WineDataModule->SetLogin(UserNameEdit->Text(), PasswordEdit->Text());
+    // A large journal takes seconds to read: the window paints first.
+    QTimer::singleShot(0, this, [this] { LoadJournal(); });
+}
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string creationError = CreateMissingDefaultJournal(DatabasePathEdit->Text());
-    bool connected = WineDataModule->Connect(DatabasePathEdit->Text());
-    QGuiApplication::restoreOverrideCursor();
-    // A server that wants another login asks for it; the embedded engine never does.
-    if (!connected && WineDataModule->LoginRefused())
-        connected = ConnectWithLogin(*WineDataModule, DatabasePathEdit->Text(), UserNameEdit, PasswordEdit);
-    if (!connected) {
-        WinesDBGrid->SetDataSource(nullptr);
-        WineNotesMemo->SetDataSource(nullptr);
-        // The box keeps its wording; the reason goes where a user and a log can read it.
-        const std::string reason =
-            OneLine(creationError.empty() ? WineDataModule->ConnectError : creationError);
-        StatusBar1->SetSimpleText(reason);
-        std::cerr << "Cannot connect to the Wine Database. " << reason << std::endl;
-        ShowMessage("Cannot connect to the Wine Database.");
+void TMainFrm::LoadJournal() {
+    if (!WineDataModule || m_closedWhileLoading || (Application && Application->Terminated()))
+        return;
+    if (windowHandle() && windowHandle()->isExposed())
+        repaint();
+
+    bool connected = false;
+    std::string creationError;
+    {
+        m_loading = true;
+        m_loadTotal = -1;
+        m_loadStart = m_lastLoadTick = std::chrono::steady_clock::now();
+        TInputHold hold;
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        const auto done = qScopeGuard([this] {
+            QGuiApplication::restoreOverrideCursor();
+            m_loading = false;
+        });
+        WineDataModule->OnLoadProgress = [this](int64_t read) { return LoadProgress(read); };
+        creationError = CreateMissingDefaultJournal(DatabasePathEdit->Text());
+        connected = WineDataModule->Connect(DatabasePathEdit->Text());
     }
+    if (m_closedWhileLoading || WineDataModule->LoadAbandoned()) {
+        // The window is going: nothing more to show, and the run ends as after any close.
+        WineDataModule->OnLoadProgress = nullptr;
+        return;
+    }
+    // A server that wants another login asks for it; the embedded engine never does.
+    if (!connected && WineDataModule->LoginRefused()) {
+        TInputHold hold;
+        m_loading = true;
+        const auto done = qScopeGuard([this] { m_loading = false; });
+        connected = ConnectWithLogin(*WineDataModule, DatabasePathEdit->Text(), UserNameEdit, PasswordEdit);
+    }
+    WineDataModule->OnLoadProgress = nullptr;
+    if (m_closedWhileLoading || WineDataModule->LoadAbandoned())
+        return;
+    if (connected) {
+        StatusBar1->SetSimpleText("");
+        // Bound once the cache is whole, so the grid resets once and never sees it half filled.
+        WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
+        WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
+        return;
+    }
+    WinesDBGrid->SetDataSource(nullptr);
+    WineNotesMemo->SetDataSource(nullptr);
+    // The box keeps its wording; the reason goes where a user and a log can read it.
+    const std::string reason = OneLine(creationError.empty() ? WineDataModule->ConnectError : creationError);
+    StatusBar1->SetSimpleText(reason);
+    std::cerr << "Cannot connect to the Wine Database. " << reason << std::endl;
+    ShowMessage("Cannot connect to the Wine Database.");
+}
+
+bool TMainFrm::LoadProgress(int64_t winesRead) {
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (now - m_lastLoadTick >= milliseconds(LoadTickMs)) {
+        m_lastLoadTick = now;
+        if (now - m_loadStart >= milliseconds(LoadMomentMs)) {
+            if (m_loadTotal < 0) {
+                try {
+                    m_loadTotal = WineDataModule->WineCount();
+                } catch (const std::exception&) {
+                    m_loadTotal = 0; // the progress shows without its total
+                }
+            }
+            StatusBar1->SetSimpleText(LoadProgressText(winesRead, m_loadTotal));
+        }
+        QCoreApplication::processEvents();
+    }
+    return !m_closedWhileLoading && !(Application && Application->Terminated());
 }
 
 void TMainFrm::FormDestroy(TObject*) {
@@ -427,6 +526,9 @@ void TMainFrm::FormDestroy(TObject*) {
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
+    // The load in progress stops at its next step; the close goes on as any other.
+    if (m_loading)
+        m_closedWhileLoading = true;
     // A notes edit still in the memo is written before the run's transaction ends.
     if (WineDataModule && WineNotesMemo->DataSource() != nullptr)
         TApplication::GuardCall([] { WineDataModule->SaveNotes(); });

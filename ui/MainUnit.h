@@ -2,6 +2,9 @@
 
 #include "platform/forms/Form.h"
 
+#include <chrono>
+#include <cstdint>
+
 class TAction;
 class TActionList;
 class TCheckBox;
@@ -124,6 +127,13 @@ public:
     void GoToKorvaneActionExecute(TObject* Sender);
     void AboutActionExecute(TObject* Sender);
 
+    /// While the wines load, the window lives (paints, moves, resizes, closes) every LoadTickMs
+    /// and, once the load has taken LoadMomentMs, shows its progress in the status bar.
+    static inline int LoadTickMs = 50;
+    static inline int LoadMomentMs = 200;
+    /// The wines are being read; user input waits until they are all in.
+    bool Loading() const { return m_loading; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -139,7 +149,17 @@ private:
     /// Has a notes edit that the memo posted written once the current event is over.
     void ScheduleNotesSave();
 
+    /// The run's one connection, made once the window has painted.
+    void LoadJournal();
+    /// Called every few thousand wines read; false when the window was closed meanwhile.
+    bool LoadProgress(int64_t winesRead);
+
     bool m_notesSavePending = false;
+    bool m_loading = false;
+    bool m_closedWhileLoading = false;
+    int64_t m_loadTotal = -1;
+    std::chrono::steady_clock::time_point m_loadStart;
+    std::chrono::steady_clock::time_point m_lastLoadTick;
 };
 
 extern TMainFrm* MainFrm;

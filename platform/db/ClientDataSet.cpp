@@ -142,8 +142,15 @@ void TClientDataSet::SetActive(bool value) {
     try {
         TPacketReader reader(m_fields, d.rows,
                              [this](const std::string& message) { DatabaseError(message); });
-        if (codedField >= 0)
-            reader.RowAdded = [&d](int32_t slot) { d.visible.filter.Recode(slot); };
+        const int64_t step = std::max(1, LoadProgressStep);
+        if (codedField >= 0 || OnLoadProgress)
+            reader.RowAdded = [&, step](int32_t slot) {
+                if (codedField >= 0)
+                    d.visible.filter.Recode(slot);
+                const int64_t read = int64_t{slot} + 1;
+                if (OnLoadProgress && read % step == 0 && !OnLoadProgress(read))
+                    throw ELoadAbandoned(Name + ": Loading abandoned");
+            };
         m_provider->GetRecords(reader);
         if (!reader.Bound())
             reader.Columns({});

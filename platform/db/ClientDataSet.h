@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
 #include "platform/db/Fields.h"
 #include "platform/db/Packet.h"
 
@@ -12,6 +13,12 @@
 #include <vector>
 
 class TDataSource;
+
+/// An opening that its progress handler abandoned.
+class ELoadAbandoned : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -55,6 +62,11 @@ public:
     /// name; raises when a field finds no column of a fitting type.
     void SetActive(bool value);
     void Open() { SetActive(true); }
+    /// Told by an opening, every LoadProgressStep rows it has read, how many it has read so far;
+    /// a handler may let the user's window live meanwhile. Returning false abandons the opening:
+    /// it raises ELoadAbandoned and the dataset stays closed.
+    std::function<bool(int64_t rowsRead)> OnLoadProgress;
+    int LoadProgressStep = 4096;
     void Close() { SetActive(false); }
     TDataSetState State() const { return m_state; }
     /// A field value was written since Edit/Append.

@@ -4,6 +4,8 @@
 #include "platform/db/FbClient.h"
 #include "platform/db/IBDatabase.h"
 
+#include <string>
+
 TIBTable::TIBTable() = default;
 TIBTable::~TIBTable() = default;
 
@@ -22,7 +24,8 @@ void TIBTable::SetActive(bool value) {
     if (!Transaction->InTransaction())
         Transaction->StartTransaction();
     // Preparing the query proves the table is there and gives its columns.
-    FbStatement stmt(Database->Attachment(), Transaction->Handle(), "SELECT * FROM " + QuoteIdentifier(TableName));
+    FbStatement stmt(Database->Attachment(), Transaction->Handle(),
+                     "SELECT * FROM " + QuoteIdentifier(TableName));
     auto cursor = stmt.Open(Transaction->Handle());
     m_columns = cursor->Columns();
     m_active = true;
@@ -31,9 +34,22 @@ void TIBTable::SetActive(bool value) {
 void TIBTable::ReadAll(TPacketSink& sink) {
     if (!m_active)
         SetActive(true);
-    FbStatement stmt(Database->Attachment(), Transaction->Handle(), "SELECT * FROM " + QuoteIdentifier(TableName));
+    FbStatement stmt(Database->Attachment(), Transaction->Handle(),
+                     "SELECT * FROM " + QuoteIdentifier(TableName));
     auto cursor = stmt.Open(Transaction->Handle());
     sink.Columns(cursor->Columns());
     while (cursor->Fetch())
         sink.Row(cursor->Values().data());
+}
+
+int64_t TIBTable::RecordCount() {
+    if (!m_active)
+        SetActive(true);
+    // The cursor hands over texts and dates only; the count comes as text.
+    FbStatement stmt(Database->Attachment(), Transaction->Handle(),
+                     "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM " + QuoteIdentifier(TableName));
+    auto cursor = stmt.Open(Transaction->Handle());
+    if (!cursor->Fetch() || cursor->Values().empty() || cursor->Values()[0].IsNull)
+        throw EIBError(Name + ": The table gave no row count");
+    return std::stoll(std::string(cursor->Values()[0].Text));
 }

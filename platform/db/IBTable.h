@@ -2,6 +2,7 @@
 
 #include "platform/db/Packet.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
 
     /// Columns of the open table, in table order.
     const std::vector<TColumnInfo>& Columns() const { return m_columns; }
+    /// The number of rows in the table, asked of the database in the transaction (a whole count,
+    /// so only worth it when it is shown).
+    int64_t RecordCount();
     /// Reads every row of the table into `sink`.
     void ReadAll(TPacketSink& sink);
 
