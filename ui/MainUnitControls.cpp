@@ -1,0 +1,279 @@
+// The main window's controls, menus and actions, built in code at their designed places.
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/ProgramPlaces.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/DataSource.h"
+#include "platform/forms/Action.h"
+#include "platform/forms/ActionList.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/CheckBox.h"
+#include "platform/forms/DBGrid.h"
+#include "platform/forms/DBMemo.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/GroupBox.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/ImageList.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/MainMenu.h"
+#include "platform/forms/Memo.h"
+#include "platform/forms/MenuItem.h"
+#include "platform/forms/PageControl.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/PopupMenu.h"
+#include "platform/forms/SpeedButton.h"
+#include "platform/forms/Splitter.h"
+#include "platform/forms/StatusBar.h"
+#include "platform/forms/TabSheet.h"
+#include "platform/secrets/SecretStore.h"
+#include "settings/FrmSettings.h"
+#include "store/WineCls.h"
+#include "store/WineDM.h"
+#include "ui/Artwork.h"
+#include "ui/FormControls.h"
+#include "ui/MainUnit.h"
+#include "ui/ServerLogin.h"
+#include "ui/WebSites.h"
+#include "ui/WineFrm.h"
+#include "ui/WineTransfer.h"
+#include "ui/frmKVAboutUnit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QWindow>
+#include <iostream>
+#include <memory>
+
+void TMainFrm::BuildImages() {
+    ImageList = Named(new TImageList(this), "ImageList");
+    ImageList->Add(ExitIcon());
+    ImageList->Add(EditIcon());
+    ImageList->Add(DeleteIcon());
+    ImageList->Add(AddIcon());
+    ImageList->Add(QuickSearchIcon());
+    ImageList->Add(SettingsPageIcon());
+    ImageList->Add(WinesPageIcon());
+}
+
+void TMainFrm::BuildActions() {
+    ActionList = Named(new TActionList(this), "ActionList");
+    ActionList->SetImages(ImageList);
+    auto make = [this](const char* name, const char* caption, const char* hint, int image,
+                       const char* category, void (TMainFrm::*handler)(TObject*)) {
+        auto* action = Named(new TAction(ActionList), name);
+        action->SetCaption(caption);
+        action->SetHint(hint);
+        action->SetImageIndex(image);
+        action->Category = category;
+        action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
+        return action;
+    };
+    AddWineAction = make("AddWineAction", "", "Add Wine", 3, "", &TMainFrm::AddWineActionExecute);
+    ExitAction = make("ExitAction", "Exit", "", 0, "", &TMainFrm::ExitActionExecute);
+    EditWineAction = make("EditWineAction", "", "Edit Wine", 1, "", &TMainFrm::EditWineActionExecute);
+    DeleteWineAction = make("DeleteWineAction", "", "Delete Wine", 2, "", &TMainFrm::DeleteWineActionExecute);
+    QuickSearchAction = make("QuickSearchAction", "", "", 4, "", &TMainFrm::QuickSearchActionExecute);
+    AboutAction = make("AboutAction", "About", "", -1, "", &TMainFrm::AboutActionExecute);
+    IncreaseFontSizeAction = make("IncreaseFontSizeAction", "Increase Font Size", "", -1, "Notes",
+                                  &TMainFrm::IncreaseFontSizeActionExecute);
+    DecreaseFontSizeAction = make("DecreaseFontSizeAction", "Decrease Font Size", "", -1, "Notes",
+                                  &TMainFrm::DecreaseFontSizeActionExecute);
+    GoToWebSiteAction =
+        make("GoToWebSiteAction", "Web Site", "", -1, "", &TMainFrm::GoToWebSiteActionExecute);
+}
+
+void TMainFrm::BuildMenus() {
+    MainMenu = Named(new TMainMenu(this), "MainMenu");
+    MainMenu->SetImages(ImageList);
+    auto item = [this](const char* name, const char* caption) {
+        auto* it = Named(new TMenuItem(this), name);
+        it->SetCaption(caption);
+        return it;
+    };
+    auto actionItem = [this](const char* name, TAction* action) {
+        auto* it = Named(new TMenuItem(this), name);
+        it->SetAction(action);
+        return it;
+    };
+
+    File1 = item("File1", "File");
+    MainMenu->Add(File1);
+    WineTransfer = new TWineTransfer(this, File1);
+    Exit1 = actionItem("Exit1", ExitAction);
+    File1->Add(Exit1);
+
+    Filter1 = item("Filter1", "Options");
+    MainMenu->Add(Filter1);
+    ByColour1 = item("ByColour1", "Filter By Type");
+    Filter1->Add(ByColour1);
+    struct Filter {
+        TMenuItem*& item;
+        const char* name;
+        const char* caption;
+        int tag;
+    };
+    for (Filter f : {Filter{White1, "White1", "White", 0}, Filter{Red1, "Red1", "Red", 1},
+                     Filter{Rose1, "Rose1", "Rose", 2}, Filter{Sparkkling1, "Sparkkling1", "Sparkling", 3},
+                     Filter{None1, "None1", "None", 4}}) {
+        f.item = item(f.name, f.caption);
+        f.item->Tag = f.tag;
+        f.item->OnClick = [this](TObject* sender) { White1Click(sender); };
+        ByColour1->Add(f.item);
+    }
+    Notes1 = item("Notes1", "Notes");
+    Filter1->Add(Notes1);
+    IncreaseFontSize1 = actionItem("IncreaseFontSize1", IncreaseFontSizeAction);
+    Notes1->Add(IncreaseFontSize1);
+    DecreaseFontSize1 = actionItem("DecreaseFontSize1", DecreaseFontSizeAction);
+    Notes1->Add(DecreaseFontSize1);
+
+    Help1 = item("Help1", "Help");
+    MainMenu->Add(Help1);
+    WebSite1 = actionItem("WebSite1", GoToWebSiteAction);
+    Help1->Add(WebSite1);
+    About1 = actionItem("About1", AboutAction);
+    Help1->Add(About1);
+
+    GridPopupMenu = Named(new TPopupMenu(this), "GridPopupMenu");
+    GridPopupMenu->SetImages(ImageList);
+    EditWine1 = actionItem("EditWine1", EditWineAction);
+    EditWine1->SetCaption("Edit Wine");
+    GridPopupMenu->Add(EditWine1);
+    DeleteWine1 = actionItem("DeleteWine1", DeleteWineAction);
+    DeleteWine1->SetCaption("Delete Wine ");
+    GridPopupMenu->Add(DeleteWine1);
+}
+
+void TMainFrm::BuildAdvert() {
+    AdvertPanel = MakePanel(this, "AdvertPanel", alBottom, 25);
+    AdvertPanel->SetBevelOuter(bvNone);
+    Image2 = Named(new TImage(AdvertPanel), "Image2");
+    Image2->SetAlign(alClient);
+    Image2->SetStretch(true);
+    Image2->SetPicture(AdvertBackground());
+    Image1 = Named(new TImage(AdvertPanel), "Image1");
+    Image1->SetAlign(alClient);
+    Image1->SetCenter(true);
+    Image1->SetPicture(AdvertBanner());
+    Image1->SetCursor(crHandPoint);
+    // The only hint the window shows.
+    Image1->SetHint("Go to " + ProductHostName());
+    Image1->SetShowHint(true);
+    Image1->OnClick = [this](TObject* sender) { GoToKorvaneActionExecute(sender); };
+}
+
+void TMainFrm::BuildWinesPage() {
+    ToolPanel1 = MakePanel(WinesTabSheet, "ToolPanel1", alTop, 41);
+    TControl::Realign(WinesTabSheet);
+
+    auto speed = [this](const char* name, int left, int top, int width, int height, TAction* action) {
+        auto* b = Named(new TSpeedButton(ToolPanel1), name);
+        b->SetFlat(true);
+        b->SetBounds(left, top, width, height);
+        b->SetGlyph(ImageList->Pixmap(action->ImageIndex()));
+        b->SetAction(action);
+        return b;
+    };
+    AddBtn = speed("AddBtn", 8, 4, 33, 33, AddWineAction);
+    EditBtn = speed("EditBtn", 47, 4, 34, 33, EditWineAction);
+    DeleteBtn = speed("DeleteBtn", 87, 4, 34, 33, DeleteWineAction);
+    QuickSearchEdit = MakeEdit(ToolPanel1, "QuickSearchEdit", 488, 10, 102, akTop | akRight, "");
+    QuickSearchEdit->OnKeyPress = [this](TObject* sender, char& key) {
+        QuickSearchEditKeyPress(sender, key);
+    };
+    QuickSearchEdit->setAccessibleName(QStringLiteral("Quick Search"));
+    QuickSearchBtn = speed("QuickSearchBtn", 596, 10, 25, 22, QuickSearchAction);
+    QuickSearchBtn->SetAnchors(akTop | akRight);
+    QuickSearchBtn->SetHint("Quick Search");
+
+    // Bottom-aligned: the memo at the very bottom, the splitter just above it.
+    WineNotesMemo = Named(new TDBMemo(WinesTabSheet), "WineNotesMemo");
+    WineNotesMemo->SetAlign(alBottom);
+    WineNotesMemo->SetHeight(126);
+    WineNotesMemo->SetDataField("NOTES");
+    WineNotesMemo->Font().SetName("MS Sans Serif");
+    WineNotesMemo->Font().SetSize(8);
+    WineNotesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    GridMemoSplitter = Named(new TSplitter(WinesTabSheet), "GridMemoSplitter");
+    GridMemoSplitter->SetAlign(alBottom);
+    GridMemoSplitter->SetHeight(3);
+    GridMemoSplitter->SetCursor(crVSplit);
+
+    WinesDBGrid = Named(new TDBGrid(WinesTabSheet), "WinesDBGrid");
+    WinesDBGrid->SetAlign(alClient);
+    WinesDBGrid->SetReadOnly(true);
+    WinesDBGrid->SetPopupMenu(GridPopupMenu);
+    WinesDBGrid->TitleFont().SetName("Tahoma");
+    WinesDBGrid->TitleFont().SetSize(8);
+    WinesDBGrid->OnDblClick = [this](TObject* sender) { WinesDBGridDblClick(sender); };
+    auto& cols = WinesDBGrid->Columns();
+    cols.Add("WINE", "Wine", 62);
+    cols.Add("VINEYARD", "Vineyard", 59);
+    cols.Add("REGION", "Region", 49);
+    cols.Add("SUPPLIER", "Supplier", 53);
+    cols.Add("COLOUR", "Type", -1);
+    cols.Add("PURCHASED", "Purchased", -1);
+    cols.Add("PRICE", "Price", -1);
+    cols.Add("VINTAGE", "Vintage", 64);
+    cols.Add("RATING", "Rating", 64);
+    TControl::Realign(WinesTabSheet);
+}
+
+void TMainFrm::BuildSettingsPage() {
+    const TAnchors fixed = akLeft | akTop;
+    GroupBox1 = MakeGroupBox(SettingsTabSheet, "GroupBox1", "Database Path ", 16, 16, 433, 73);
+    DatabasePathEdit = MakeEdit(GroupBox1, "DatabasePathEdit", 16, 32, 393, fixed, "");
+
+    GroupBox2 = MakeGroupBox(SettingsTabSheet, "GroupBox2", "Display Columns", 16, 95, 129, 217);
+    struct Box {
+        TCheckBox*& box;
+        const char* name;
+        const char* caption;
+        int top;
+    };
+    for (Box b : {Box{DisplayVineyardCheckBox, "DisplayVineyardCheckBox", "Vineyard", 25},
+                  Box{DisplayRegionCheckBox, "DisplayRegionCheckBox", "Region", 48},
+                  Box{DisplaySupplierCheckBox, "DisplaySupplierCheckBox", "Supplier", 71},
+                  Box{DisplayColourCheckBox, "DisplayColourCheckBox", "Type", 94},
+                  Box{DisplayPurchasedCheckBox, "DisplayPurchasedCheckBox", "Purchased Date", 117},
+                  Box{DisplayPriceCheckBox, "DisplayPriceCheckBox", "Price", 140},
+                  Box{DisplayVintageCheckBox, "DisplayVintageCheckBox", "Vintage", 163},
+                  Box{DisplayRatingCheckBox, "DisplayRatingCheckBox", "Rating", 184}}) {
+        b.box = Named(new TCheckBox(GroupBox2), b.name);
+        b.box->SetCaption(b.caption);
+        b.box->SetBounds(16, b.top, 97, 17);
+        b.box->SetShowHint(true);
+        b.box->OnClick = [this](TObject* sender) { SetColumnsClick(sender); };
+    }
+    DisplayRatingCheckBox->SetWidth(65);
+    // The designed tab order of the boxes differs from their order on screen.
+    QWidget::setTabOrder(DisplayRegionCheckBox, DisplayColourCheckBox);
+    QWidget::setTabOrder(DisplayColourCheckBox, DisplayPurchasedCheckBox);
+    QWidget::setTabOrder(DisplayPurchasedCheckBox, DisplayVineyardCheckBox);
+    QWidget::setTabOrder(DisplayVineyardCheckBox, DisplaySupplierCheckBox);
+    QWidget::setTabOrder(DisplaySupplierCheckBox, DisplayPriceCheckBox);
+    QWidget::setTabOrder(DisplayPriceCheckBox, DisplayVintageCheckBox);
+    QWidget::setTabOrder(DisplayVintageCheckBox, DisplayRatingCheckBox);
+
+    LoginGroupBox = MakeGroupBox(SettingsTabSheet, "LoginGroupBox", "Database Login", 16, 320, 433, 81);
+    UserNameLabel = MakeLabel(LoginGroupBox, "UserNameLabel", "User name", 16, 25, fixed);
+    UserNameLabel->SetBounds(16, 25, 80, 13);
+    UserNameEdit = MakeEdit(LoginGroupBox, "UserNameEdit", 104, 21, 305, fixed, "");
+    PasswordLabel = MakeLabel(LoginGroupBox, "PasswordLabel", "Password", 16, 52, fixed);
+    PasswordLabel->SetBounds(16, 52, 80, 13);
+    PasswordEdit = MakeEdit(LoginGroupBox, "PasswordEdit", 104, 48, 305, fixed, "");
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+}
+
+TCheckBox* TMainFrm::ColumnCheckBox(int position) const {
+    TCheckBox* const boxes[] = {DisplayVineyardCheckBox, DisplayRegionCheckBox,    DisplaySupplierCheckBox,
+                                DisplayColourCheckBox,   DisplayPurchasedCheckBox, DisplayPriceCheckBox,
+                                DisplayVintageCheckBox,  DisplayRatingCheckBox};
+    return boxes[position - 1];
+}
