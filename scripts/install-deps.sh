@@ -2,6 +2,7 @@
 # Installs the Debian packages that are missing:
 #   install-deps.sh run    what building and running the program and the tool need
 #   install-deps.sh test   that, and what the tests, the package build and the format check need
+#   install-deps.sh windows  what the Windows cross-build and its test run under Wine need
 # Installs nothing when everything is there, and leaves services (such as a Firebird server) as apt
 # left them.
 set -euo pipefail
@@ -26,10 +27,20 @@ test_packages=(
   libqt6sql6-ibase
 )
 
+# MinGW-w64 with posix threads (std::thread, GoogleTest); googletest for its sources, which are
+# built with that compiler; firebird-dev for the client's headers, which serve every system.
+windows_packages=(
+  cmake make
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine64
+)
+
 case "$set_name" in
 run) packages=("${run_packages[@]}") ;;
 test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-*) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+windows) packages=("${windows_packages[@]}") ;;
+*) echo "usage: $0 [run|test|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

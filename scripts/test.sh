@@ -13,3 +13,5 @@ mkdir -p "$FIREBIRD_LOCK"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$scratch}
 cd "$root/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600
+# The same sources built for Windows, their tests run under Wine.
+"$root/scripts/windows-check.sh"

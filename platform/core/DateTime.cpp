@@ -38,6 +38,10 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
 TDateTime Date() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }

@@ -7,7 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include "platform/core/WinText.h"
+
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -164,6 +171,27 @@ std::string_view CutToBytes(std::string_view s, size_t maxBytes) {
     return s.substr(0, n);
 }
 
+#ifdef _WIN32
+std::string ExecutablePath() {
+    // The path may be longer than MAX_PATH; a full buffer means it was cut.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return std::string();
+        if (n < path.size()) {
+            path.resize(n);
+            return FromWide(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+namespace {
+// A folder separator of either kind, or the colon of a drive ("C:name").
+constexpr const char* kSeparators = "\\/:";
+} // namespace
+#else
 std::string ExecutablePath() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -178,13 +206,18 @@ std::string ExecutablePath() {
     return path;
 }
 
+namespace {
+constexpr const char* kSeparators = "/";
+} // namespace
+#endif
+
 std::string ExtractFilePath(const std::string& path) {
-    auto pos = path.find_last_of('/');
+    auto pos = path.find_last_of(kSeparators);
     return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-    auto slash = path.find_last_of('/');
+    auto slash = path.find_last_of(kSeparators);
     auto dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return path + ext;
@@ -192,7 +225,7 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
 }
 
 std::string ExtractFileExt(const std::string& path) {
-    auto slash = path.find_last_of('/');
+    auto slash = path.find_last_of(kSeparators);
     auto dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::string();
@@ -200,6 +233,13 @@ std::string ExtractFileExt(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
+#ifdef _WIN32
+    if (path.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(ToWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+#else
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#endif
 }

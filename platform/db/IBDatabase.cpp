@@ -8,7 +8,11 @@
 
 namespace {
 std::string& LibraryName() {
+#ifdef _WIN32
+    static std::string name = "fbclient.dll";
+#else
     static std::string name = "libfbclient.so.2";
+#endif
     return name;
 }
 
@@ -23,8 +27,12 @@ std::string Param(const std::vector<std::string>& params, std::string_view key) 
 }
 } // namespace
 
-void TIBDatabase::SetClientLibraryName(const std::string& name) { LibraryName() = name; }
-const std::string& TIBDatabase::ClientLibraryName() { return LibraryName(); }
+void TIBDatabase::SetClientLibraryName(const std::string& name) {
+    LibraryName() = name;
+}
+const std::string& TIBDatabase::ClientLibraryName() {
+    return LibraryName();
+}
 
 TIBDatabase::TIBDatabase() : m_client(&FbClient::Load(ClientLibraryName())) {}
 
@@ -35,7 +43,9 @@ TIBDatabase::~TIBDatabase() {
     }
 }
 
-bool TIBDatabase::Connected() const { return m_attachment != nullptr; }
+bool TIBDatabase::Connected() const {
+    return m_attachment != nullptr;
+}
 
 void TIBDatabase::SetConnected(bool value) {
     if (value == Connected())
@@ -78,7 +88,9 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
         m_database->m_transactions.push_back(this);
 }
 
-bool TIBTransaction::InTransaction() const { return m_transaction && m_transaction->Active(); }
+bool TIBTransaction::InTransaction() const {
+    return m_transaction && m_transaction->Active();
+}
 
 void TIBTransaction::StartTransaction() {
     if (InTransaction())
@@ -93,7 +105,9 @@ void TIBTransaction::Commit() {
     m_transaction.reset();
 }
 
-void TIBTransaction::CommitRetaining() { Handle().CommitRetaining(); }
+void TIBTransaction::CommitRetaining() {
+    Handle().CommitRetaining();
+}
 
 void TIBTransaction::Rollback() {
     Handle().Rollback();

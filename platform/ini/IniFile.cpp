@@ -5,12 +5,20 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include "platform/core/WinText.h"
+
+#include <algorithm>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 constexpr size_t kMaxValueBytes = 2047;
@@ -44,26 +52,12 @@ struct IniText {
 
 enum class LoadResult { Ok, Missing, Failed };
 
-LoadResult Load(const std::string& path, IniText& text) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
-    std::string data;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return LoadResult::Failed;
-        }
-        if (n == 0)
-            break;
-        data.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+LoadResult ReadAll(const std::string& path, std::string& data);
 
+LoadResult Load(const std::string& path, IniText& text) {
+    std::string data;
+    if (const LoadResult r = ReadAll(path, data); r != LoadResult::Ok)
+        return r;
     size_t pos = 0;
     while (pos < data.size()) {
         size_t nl = data.find('\n', pos);
@@ -182,6 +176,243 @@ void Put(IniText& text, const std::string& section, const std::string& key, cons
                       Line{key + "=" + value, eol});
 }
 
+#ifdef _WIN32
+class Handle {
+public:
+    explicit Handle(HANDLE h) : m_h(h) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_h; }
+    void Reset(HANDLE h) {
+        Close();
+        m_h = h;
+    }
+    bool Close() {
+        const bool ok = !Valid() || ::CloseHandle(m_h);
+        m_h = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+private:
+    HANDLE m_h;
+};
+
+// Others may go on reading, writing or renaming the file while we read it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+LoadResult ReadAll(const std::string& path, std::string& data) {
+    Handle h(::CreateFileW(ToWide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.Valid())
+        return IsMissing(::GetLastError()) ? LoadResult::Missing : LoadResult::Failed;
+    char buf[16384];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h.Get(), buf, sizeof buf, &n, nullptr))
+            return LoadResult::Failed;
+        if (n == 0)
+            break;
+        data.append(buf, n);
+    }
+    return LoadResult::Ok;
+}
+
+struct FileState {
+    bool exists = false;
+    DWORD attributes = 0;
+};
+
+// False when the file may not be written: it is there but a folder, read-only, or its access list
+// refuses this user (which only an attempt to open it for writing tells).
+bool Inspect(const std::string& target, FileState& state) {
+    const std::wstring path = ToWide(target);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    state.exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!state.exists)
+        return IsMissing(::GetLastError());
+    state.attributes = attributes;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        return false;
+    Handle h(::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A file that another program holds without sharing its writing may still be replaced whole.
+    return h.Valid() || ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool WriteAll(HANDLE h, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 20));
+        DWORD n = 0;
+        if (!::WriteFile(h, data.data() + done, chunk, &n, nullptr) || n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool SetLength(HANDLE h, size_t length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(length);
+    return ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
+}
+
+bool WriteAllAt0(HANDLE h, const std::string& data) {
+    LARGE_INTEGER start{};
+    return ::SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && WriteAll(h, data);
+}
+
+bool Refusal(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+// Writes a sibling file and moves it over `target` (a rename within the folder, which NTFS makes
+// atomic), so a crash or a full disk leaves either the old file or the new one, never a torn one.
+// The new file takes the old one's attributes (hidden, say) and its folder's access rights.
+// ReplaceFileW is not used: when another program holds the old file open it moves it aside to a
+// backup of its own making, which is left behind in the folder.
+// `folderRefused` tells when the folder would not take the sibling, or the old file, held open by
+// another program without leave to delete it, could not be replaced: the caller rewrites it in place.
+bool ReplaceFile(const std::string& target, const std::string& data, const FileState& state,
+                 bool& folderRefused) {
+    folderRefused = false;
+    const DWORD attributes =
+        state.exists ? state.attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                           FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
+                     : 0;
+    std::wstring tmp;
+    Handle h(INVALID_HANDLE_VALUE);
+    for (int i = 0; i < 100 && !h.Valid(); ++i) {
+        tmp =
+            ToWide(target + "." + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(i) + ".tmp");
+        HANDLE created = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                folderRefused = Refusal(error);
+                return false;
+            }
+            continue;
+        }
+        h.Reset(created);
+    }
+    if (!h.Valid())
+        return false;
+    bool ok = WriteAll(h.Get(), data) && ::FlushFileBuffers(h.Get());
+    ok = h.Close() && ok;
+    if (ok) {
+        ok = ::MoveFileExW(tmp.c_str(), ToWide(target).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        folderRefused = !ok && state.exists && Refusal(::GetLastError());
+    }
+    if (!ok)
+        ::DeleteFileW(tmp.c_str());
+    return ok;
+}
+
+// For a file that cannot be replaced whole (its folder takes no new files, or another program holds
+// it open): the file is rewritten where it is. A shorter text is first padded with blank lines to
+// the old length and cut only once it is on disk, so an interruption leaves the old text or the new
+// one, at worst followed by blank lines, which read as nothing. A write that fails part-way (a full
+// disk) puts the old text back.
+bool RewriteInPlace(const std::string& target, const std::string& data, const std::string& old) {
+    Handle h(::CreateFileW(ToWide(target).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.Valid())
+        return false;
+    std::string padded = data;
+    if (padded.size() < old.size())
+        padded.append(old.size() - padded.size(), '\n');
+    bool ok = WriteAllAt0(h.Get(), padded) && ::FlushFileBuffers(h.Get());
+    ok = ok && SetLength(h.Get(), data.size()) && ::FlushFileBuffers(h.Get());
+    if (!ok) {
+        LARGE_INTEGER size{};
+        std::string back = old;
+        if (::GetFileSizeEx(h.Get(), &size) && back.size() < static_cast<size_t>(size.QuadPart))
+            back.append(static_cast<size_t>(size.QuadPart) - back.size(), '\n');
+        if (WriteAllAt0(h.Get(), back) && ::FlushFileBuffers(h.Get()) && SetLength(h.Get(), old.size()))
+            ::FlushFileBuffers(h.Get());
+    }
+    return h.Close() && ok;
+}
+
+// A settings file reached through a symbolic link is written where the link points, so the link
+// survives the replace.
+std::string WriteTarget(const std::string& fileName) {
+    std::error_code ec;
+    const std::filesystem::path path(ToWide(fileName));
+    if (std::filesystem::is_symlink(path, ec)) {
+        auto real = std::filesystem::canonical(path, ec);
+        if (!ec)
+            return FromWide(real.wstring());
+    }
+    return fileName;
+}
+
+std::string FullPath(const std::string& path) {
+    const std::wstring wide = ToWide(path);
+    const DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::wstring full(n, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    if (written == 0 || written >= n)
+        return path;
+    full.resize(written);
+    return FromWide(full);
+}
+
+#else
+LoadResult ReadAll(const std::string& path, std::string& data) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return LoadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return LoadResult::Ok;
+}
+
+struct FileState {
+    bool exists = false;
+    struct stat st {};
+};
+
+// False when the file may not be written: it is there but no regular file, or not writable.
+bool Inspect(const std::string& target, FileState& state) {
+    state.exists = ::stat(target.c_str(), &state.st) == 0;
+    if (!state.exists)
+        return errno == ENOENT;
+    // The write bits are checked too: the rename would otherwise replace a read-only file, and
+    // root passes every access check.
+    return S_ISREG(state.st.st_mode) && (state.st.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0;
+}
+
+std::string FullPath(const std::string& path) {
+    std::error_code ec;
+    auto full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
 bool WriteAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -196,10 +427,11 @@ bool WriteAll(int fd, const std::string& data) {
 }
 
 // Writes a sibling file and renames it over `target`, so a crash or a full disk leaves either the
-// old file or the new one, never a torn one. `old` (when the file exists) gives the mode to keep.
+// old file or the new one, never a torn one. The existing file's mode is kept.
 // `folderRefused` tells when the folder would not take the sibling file.
-bool ReplaceFile(const std::string& target, const std::string& data, const struct stat* old,
+bool ReplaceFile(const std::string& target, const std::string& data, const FileState& state,
                  bool& folderRefused) {
+    const struct stat* old = state.exists ? &state.st : nullptr;
     folderRefused = false;
     std::string tmp;
     int fd = -1;
@@ -288,6 +520,8 @@ std::string WriteTarget(const std::string& fileName) {
     return fileName;
 }
 
+#endif
+
 bool IsDigits(std::string_view s, bool hex) {
     if (s.empty())
         return false;
@@ -331,25 +565,18 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     const std::string target = WriteTarget(m_fileName);
     IniText text;
-    struct stat st {};
-    bool exists = ::stat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
+    FileState state;
+    if (!Inspect(target, state))
         RaiseWriteError();
-    if (exists) {
-        // The write bits are checked too: the rename would otherwise replace a read-only file, and
-        // root passes every access check.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-            RaiseWriteError();
-        // Never rewrite a file whose present content could not be read: that would drop it.
-        if (Load(target, text) != LoadResult::Ok)
-            RaiseWriteError();
-    }
-    const std::string before = exists ? text.Join() : std::string();
+    // Never rewrite a file whose present content could not be read: that would drop it.
+    if (state.exists && Load(target, text) != LoadResult::Ok)
+        RaiseWriteError();
+    const std::string before = state.exists ? text.Join() : std::string();
     Put(text, section, key, Quoted(value));
     bool folderRefused = false;
-    if (ReplaceFile(target, text.Join(), exists ? &st : nullptr, folderRefused))
+    if (ReplaceFile(target, text.Join(), state, folderRefused))
         return;
-    if (!(exists && folderRefused && RewriteInPlace(target, text.Join(), before)))
+    if (!(state.exists && folderRefused && RewriteInPlace(target, text.Join(), before)))
         RaiseWriteError();
 }
 
@@ -362,7 +589,5 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 void TIniFile::RaiseWriteError() const {
-    std::error_code ec;
-    auto full = std::filesystem::absolute(m_fileName, ec);
-    throw Exception("Unable to write to " + (ec ? m_fileName : full.lexically_normal().string()));
+    throw Exception("Unable to write to " + FullPath(m_fileName));
 }

@@ -8,14 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef _WIN32
 // Permission checks do not bind root, so the cases that need them drop to "nobody" while the
 // file is written.
 class AsOtherUser {
@@ -32,18 +39,29 @@ public:
 private:
     bool m_wasRoot;
 };
+#endif
+
+// A new folder of its own for each case.
+fs::path NewTestFolder() {
+    static std::mt19937_64 random{std::random_device{}()};
+    for (;;) {
+        fs::path dir = fs::temp_directory_path() / ("initest." + std::to_string(random() % 1000000000));
+        if (fs::create_directory(dir))
+            return dir;
+    }
+}
 
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "initest.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
+        m_dir = NewTestFolder();
         fs::permissions(m_dir, fs::perms(0755)); // traversable by the other user
         m_path = (m_dir / "Test.INI").string();
     }
     void TearDown() override {
         fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
+        if (fs::exists(m_path))
+            fs::permissions(m_path, fs::perms::owner_write, fs::perm_options::add);
         fs::remove_all(m_dir);
     }
 
@@ -51,6 +69,13 @@ protected:
     std::string Content() const { return ReadTextFile(m_path); }
     size_t FilesInFolder() const {
         return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
+    }
+    // The folder's file names, for the message of a failed count.
+    std::string Names() const {
+        std::string names;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names += e.path().filename().string() + " ";
+        return names;
     }
     // Runs a write and expects the documented failure with no temporary file left behind.
     void ExpectWriteRefused() {
@@ -61,7 +86,7 @@ protected:
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), "Unable to write to " + m_path);
         }
-        EXPECT_EQ(FilesInFolder(), 1u) << "a temporary file was left behind";
+        EXPECT_EQ(FilesInFolder(), 1u) << "a temporary file was left behind: " << Names();
     }
 
     fs::path m_dir;
@@ -308,12 +333,14 @@ TEST_F(IniFileTest, ExampleFileReadsAndWritesBackUnchanged) {
     EXPECT_EQ(Content(), kExample);
 }
 
+#ifndef _WIN32
+// Modes, owners and symbolic links as POSIX has them.
 TEST_F(IniFileTest, ReplacingKeepsModeAndLeavesNoTemporary) {
     Put("[S]\nK=1\n");
     fs::permissions(m_path, fs::perms(0640));
     TIniFile(m_path).WriteString("S", "K", "2");
     EXPECT_EQ(fs::status(m_path).permissions(), fs::perms(0640));
-    EXPECT_EQ(FilesInFolder(), 1u);
+    EXPECT_EQ(FilesInFolder(), 1u) << Names();
 }
 
 TEST_F(IniFileTest, WritesThroughASymbolicLink) {
@@ -325,6 +352,69 @@ TEST_F(IniFileTest, WritesThroughASymbolicLink) {
     EXPECT_EQ(TIniFile(real).ReadString("S", "K", ""), "2");
 }
 
+#endif
+
+// Another program reading the settings file while it is written sees a whole text, the old one or
+// the new one, and the file ends up with the new one.
+TEST_F(IniFileTest, ReplaceWhileAnotherHandleReads) {
+    Put("[S]\nK=1\n");
+    std::ifstream reader(m_path, std::ios::binary);
+    ASSERT_TRUE(reader);
+    TIniFile(m_path).WriteString("S", "K", "2");
+    EXPECT_EQ(Content(), "[S]\nK=2\n");
+    EXPECT_EQ(FilesInFolder(), 1u) << Names();
+    const std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(seen == "[S]\nK=1\n" || seen == "[S]\nK=2\n") << seen;
+}
+
+#ifdef _WIN32
+// On Windows a reader decides what others may do with the file meanwhile, and no file that is open
+// can be renamed over, whatever its reader shares. A reader that lets others write has the file
+// rewritten in place; one that does not makes the write fail, with the file untouched and no
+// temporary file left.
+struct ShareCase {
+    const char* Name;
+    DWORD Share;
+    bool Written;
+};
+
+class IniFileShareTest : public IniFileTest, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(IniFileShareTest, WriteWhileOpenForReading) {
+    const ShareCase& c = GetParam();
+    Put("[MainFrm]\nTop=1\nLeft=2\n");
+    struct Reader {
+        HANDLE h;
+        ~Reader() {
+            if (h != INVALID_HANDLE_VALUE)
+                ::CloseHandle(h);
+        }
+    } reader{::CreateFileA(m_path.c_str(), GENERIC_READ, c.Share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr)};
+    ASSERT_NE(reader.h, INVALID_HANDLE_VALUE);
+    if (c.Written) {
+        TIniFile(m_path).WriteString("MainFrm", "Top", "12345");
+        EXPECT_EQ(Content(), "[MainFrm]\nTop=12345\nLeft=2\n");
+        EXPECT_EQ(FilesInFolder(), 1u) << Names();
+    } else {
+        ExpectWriteRefused();
+        EXPECT_EQ(Content(), "[MainFrm]\nTop=1\nLeft=2\n");
+    }
+    char buf[64];
+    DWORD n = 0;
+    EXPECT_TRUE(::ReadFile(reader.h, buf, sizeof buf, &n, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniFileShareTest,
+    ::testing::Values(ShareCase{"SharesEverything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                true},
+                      ShareCase{"SharesWriting", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+                      ShareCase{"SharesDeletingOnly", FILE_SHARE_READ | FILE_SHARE_DELETE, false},
+                      ShareCase{"SharesReadingOnly", FILE_SHARE_READ, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+#endif
+
 // ---- writes that cannot be done ----
 
 TEST_F(IniFileTest, ReadOnlyFileIsRefused) {
@@ -334,6 +424,8 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefused) {
     EXPECT_EQ(Content(), "[MainFrm]\nTop=1\n");
 }
 
+#ifndef _WIN32
+// Folder modes, another user and file size limits as POSIX has them.
 TEST_F(IniFileTest, ReadOnlyFileInReadOnlyFolderIsRefused) {
     Put("[MainFrm]\nTop=1\n");
     fs::permissions(m_path, fs::perms(0444));
@@ -367,7 +459,7 @@ TEST_P(IniFileInPlaceTest, WritableFileInReadOnlyFolderIsRewrittenInPlace) {
         TIniFile(m_path).WriteString("MainFrm", c.Key, c.Value);
     }
     EXPECT_EQ(Content(), c.After);
-    EXPECT_EQ(FilesInFolder(), 1u);
+    EXPECT_EQ(FilesInFolder(), 1u) << Names();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniFileInPlaceTest,
@@ -438,8 +530,10 @@ TEST_F(IniFileTest, DiskFullMidWriteKeepsPreviousFile) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(raised);
     EXPECT_EQ(Content(), before);
-    EXPECT_EQ(FilesInFolder(), 1u);
+    EXPECT_EQ(FilesInFolder(), 1u) << Names();
 }
+
+#endif
 
 TEST_F(IniFileTest, ErrorNamesTheFullPath) {
     const fs::path cwd = fs::current_path();
@@ -451,7 +545,7 @@ TEST_F(IniFileTest, ErrorNamesTheFullPath) {
         message = e.Message();
     }
     fs::current_path(cwd);
-    EXPECT_EQ(message, "Unable to write to " + (m_dir / "no/such/Test.INI").string());
+    EXPECT_EQ(message, "Unable to write to " + (m_dir / "no" / "such" / "Test.INI").string());
 }
 
 } // namespace
