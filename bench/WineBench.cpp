@@ -331,7 +331,7 @@ void TWineBench::MeasureQuickSearch(TWineDataModule& dm) {
     const TField* searched[] = {dm.WinesCDSWINE, dm.WinesCDSVINEYARD, dm.WinesCDSNOTES, dm.WinesCDSREGION,
                                 dm.WinesCDSSUPPLIER};
     for (const TField* field : searched)
-        found = found || TextContains(present, field->AsString());
+        found = found || TextsContain(field->AsString(), present);
     Check(found, "the quick search for '" + present + "' made a wine current that does not contain it");
     cds.First();
     TPairedTimes times;
