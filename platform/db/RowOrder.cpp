@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 // A sort hint packs the start of the first key into an entry so that comparing hints compares keys
 // as the order does. A text key: its first 11 bytes, padded with blanks, big-endian; `hint` holds
@@ -82,6 +86,12 @@ void TRowOrder::Sort(std::vector<Field> fields, const std::vector<int32_t>& slot
     for (size_t slot = 0; slot < m_rows.Size(); ++slot)
         Rekey(static_cast<int32_t>(slot));
     m_keyBlock = std::vector<char>();
+}
+
+void ReleaseFreedHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 std::vector<int32_t> TRowOrder::Slots() const {
