@@ -168,6 +168,8 @@ void TClientDataSet::SetActive(bool value) {
     for (size_t i = 0; i < slots.size(); ++i)
         slots[i] = static_cast<int32_t>(i);
     d.visible.order.Sort(OrderFields(indexFields), slots);
+    slots = std::vector<int32_t>();
+    ReleaseFreedHeap();
     d.visible.Refilter(m_filtered);
     ToFirst();
     m_modified = false;
@@ -192,6 +194,7 @@ void TClientDataSet::SetIndexFieldNames(const std::string& names) {
     m_indexFieldNames = names;
     // Stable, so rows with equal keys keep the order they had.
     d.visible.order.Sort(OrderFields(fields), d.visible.order.Slots());
+    ReleaseFreedHeap();
     d.visible.Refilter(m_filtered);
     SettleOn(current, 0);
     NotifyDataSetChanged();

@@ -35,9 +35,10 @@ struct TClientDataSet::Impl {
     std::vector<TDeltaField> deltaFields;
 
     void Clear() {
+        // The log's old rows may lie in the rows' arena.
+        log.Clear();
         rows.Clear();
         visible.Clear();
-        log.Clear();
         buffer.SetSlot(-1);
         deltaFields = std::vector<TDeltaField>();
     }

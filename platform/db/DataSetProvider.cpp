@@ -143,7 +143,11 @@ uint64_t FieldsHash(const std::vector<TDeltaField>& fields) {
 }
 } // namespace
 
-TDataSetProvider::TDataSetProvider() = default;
+TDataSetProvider::TDataSetProvider() {
+    m_savepoint.Sql = std::string("SAVEPOINT ") + kSavepoint;
+    m_releaseSavepoint.Sql = std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY";
+    m_rollbackToSavepoint.Sql = std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint;
+}
 TDataSetProvider::~TDataSetProvider() = default;
 
 void TDataSetProvider::GetRecords(TPacketSink& sink) {
@@ -246,7 +250,6 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
     const bool ownTransaction = !transaction.InTransaction();
     if (ownTransaction)
         transaction.StartTransaction();
-    FbAttachment& att = DataSet->Database->Attachment();
     FbTransaction& tra = transaction.Handle();
 
     std::vector<TApplyResult> results(delta.size());
@@ -268,14 +271,14 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
         // with exactly one row changed, or with none and the change refused.
         const bool guarded = rec.Kind != TUpdateKind::ukInsert;
         if (guarded)
-            att.Execute(tra, std::string("SAVEPOINT ") + kSavepoint);
+            Prepare(m_savepoint).Execute(tra);
         try {
             FbStatement& stmt = Prepare(plan->Change);
             Bind(stmt, plan->Change.Params, fields, rec, tra);
             uint64_t touched = stmt.Execute(tra);
             if (guarded && touched > 1) {
                 // Rows alike in every compared column: undo, and change just one of them.
-                att.Execute(tra, std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+                Prepare(m_rollbackToSavepoint).Execute(tra);
                 touched = ChangeOneAlike(*plan, fields, rec);
             }
             if (touched == 1)
@@ -287,9 +290,9 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
         }
         if (guarded) {
             if (results[r].Applied)
-                att.Execute(tra, std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY");
+                Prepare(m_releaseSavepoint).Execute(tra);
             else
-                att.Execute(tra, std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+                Prepare(m_rollbackToSavepoint).Execute(tra);
         }
         wrote = wrote || results[r].Applied;
     }

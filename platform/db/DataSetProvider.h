@@ -51,4 +51,9 @@ private:
 
     uint64_t m_planFieldsHash = 0;                  ///< of the fields the plans were made for
     std::unordered_map<std::string, TPlan> m_plans; ///< by ShapeOf the change
+    /// The savepoint around each update or delete, prepared once: made afresh per change, these
+    /// statements cost more than the change itself on an indexed table.
+    TStatement m_savepoint;
+    TStatement m_releaseSavepoint;
+    TStatement m_rollbackToSavepoint;
 };

@@ -54,13 +54,15 @@ void TPacketReader::Columns(const std::vector<TColumnInfo>& columns) {
 void TPacketReader::Row(const TColumnValue* values) {
     if (!m_bound)
         m_fail("Missing data provider or data packet");
-    m_rows.rows.push_back(m_rows.codec.Encode([&](int field) {
-        const TColumnValue& c = values[m_columnOf[static_cast<size_t>(field)]];
-        TRowValue v{c.IsNull, c.Text, c.Days};
-        if (m_dropBlanks[static_cast<size_t>(field)])
-            v.text = DropTrailingBlanks(v.text);
-        return v;
-    }));
+    m_rows.rows.push_back(m_rows.codec.Encode(
+        [&](int field) {
+            const TColumnValue& c = values[m_columnOf[static_cast<size_t>(field)]];
+            TRowValue v{c.IsNull, c.Text, c.Days};
+            if (m_dropBlanks[static_cast<size_t>(field)])
+                v.text = DropTrailingBlanks(v.text);
+            return v;
+        },
+        &m_rows.arena));
     if (RowAdded)
         RowAdded(static_cast<int32_t>(m_rows.Size() - 1));
 }

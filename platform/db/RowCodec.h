@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,8 +39,53 @@ int ComparePadded(std::string_view a, std::string_view b);
 /// NULL sorts before every value; dates by day, texts as ComparePadded.
 int CompareRowValues(bool isDate, const TRowValue& a, const TRowValue& b);
 
-/// A row's bytes in one allocation; nullptr for a row that is gone.
-using TRowBytes = std::unique_ptr<unsigned char[]>;
+/// Frees a row of its own allocation; a row in a TRowArena stays until the arena goes. The byte
+/// before a row's first says which it is.
+struct TRowRelease {
+    static constexpr unsigned char kOwnAllocation = 1;
+    static constexpr unsigned char kInArena = 0;
+    void operator()(unsigned char* row) const {
+        if (row && row[-1] == kOwnAllocation)
+            delete[](row - 1);
+    }
+};
+
+/// A row's bytes; nullptr for a row that is gone.
+using TRowBytes = std::unique_ptr<unsigned char[], TRowRelease>;
+
+/// The rows of a load, packed one after the other in large blocks: a row of its own allocation
+/// costs the allocator's header and rounding (about 16 bytes) and lands wherever the heap has room,
+/// while a load's rows, read by every filter and search, are best side by side.
+class TRowArena {
+public:
+    /// Room for `size` bytes, which live until Clear.
+    unsigned char* Allocate(size_t size) {
+        if (m_capacity - m_used < size) {
+            // Blocks grow with the rows, so that the unused end of the last one stays a small
+            // part of the whole, however few rows a table has.
+            m_capacity = std::max(std::clamp(m_total / 8, kMinBlockBytes, kMaxBlockBytes), size);
+            m_blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(m_capacity));
+            m_total += m_capacity;
+            m_used = 0;
+        }
+        unsigned char* p = m_blocks.back().get() + m_used;
+        m_used += size;
+        return p;
+    }
+    /// Frees every block: no row of them may be held anywhere after.
+    void Clear() {
+        m_blocks = std::vector<std::unique_ptr<unsigned char[]>>();
+        m_used = m_capacity = m_total = 0;
+    }
+
+private:
+    static constexpr size_t kMinBlockBytes = 4 * 1024;
+    static constexpr size_t kMaxBlockBytes = 1024 * 1024;
+    std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
+    size_t m_used = 0;     ///< of the last block
+    size_t m_capacity = 0; ///< of the last block
+    size_t m_total = 0;    ///< of all blocks
+};
 
 /// The compact form of a row: per field, a varint of (byte length + 1), 0 meaning NULL, then the
 /// bytes; a date is the 4 bytes of its day number. Pad blanks are never stored, so a row costs
@@ -53,8 +99,9 @@ public:
     int FieldCount() const { return static_cast<int>(m_isDate.size()); }
     bool IsDate(int field) const { return m_isDate[static_cast<size_t>(field)]; }
 
-    /// Encodes the values `get(field)` gives for each field in turn (called twice per field).
-    template <class GetValue> TRowBytes Encode(GetValue get) const {
+    /// Encodes the values `get(field)` gives for each field in turn (called twice per field), in
+    /// `arena` or, without one, in an allocation of its own.
+    template <class GetValue> TRowBytes Encode(GetValue get, TRowArena* arena = nullptr) const {
         size_t size = 0;
         for (int f = 0; f < FieldCount(); ++f) {
             const TRowValue v = get(f);
@@ -65,7 +112,10 @@ public:
             else
                 size += VarintSize(v.text.size() + 1) + v.text.size();
         }
-        TRowBytes row = std::make_unique_for_overwrite<unsigned char[]>(size ? size : 1);
+        const size_t withTag = 1 + (size ? size : 1);
+        unsigned char* start = arena ? arena->Allocate(withTag) : new unsigned char[withTag];
+        start[0] = arena ? TRowRelease::kInArena : TRowRelease::kOwnAllocation;
+        TRowBytes row(start + 1);
         unsigned char* p = row.get();
         for (int f = 0; f < FieldCount(); ++f) {
             const TRowValue v = get(f);

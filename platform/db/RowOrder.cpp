@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 // A sort hint packs the start of the first key into an entry so that comparing hints compares keys
 // as the order does. A text key: its first 11 bytes, padded with blanks, big-endian; `hint` holds
@@ -84,6 +88,12 @@ void TRowOrder::Sort(std::vector<Field> fields, const std::vector<int32_t>& slot
     m_keyBlock = std::vector<char>();
 }
 
+void ReleaseFreedHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 std::vector<int32_t> TRowOrder::Slots() const {
     std::vector<int32_t> slots;
     slots.reserve(m_order.size());
@@ -145,13 +155,13 @@ int TRowOrder::Compare(int32_t a, int32_t b) const {
 int TRowOrder::Find(const TSlotSequence& seq, int32_t slot) const {
     const Entry entry = Placed(slot);
     const EntryLess less = Less();
-    for (size_t pos = seq.LowerBound(entry, less); pos < seq.size(); ++pos) {
-        const Entry& at = seq.At(pos);
-        if (at.slot == slot)
+    // Rows with equal keys (a name a journal holds thousands of times) lie in a run in no order of
+    // their slots: the run's ends are found by key, and the run itself by slot alone, as comparing
+    // keys along it would cost a key comparison per row of the run.
+    const size_t end = seq.UpperBound(entry, less);
+    for (size_t pos = seq.LowerBound(entry, less); pos < end; ++pos)
+        if (seq.At(pos).slot == slot)
             return static_cast<int>(pos);
-        if (less(entry, at))
-            break;
-    }
     return -1;
 }
 

@@ -77,3 +77,7 @@ private:
     std::vector<Key> m_keys; ///< [slot * fields + i]
     std::vector<char> m_keyBlock;
 };
+
+/// Hands the pages of freed heap blocks back to the system. A load and a sort free their
+/// temporaries among the rows, and the holes they leave would otherwise stay resident.
+void ReleaseFreedHeap();

@@ -11,12 +11,18 @@ class TRowTable {
 public:
     TRowCodec codec;
     std::vector<TRowBytes> rows;
+    /// Where a load puts its rows.
+    TRowArena arena;
 
     size_t Size() const { return rows.size(); }
     bool Live(int32_t slot) const { return rows[static_cast<size_t>(slot)] != nullptr; }
     const unsigned char* Bytes(int32_t slot) const { return rows[static_cast<size_t>(slot)].get(); }
     TRowValue Get(int32_t slot, int field) const { return codec.Value(Bytes(slot), field); }
 
-    /// Empties the table and gives its memory back.
-    void Clear() { rows = std::vector<TRowBytes>(); }
+    /// Empties the table and gives its memory back. Rows taken out of the table (a change log's
+    /// old rows) must be gone first: a loaded one lies in the arena.
+    void Clear() {
+        rows = std::vector<TRowBytes>();
+        arena.Clear();
+    }
 };

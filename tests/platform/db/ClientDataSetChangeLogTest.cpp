@@ -147,4 +147,22 @@ TEST_F(CacheTest, AFailedApplyKeepsTheLogAndTheCache) {
     EXPECT_EQ(provider.delta, std::vector<std::string>{"modify 1|a|~|~ > 1|b|~|~"});
 }
 
+// The log keeps the loaded values of changed rows, which lie among the loaded rows: closing with
+// changes pending must let go of both, and a reopening reads the provider's rows afresh.
+TEST_F(CacheTest, ClosingWithChangesPendingDropsThemAndReopeningLoadsAfresh) {
+    Open({R("1", T("a"), D(kAug19th2008), T("memo")), R("2", T("c")), R("3", T("e"))});
+    Rename(*this, "1", "x");
+    Go("2");
+    cds.Delete();
+    AppendRow(*this, "4", "g");
+    ASSERT_EQ(cds.ChangeCount(), 3);
+    cds.Close();
+    Open({R("1", T("a"), D(kAug19th2008), T("memo")), R("2", T("c")), R("3", T("e"))});
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(Codes(), "1,2,3");
+    Go("1");
+    EXPECT_EQ(Trim(name->AsString()), "a");
+    EXPECT_EQ(note->AsString(), "memo");
+}
+
 } // namespace
