@@ -3,8 +3,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/FbClient.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <firebird/Interface.h>
+#include <iostream>
 #include <random>
 #include <vector>
 
@@ -162,4 +165,11 @@ void FbServices::Restore(const std::string& backupFile, const std::string& datab
 
 void FbShutdownEngine(FbClient& client) {
     Call(client, [&](ThrowStatusWrapper* st) { client.Provider->shutdown(st, 0, fb_shutrsn_app_stopped); });
+}
+
+void FbExitAfterServices(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
