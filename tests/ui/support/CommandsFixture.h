@@ -72,13 +72,6 @@ protected:
     TClientDataSet& Cds() { return WineDataModule->WinesCDS; }
     std::string CurrentName() { return Trim(Cds().FieldByName("Wine")->AsString()); }
     int CurrentGridRow() { return MainFrm->WinesDBGrid->currentIndex().row(); }
-    std::vector<std::string> GridNames() {
-        auto* model = MainFrm->WinesDBGrid->model();
-        std::vector<std::string> names;
-        for (int row = 0; row < model->rowCount(); ++row)
-            names.push_back(Trim(model->data(model->index(row, 0)).toString().toStdString()));
-        return names;
-    }
     void SelectGridRow(int row) {
         MainFrm->WinesDBGrid->setCurrentIndex(MainFrm->WinesDBGrid->model()->index(row, 0));
         StartedProgram::ProcessEvents();
