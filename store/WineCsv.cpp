@@ -108,40 +108,6 @@ std::optional<int> ParseIsoDate(std::string_view text) {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
-size_t Utf8SequenceAt(std::string_view s, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80)
-        return 1;
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-        len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0)
-            lo = 0xA0; // no overlong forms
-        if (c == 0xED)
-            hi = 0x9F; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        if (c == 0xF4)
-            hi = 0x8F;
-    } else
-        return 0;
-    if (i + len > s.size())
-        return 0;
-    if (byte(i + 1) < lo || byte(i + 1) > hi)
-        return 0;
-    for (size_t k = 2; k < len; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
-    return len;
-}
-
 void AppendUtf8(std::string& out, unsigned code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -156,16 +122,6 @@ void AppendUtf8(std::string& out, unsigned code) {
 }
 
 } // namespace
-
-bool IsValidUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const size_t len = Utf8SequenceAt(text, i);
-        if (len == 0)
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 std::string Windows1252ToUtf8(std::string_view text) {
     // 0x80-0x9F; the rest of the code page is Latin-1, the same numbers as Unicode.
@@ -183,11 +139,9 @@ std::string Windows1252ToUtf8(std::string_view text) {
 }
 
 bool CutToWidth(std::string& text, size_t width) {
-    if (text.size() <= width)
+    const size_t kept = CutToBytes(text, width).size();
+    if (kept == text.size())
         return false;
-    if (IsValidUtf8(text))
-        while (width > 0 && (static_cast<unsigned char>(text[width]) & 0xC0) == 0x80)
-            --width;
-    text.resize(width);
+    text.resize(kept);
     return true;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // CSV as RFC 4180 describes it, and the text helpers the wine import and export share: dates as
-// YYYY-MM-DD, UTF-8 checks, Windows-1252 conversion and cutting a text to a byte width.
+// YYYY-MM-DD, Windows-1252 conversion and cutting a text to a byte width.
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/SysUtils.h"
 
 #include <cstddef>
 #include <optional>
@@ -61,8 +62,6 @@ std::string FormatIsoDate(int days);
 /// Days since 30 December 1899 of a "YYYY-MM-DD" text naming a real day; nullopt otherwise.
 std::optional<int> ParseIsoDate(std::string_view text);
 
-/// True when `text` is well-formed UTF-8 (plain ASCII included).
-bool IsValidUtf8(std::string_view text);
 /// The UTF-8 form of a Windows-1252 text (the five bytes the code page leaves unassigned are kept
 /// as the C1 control characters of the same number, as Windows itself maps them).
 std::string Windows1252ToUtf8(std::string_view text);

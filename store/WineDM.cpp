@@ -303,3 +303,40 @@ void TWineDataModule::FilterByType(TWineType wineType) {
     }
     WinesCDS.SetFiltered(true);
 }
+
+TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImportProgress& progress) {
+    SaveNotes();
+    FbAttachment& att = WinesIBDatabase.Attachment();
+    FbTransaction& tra = WinesIBTransaction.Handle();
+    // The import joins the run's transaction, as every change of the window does, under a savepoint
+    // that undoes all of it when anything fails or the user cancels.
+    att.Execute(tra, "SAVEPOINT WINE_IMPORT");
+    TImportSummary summary;
+    try {
+        summary = ::ImportWines(att, tra, file, progress);
+        att.Execute(tra, "RELEASE SAVEPOINT WINE_IMPORT");
+    } catch (...) {
+        try {
+            att.Execute(tra, "ROLLBACK TO SAVEPOINT WINE_IMPORT");
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    // Durable at once, as every save of the window is: a crash later loses none of it.
+    tra.CommitRetaining();
+    ReloadError.clear();
+    try {
+        // The cache reads every row again in the same transaction: the new wines take their places
+        // by name, and the type filter in force stays.
+        WinesCDS.Close();
+        WinesCDS.Open();
+    } catch (const std::exception& e) {
+        ReloadError = e.what();
+    }
+    return summary;
+}
+
+uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat format) {
+    SaveNotes();
+    return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file);
+}

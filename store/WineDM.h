@@ -7,6 +7,8 @@
 #include "platform/db/Fields.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTable.h"
+#include "store/WineExport.h"
+#include "store/WineImport.h"
 
 #include <cstdint>
 #include <functional>
@@ -109,6 +111,18 @@ private:
     std::string m_password;
     bool m_loginRefused = false;
     bool m_loadAbandoned = false;
+
+public:
+    /// Imports the wines of a CSV file into the open journal inside the run's transaction, all or
+    /// nothing: a notes edit still pending is saved first, and a savepoint undoes the whole import
+    /// when it fails or `progress` cancels it (EImportCancelled), which raises. Durable once it
+    /// returns; the cache then reads every row again (the type filter in force stays), and when
+    /// that fails ReloadError says why.
+    TImportSummary ImportWines(const std::string& file, const TImportProgress& progress);
+    /// Why the cache could not read the rows again after the last import; empty when it could.
+    std::string ReloadError;
+    /// Writes every wine of the journal to `file`, a notes edit still pending included; the count.
+    uint64_t ExportWines(const std::string& file, TExportFormat format);
 };
 
 /// The program-wide data module, created at start-up.

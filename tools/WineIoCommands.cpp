@@ -95,6 +95,10 @@ int Import(const std::string& journal, const std::string& file) {
     return 0;
 }
 
+// Set once the embedded engine has been shut down after a services action: nothing of it is
+// left to write, and the process may end without the exit handlers.
+bool g_engineDown = false;
+
 // Runs `action` on the embedded services manager. The engine's service threads outlive a detached
 // service and crash the process when the engine unloads at exit; shutting the engine down while
 // the service is still attached makes it wait for them.
@@ -104,6 +108,7 @@ template <class F> void WithServices(F&& action) {
         ~TShutdown() {
             try {
                 FbShutdownEngine(Client());
+                g_engineDown = true;
             } catch (const std::exception&) {
             }
         }
@@ -112,9 +117,12 @@ template <class F> void WithServices(F&& action) {
 }
 
 int Backup(const std::string& journal, const std::string& file) {
-    WithServices([&](FbServices& services) {
-        services.Backup(DatabasePath(journal), std::filesystem::absolute(file).string());
-    });
+    const std::string target = std::filesystem::absolute(file).string();
+    WithServices([&](FbServices& services) { services.Backup(DatabasePath(journal), target); });
+    // The service has ended without an error; the file it leaves must be there too.
+    std::error_code ec;
+    if (std::filesystem::file_size(target, ec) == 0 || ec)
+        throw EIBError("the backup " + file + " was not written");
     std::cout << "Backed up " << journal << " to " << file << ".\n";
     return 0;
 }
@@ -180,5 +188,8 @@ int RunIoCommand(const std::vector<std::string>& args) {
     } catch (const std::exception& e) {
         std::cerr << "winedb: " << e.what() << '\n';
     }
+    // Backup and restore are complete and checked, or have failed, by now.
+    if (g_engineDown)
+        FbExitAfterServices(status);
     return status;
 }

@@ -1,7 +1,6 @@
 #include "ui/WineTransfer.h"
 
 #include "platform/core/Exceptions.h"
-#include "platform/db/FbClient.h"
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
 #include "platform/forms/Dialogs.h"
@@ -82,12 +81,10 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
     if (suffix.isEmpty())
         file += html ? ".html" : ".csv";
     try {
-        // A notes edit still in the memo belongs in the file too.
-        WineDataModule->SaveNotes();
-        TWineDataModule& dm = *WineDataModule;
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const uint64_t count = ExportWines(dm.WinesIBDatabase.Attachment(), dm.WinesIBTransaction.Handle(),
-                                           html ? TExportFormat::efHtml : TExportFormat::efCsv, file);
+        // A notes edit still in the memo belongs in the file too.
+        const uint64_t count =
+            WineDataModule->ExportWines(file, html ? TExportFormat::efHtml : TExportFormat::efCsv);
         QGuiApplication::restoreOverrideCursor();
         ShowMessage("Exported " + std::to_string(count) + (count == 1 ? " wine" : " wines") + " to " + file +
                     ".");
@@ -102,7 +99,6 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
     int filter = 0;
     if (!ChooseFile(m_form, false, file, filter))
         return;
-    TWineDataModule& dm = *WineDataModule;
     QProgressDialog progress(
         QString("Importing wines from %1...").arg(QFileInfo(QString::fromLocal8Bit(file)).fileName()),
         "Cancel", 0, 1000, m_form);
@@ -118,44 +114,19 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
         return !progress.wasCanceled();
     };
 
-    // The import joins the run's transaction, as every change of the window does, under a savepoint
-    // that undoes all of it when anything fails or the user cancels.
     TImportSummary summary;
-    bool savepoint = false;
     try {
-        WineDataModule->SaveNotes();
-        FbAttachment& att = dm.WinesIBDatabase.Attachment();
-        FbTransaction& tra = dm.WinesIBTransaction.Handle();
-        att.Execute(tra, "SAVEPOINT WINE_IMPORT");
-        savepoint = true;
-        summary = ImportWines(att, tra, file, report);
-        att.Execute(tra, "RELEASE SAVEPOINT WINE_IMPORT");
-        savepoint = false;
-        // Durable at once, as every save of the window is: a crash later loses none of it.
-        tra.CommitRetaining();
+        summary = WineDataModule->ImportWines(file, report);
         progress.close();
     } catch (const std::exception& e) {
         progress.close();
-        if (savepoint) {
-            try {
-                dm.WinesIBDatabase.Attachment().Execute(dm.WinesIBTransaction.Handle(),
-                                                        "ROLLBACK TO SAVEPOINT WINE_IMPORT");
-            } catch (const std::exception&) {
-            }
-        }
         if (dynamic_cast<const EImportCancelled*>(&e))
             ShowMessage("Import cancelled: no wines imported.");
         else
             ShowMessage(std::string("Import Wines. ") + e.what() + "\nNo wines imported.");
         return;
     }
-    try {
-        // The cache reads every row again in the same transaction: the new wines take their
-        // places by name, and the type filter in force stays.
-        dm.WinesCDS.Close();
-        dm.WinesCDS.Open();
-    } catch (const std::exception& e) {
-        ShowMessage(std::string("Import Wines. The list could not be read again: ") + e.what());
-    }
+    if (!WineDataModule->ReloadError.empty())
+        ShowMessage("Import Wines. The list could not be read again: " + WineDataModule->ReloadError);
     ShowMessage(DescribeImport(summary));
 }

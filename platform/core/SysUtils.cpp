@@ -147,6 +147,8 @@ size_t Utf8SequenceAt(std::string_view s, size_t i) {
     return len;
 }
 
+} // namespace
+
 bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const size_t len = Utf8SequenceAt(s, i);
@@ -156,7 +158,6 @@ bool IsValidUtf8(std::string_view s) {
     }
     return true;
 }
-} // namespace
 
 std::string_view CutToBytes(std::string_view s, size_t maxBytes) {
     if (s.size() <= maxBytes)

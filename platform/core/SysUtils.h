@@ -23,6 +23,9 @@ void LowerCaseAsciiInPlace(std::string& s);
 /// Compares ignoring the case of A-Z.
 bool SameText(std::string_view a, std::string_view b);
 
+/// True when `s` is well-formed UTF-8 (plain ASCII included).
+bool IsValidUtf8(std::string_view s);
+
 /// The first `maxBytes` bytes of `s`; a text that is valid UTF-8 is cut before a character that
 /// would not fit whole instead, while any other text (8-bit code page bytes) is cut at the limit.
 std::string_view CutToBytes(std::string_view s, size_t maxBytes);

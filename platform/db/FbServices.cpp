@@ -2,9 +2,13 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/FbStatus.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <firebird/Interface.h>
+#include <iostream>
 #include <random>
 #include <vector>
 
@@ -12,47 +16,28 @@ using namespace Firebird;
 
 namespace {
 
-// Runs `f` with a throwing status; the client's error becomes EIBError with its own text.
-template <class F> auto Call(FbClient& client, F&& f) {
-    IStatus* raw = client.Master->getStatus();
-    ThrowStatusWrapper status(raw);
-    struct Dispose {
-        IStatus* s;
-        ~Dispose() { s->dispose(); }
-    } dispose{raw};
-    try {
-        return f(&status);
-    } catch (const FbException& e) {
-        char text[4096];
-        client.Util->formatStatus(text, sizeof text, e.getStatus());
-        const intptr_t* errors = e.getStatus()->getErrors();
-        const long code = (errors && errors[0] == isc_arg_gds) ? static_cast<long>(errors[1]) : 0;
-        throw EIBError(text, 0, code);
-    }
-}
-
 // A services parameter block built with the client's own builder.
 class TSpb {
 public:
     TSpb(FbClient& client, unsigned kind) : m_client(client) {
-        m_builder = Call(
-            client, [&](ThrowStatusWrapper* st) { return client.Util->getXpbBuilder(st, kind, nullptr, 0); });
+        m_builder.reset(FbCall(client, [&](ThrowStatusWrapper* st) {
+            return client.Util->getXpbBuilder(st, kind, nullptr, 0);
+        }));
     }
-    ~TSpb() { m_builder->dispose(); }
     TSpb& Tag(unsigned char tag) {
-        Call(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertTag(st, tag); });
+        FbCall(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertTag(st, tag); });
         return *this;
     }
     TSpb& String(unsigned char tag, const std::string& value) {
-        Call(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertString(st, tag, value.c_str()); });
+        FbCall(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertString(st, tag, value.c_str()); });
         return *this;
     }
     TSpb& Int(unsigned char tag, int value) {
-        Call(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertInt(st, tag, value); });
+        FbCall(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertInt(st, tag, value); });
         return *this;
     }
     std::vector<unsigned char> Bytes() {
-        return Call(m_client, [&](ThrowStatusWrapper* st) {
+        return FbCall(m_client, [&](ThrowStatusWrapper* st) {
             const unsigned char* buf = m_builder->getBuffer(st);
             return std::vector<unsigned char>(buf, buf + m_builder->getBufferLength(st));
         });
@@ -60,7 +45,7 @@ public:
 
 private:
     FbClient& m_client;
-    IXpbBuilder* m_builder;
+    FbDisposable<IXpbBuilder> m_builder;
 };
 
 } // namespace
@@ -75,22 +60,18 @@ FbServices::FbServices(FbClient& client, const std::string& server, const std::s
         spb.String(isc_spb_password, password);
     const std::vector<unsigned char> bytes = spb.Bytes();
     const std::string name = server.empty() ? "service_mgr" : server + ":service_mgr";
-    m_service = Call(client, [&](ThrowStatusWrapper* st) {
+    m_service = FbCall(client, [&](ThrowStatusWrapper* st) {
         return client.Provider->attachServiceManager(st, name.c_str(), static_cast<unsigned>(bytes.size()),
                                                      bytes.data());
     });
 }
 
 FbServices::~FbServices() {
-    try {
-        Call(m_client, [&](ThrowStatusWrapper* st) { m_service->detach(st); });
-    } catch (...) {
-        m_service->release();
-    }
+    FbEndQuietly(m_client, m_service, [](IService* service, CheckStatusWrapper* st) { service->detach(st); });
 }
 
 void FbServices::Run(const std::vector<unsigned char>& spb, const TOutputLine& verbose) {
-    Call(m_client, [&](ThrowStatusWrapper* st) {
+    FbCall(m_client, [&](ThrowStatusWrapper* st) {
         m_service->start(st, static_cast<unsigned>(spb.size()), spb.data());
     });
     // One line per query; an empty answer that is not "not ready yet" means the service ended.
@@ -98,7 +79,7 @@ void FbServices::Run(const std::vector<unsigned char>& spb, const TOutputLine& v
     const unsigned char items[] = {isc_info_svc_line};
     std::vector<unsigned char> buffer(16384);
     for (;;) {
-        Call(m_client, [&](ThrowStatusWrapper* st) {
+        FbCall(m_client, [&](ThrowStatusWrapper* st) {
             m_service->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buffer.size()),
                              buffer.data());
         });
@@ -161,5 +142,12 @@ void FbServices::Restore(const std::string& backupFile, const std::string& datab
 }
 
 void FbShutdownEngine(FbClient& client) {
-    Call(client, [&](ThrowStatusWrapper* st) { client.Provider->shutdown(st, 0, fb_shutrsn_app_stopped); });
+    FbCall(client, [&](ThrowStatusWrapper* st) { client.Provider->shutdown(st, 0, fb_shutrsn_app_stopped); });
+}
+
+void FbExitAfterServices(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -47,6 +47,12 @@ private:
 
 /// Ends every attachment of this process and waits for the embedded engine's threads. A process
 /// that used the services manager embedded calls it before it exits, while its FbServices is still
-/// attached: a detached service's thread may otherwise still run when the engine unloads at exit,
-/// which crashes the process (Firebird 3.0.11, fbsvcmgr itself included).
+/// attached: a detached service's thread may otherwise still run when the engine unloads at exit.
 void FbShutdownEngine(FbClient& client);
+
+/// Ends a process that used the embedded services manager with `code`, after FbShutdownEngine,
+/// without running the exit handlers: the client library's own handler unloads the engine while
+/// one of the engine's threads may still be on its way out of it, which crashes the process now
+/// and then (Firebird 3.0.11, fbsvcmgr too) after a backup or restore that went through. The
+/// engine has closed its files by then; the standard streams are flushed first.
+[[noreturn]] void FbExitAfterServices(int code);

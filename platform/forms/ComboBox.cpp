@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -60,4 +61,9 @@ void TComboBox::keyPressEvent(QKeyEvent* event) {
         event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
     if (formKey && !view()->isVisible())
         event->ignore();
+}
+
+bool TComboBox::event(QEvent* event) {
+    m_accessibleName.Update(this, event, Hint());
+    return QComboBox::event(event);
 }

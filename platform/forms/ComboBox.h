@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/AccessibleName.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/TextCodec.h"
 
@@ -26,8 +27,10 @@ public:
     TNotifyEvent OnChange;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    TAccessibleName m_accessibleName;
     TShownText m_shown;
 };

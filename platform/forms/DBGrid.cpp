@@ -4,6 +4,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/DBGridModel.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -152,4 +153,9 @@ void TDBGrid::changeEvent(QEvent* event) {
         UpdateRowHeight();
         ApplyDefaultWidths();
     }
+}
+
+bool TDBGrid::event(QEvent* event) {
+    m_accessibleName.Update(this, event, Hint());
+    return QTableView::event(event);
 }

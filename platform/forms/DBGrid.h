@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/AccessibleName.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/DBGridColumns.h"
 
@@ -37,11 +38,13 @@ public:
     static constexpr int kDefaultColWidth = 64;
 
 protected:
+    bool event(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    TAccessibleName m_accessibleName;
     void FollowDataSet(int row);
     void UserMovedTo(const QModelIndex& current);
     void ApplyDefaultWidths();

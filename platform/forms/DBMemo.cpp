@@ -6,6 +6,7 @@
 #include "platform/forms/Memo.h"
 #include "platform/forms/TextCodec.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 
 void TDBMemo::Link::ActiveChanged() {
@@ -159,4 +160,9 @@ void TDBMemo::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TDBMemo::event(QEvent* event) {
+    m_accessibleName.Update(this, event, Hint());
+    return QPlainTextEdit::event(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DataSource.h"
+#include "platform/forms/AccessibleName.h"
 #include "platform/forms/Control.h"
 
 #include <QPlainTextEdit>
@@ -33,9 +34,11 @@ public:
     void UpdateRecord();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    TAccessibleName m_accessibleName;
     class Link : public TDataLink {
     public:
         explicit Link(TDBMemo* memo) : m_memo(memo) {}

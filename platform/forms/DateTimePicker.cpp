@@ -69,3 +69,8 @@ void TDateTimePicker::SetDateTime(TDateTime value) {
     m_timeOfDay = std::fabs(value - DateOf(value));
     SetDate(value);
 }
+
+bool TDateTimePicker::event(QEvent* event) {
+    m_accessibleName.Update(this, event, Hint());
+    return QDateEdit::event(event);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/DateTime.h"
+#include "platform/forms/AccessibleName.h"
 #include "platform/forms/Control.h"
 
 #include <QDateEdit>
@@ -30,8 +31,10 @@ public:
     TNotifyEvent OnChange;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TAccessibleName m_accessibleName;
     double m_timeOfDay = 0; // fraction of a day
 };

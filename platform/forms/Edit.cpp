@@ -58,33 +58,6 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TEdit::event(QEvent* event) {
-    if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
-        NameFromSurroundings();
+    m_accessibleName.Update(this, event, Hint());
     return QLineEdit::event(event);
-}
-
-// A screen reader needs a name for an edit that a sighted user names by what stands next to it.
-void TEdit::NameFromSurroundings() {
-    if (!accessibleName().isEmpty() && accessibleName() != m_derivedName)
-        return; // given by the program
-    QString name = QString::fromLocal8Bit(Hint());
-    const QWidget* parent = parentWidget();
-    if (name.isEmpty() && parent) {
-        const QLabel* nearest = nullptr;
-        for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            const QRect r = label->geometry();
-            const bool sameRow = r.bottom() >= geometry().top() && r.top() <= geometry().bottom();
-            if (label->isVisibleTo(parent) && sameRow && r.right() <= geometry().left() &&
-                (!nearest || r.right() > nearest->geometry().right()))
-                nearest = label;
-        }
-        if (nearest)
-            name = nearest->text();
-    }
-    if (name.isEmpty())
-        if (const auto* group = qobject_cast<const QGroupBox*>(parent))
-            name = group->title();
-    name.remove(QLatin1Char('&'));
-    m_derivedName = name.trimmed();
-    setAccessibleName(m_derivedName);
 }

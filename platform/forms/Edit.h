@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/AccessibleName.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/TextCodec.h"
 
@@ -28,7 +29,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void NameFromSurroundings();
-    QString m_derivedName;
+    TAccessibleName m_accessibleName;
     TShownText m_shown;
 };

@@ -1,5 +1,6 @@
 #include "platform/forms/Memo.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), TControl(this) {
@@ -51,4 +52,9 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TMemo::event(QEvent* event) {
+    m_accessibleName.Update(this, event, Hint());
+    return QPlainTextEdit::event(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/AccessibleName.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/TextCodec.h"
 
@@ -29,9 +30,11 @@ public:
     static QString RawText(const QPlainTextEdit* edit);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    TAccessibleName m_accessibleName;
     TScrollStyle m_scrollBars = ssNone;
     bool m_wordWrap = true;
     bool m_wantReturns = true;

@@ -2,6 +2,7 @@
 
 // Whole small files, for tests that check what the program wrote or give it what it reads.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,4 +27,13 @@ inline void RemovePath(const std::string& path) {
         std::filesystem::permissions(path, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path, ec);
+}
+
+/// The first line of the file the environment variable `variable` names; empty when it names none.
+inline std::string FirstLineOf(const char* variable) {
+    const char* file = std::getenv(variable);
+    std::string line;
+    if (file)
+        std::getline(std::ifstream(file), line);
+    return line;
 }

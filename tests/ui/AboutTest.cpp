@@ -1,26 +1,22 @@
-#include "ui/frmKVAboutUnit.h"
-
 #include "ModalDriver.h"
 #include "platform/forms/BitBtn.h"
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Shell.h"
 #include "settings/FrmSettings.h"
-#include "tests/support/TextFiles.h"
+#include "tests/support/SettingsFile.h"
 #include "ui/WebSites.h"
+#include "ui/frmKVAboutUnit.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
-
 
 namespace {
 
@@ -38,11 +34,6 @@ protected:
         SetShellOpenHook(m_previousHook);
         RemoveIni();
     }
-
-    static std::string Ini() { return TFrmSettings::FileName(); }
-    static void RemoveIni() { RemovePath(Ini()); }
-    static void PutIni(const std::string& content) { WriteTextFile(Ini(), content); }
-    static std::string IniText() { return ReadTextFile(Ini()); }
 
     // Shows `box` modally, runs `whileShown` inside its modal loop once the box is the active
     // window, then closes the box if it is still up.
@@ -257,7 +248,7 @@ TEST_P(AboutCloseTest, EndsTheModalRunWithCancelAndNothingElse) {
     EXPECT_EQ(run.result, mrCancel);
     EXPECT_FALSE(box.isVisible());
     EXPECT_TRUE(m_opened.empty());
-    EXPECT_EQ(IniText(), iniBefore);   // the About box saves nothing
+    EXPECT_EQ(IniText(), iniBefore); // the About box saves nothing
 }
 
 INSTANTIATE_TEST_SUITE_P(

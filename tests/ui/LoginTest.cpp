@@ -15,6 +15,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "store/WineDM.h"
 #include "store/WinesSchema.h"
+#include "tests/support/TextFiles.h"
 #include "ui/MainUnit.h"
 
 #include <QApplication>
@@ -29,15 +30,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The one place the tests learn where the server is: the fixture's password and port files.
-std::string FirstLineOf(const char* variable) {
-    const char* file = std::getenv(variable);
-    std::string line;
-    if (file)
-        std::getline(std::ifstream(file), line);
-    return line;
+std::string ServerPassword() {
+    return FirstLineOf("KJ_FBSERVER_PASSWORD_FILE");
 }
-
-std::string ServerPassword() { return FirstLineOf("KJ_FBSERVER_PASSWORD_FILE"); }
 
 std::string ServerPath(const fs::path& file) {
     const std::string port = FirstLineOf("KJ_FBSERVER_PORT_FILE");

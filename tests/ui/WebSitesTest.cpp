@@ -2,14 +2,12 @@
 
 #include "platform/forms/Shell.h"
 #include "settings/FrmSettings.h"
-#include "tests/support/TextFiles.h"
+#include "tests/support/SettingsFile.h"
 
 #include <QUrl>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,10 +29,6 @@ protected:
         RemoveIni();
     }
 
-    static std::string Ini() { return TFrmSettings::FileName(); }
-    static void RemoveIni() { RemovePath(Ini()); }
-    static void PutIni(const std::string& content) { WriteTextFile(Ini(), content); }
-    static std::string IniText() { return ReadTextFile(Ini()); }
     static std::string Configured(const std::string& product, const std::string& maker,
                                   const std::string& host) {
         return "[WebSites]\nProductURL=" + product + "\nMakerURL=" + maker + "\nProductHost=" + host + "\n";
@@ -48,7 +42,7 @@ protected:
 
 struct MissingCase {
     const char* label;
-    const char* ini;   // nullptr: no settings file at all
+    const char* ini; // nullptr: no settings file at all
 };
 
 void PrintTo(const MissingCase& c, std::ostream* os) {
@@ -85,8 +79,7 @@ TEST_P(WebSitesDefaultsTest, GivesDefaultsAndWritesThemForTheUser) {
 
 INSTANTIATE_TEST_SUITE_P(
     Missing, WebSitesDefaultsTest,
-    ::testing::Values(MissingCase{"NoFile", nullptr},
-                      MissingCase{"NoSection", "[frmWine]\nTop=10\n"},
+    ::testing::Values(MissingCase{"NoFile", nullptr}, MissingCase{"NoSection", "[frmWine]\nTop=10\n"},
                       MissingCase{"OtherKeysOnly", "[WebSites]\nSomething=else\n"},
                       MissingCase{"BlankValues", "[WebSites]\nProductURL=\nMakerURL=  \nProductHost=\n"}),
     [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.label); });
@@ -159,13 +152,14 @@ TEST_P(WebSitesRefusedTest, IsNeverOpened) {
     EXPECT_TRUE(m_opened.empty()) << m_opened.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NotWeb, WebSitesRefusedTest,
-    ::testing::Values(RefusedCase{"LocalFile", "file:///etc/passwd"},
-                      RefusedCase{"Script", "javascript:alert(document.cookie)"},
-                      RefusedCase{"Program", "/usr/bin/xterm"},
-                      RefusedCase{"Ftp", "ftp://files.test/"},
-                      RefusedCase{"NoScheme", "korvane.example"}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(NotWeb, WebSitesRefusedTest,
+                         ::testing::Values(RefusedCase{"LocalFile", "file:///etc/passwd"},
+                                           RefusedCase{"Script", "javascript:alert(document.cookie)"},
+                                           RefusedCase{"Program", "/usr/bin/xterm"},
+                                           RefusedCase{"Ftp", "ftp://files.test/"},
+                                           RefusedCase{"NoScheme", "korvane.example"}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

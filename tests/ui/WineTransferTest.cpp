@@ -64,13 +64,6 @@ protected:
             return true;
         });
     }
-    std::vector<std::string> GridNames() {
-        auto* model = MainFrm->WinesDBGrid->model();
-        std::vector<std::string> names;
-        for (int row = 0; row < model->rowCount(); ++row)
-            names.push_back(Trim(model->data(model->index(row, 0)).toString().toStdString()));
-        return names;
-    }
     std::string LastBox() const { return m_boxes.Boxes().empty() ? "" : m_boxes.Boxes().back().Text; }
     size_t StoredAfterExit() {
         m_program->Exit();

@@ -2,24 +2,15 @@
 // server instance and names its password and port in files.
 
 #include "FbTestDb.h"
-
 #include "platform/core/Exceptions.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/TextFiles.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace {
-std::string FirstLineOf(const char* variable) {
-    const char* file = std::getenv(variable);
-    std::string line;
-    if (file)
-        std::getline(std::ifstream(file), line);
-    return line;
-}
-
 std::string Password() {
     return FirstLineOf("KJ_FBSERVER_PASSWORD_FILE");
 }
@@ -36,7 +27,8 @@ struct ServerDb : ::testing::Test {
         auto att = FbAttachment::Create(FbClient::Load(TIBDatabase::ClientLibraryName()), remote, "SYSDBA",
                                         Password());
         FbTransaction tra(*att);
-        att->Execute(tra, "CREATE TABLE ITEMS (CODE CHAR(10), NAME CHAR(20), BORN DATE, MEMO BLOB SUB_TYPE TEXT)");
+        att->Execute(tra,
+                     "CREATE TABLE ITEMS (CODE CHAR(10), NAME CHAR(20), BORN DATE, MEMO BLOB SUB_TYPE TEXT)");
         tra.Commit();
         att->Detach();
     }
@@ -53,7 +45,8 @@ TEST_F(ServerDb, ConnectsWithThePasswordAndAppliesAChange) {
                                              {"NAME", TColumnKind::ckText, pfInUpdate | pfInWhere},
                                              {"BORN", TColumnKind::ckDate, pfInUpdate | pfInWhere},
                                              {"MEMO", TColumnKind::ckTextBlob, pfInUpdate}};
-    TDeltaRecord insert{TUpdateKind::ukInsert, {}, {{false, "s1", 0}, {false, "Served", 0}, {}, {false, "notes", 0}}};
+    TDeltaRecord insert{
+        TUpdateKind::ukInsert, {}, {{false, "s1", 0}, {false, "Served", 0}, {}, {false, "notes", 0}}};
     auto results = con.provider.ApplyDelta(fields, {insert});
     ASSERT_TRUE(results[0].Applied) << results[0].Message;
 
@@ -75,6 +68,7 @@ TEST_F(ServerDb, WrongPasswordIsRefusedWithTheServersText) {
         con.SetConnected(true);
         FAIL() << "connected";
     } catch (const EIBError& e) {
-        EXPECT_NE(e.Message().find("user name and password are not defined"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("user name and password are not defined"), std::string::npos)
+            << e.Message();
     }
 }

@@ -3,11 +3,16 @@
 
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/DBGrid.h"
+#include "platform/forms/DBMemo.h"
+#include "platform/forms/DateTimePicker.h"
 #include "platform/forms/Edit.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/GroupBox.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/MainMenu.h"
+#include "platform/forms/Memo.h"
 #include "platform/forms/MenuItem.h"
 #include "platform/forms/SpeedButton.h"
 
@@ -15,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -183,6 +189,35 @@ TEST(AccessibleNames, UnlabeledEditsTakeTheirNeighboursCaption) {
     EXPECT_EQ(below->accessibleName().toStdString(), "Quick Search");
     EXPECT_EQ(inGroup->accessibleName().toStdString(), "Database Path");
     EXPECT_EQ(named->accessibleName().toStdString(), "Given");
+}
+
+// The other controls without a caption of their own follow the same rule as the edit.
+TEST(AccessibleNames, EveryUncaptionedControlFollowsTheEditsRule) {
+    using TMake = std::function<QWidget*(QWidget*)>;
+    const std::vector<std::pair<const char*, TMake>> controls = {
+        {"combo box", [](QWidget* p) { return new TComboBox(p); }},
+        {"date picker", [](QWidget* p) { return new TDateTimePicker(p); }},
+        {"memo", [](QWidget* p) { return new TMemo(p); }},
+        {"data memo", [](QWidget* p) { return new TDBMemo(p); }},
+        {"grid", [](QWidget* p) { return new TDBGrid(p); }},
+    };
+    for (const auto& [kind, make] : controls) {
+        TForm form("NamesForm");
+        form.SetClientSize(400, 300);
+        auto* label = new TLabel(&form);
+        label->SetCaption("&Notes");
+        label->SetBounds(10, 12, 50, 13);
+        QWidget* byLabel = make(&form);
+        byLabel->setGeometry(70, 8, 200, 60);
+        auto* group = new TGroupBox(&form);
+        group->SetCaption("Supplier");
+        group->SetBounds(0, 100, 300, 150);
+        QWidget* inGroup = make(group);
+        inGroup->setGeometry(16, 32, 200, 60);
+        form.Show();
+        EXPECT_EQ(byLabel->accessibleName().toStdString(), "Notes") << kind;
+        EXPECT_EQ(inGroup->accessibleName().toStdString(), "Supplier") << kind;
+    }
 }
 
 TEST(ToolButtons, TabReachesThemAndSpaceRunsTheirAction) {

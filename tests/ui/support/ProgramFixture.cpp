@@ -1,6 +1,8 @@
 #include "ProgramFixture.h"
 
+#include "platform/core/SysUtils.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/DBGrid.h"
 #include "platform/ini/IniFile.h"
 #include "settings/FrmSettings.h"
 #include "store/WineDM.h"
@@ -80,4 +82,12 @@ void ProgramTest::NewApplication() {
 void ProgramTest::Start(const std::string& path) {
     WriteSetting("DatabasePathEdit", "Text", path);
     m_program = std::make_unique<StartedProgram>();
+}
+
+std::vector<std::string> ProgramTest::GridNames() {
+    auto* model = MainFrm->WinesDBGrid->model();
+    std::vector<std::string> names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.push_back(Trim(model->data(model->index(row, 0)).toString().toStdString()));
+    return names;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TApplication;
 
@@ -42,6 +43,8 @@ protected:
     void NewApplication();
     /// Starts the program over the database at `path` (written into the settings file first).
     void Start(const std::string& path);
+    /// The names in the main window's grid, top to bottom, pad blanks dropped.
+    static std::vector<std::string> GridNames();
 
     std::unique_ptr<TApplication> m_app;
     std::unique_ptr<StartedProgram> m_program;
