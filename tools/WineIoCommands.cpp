@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/IBDatabase.h"
 #include "platform/db/FbServices.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
@@ -45,7 +46,7 @@ std::string DatabasePath(const std::string& path) {
 }
 
 FbClient& Client() {
-    return FbClient::Load("libfbclient.so.2");
+    return FbClient::Load(TIBDatabase::ClientLibraryName());
 }
 
 int Export(const std::string& journal, const std::string& file, TExportFormat format) {

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ProgramPlaces.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/IBDatabase.h"
 #include "store/WinesSchema.h"
 #include "tools/WineFiller.h"
 #include "tools/WineIoCommands.h"
@@ -139,7 +140,7 @@ void CheckPlace(const std::string& file) {
 
 void CreateDatabase(const TOptions& options) {
     CheckPlace(options.File);
-    FbClient& client = FbClient::Load("libfbclient.so.2");
+    FbClient& client = FbClient::Load(TIBDatabase::ClientLibraryName());
     std::unique_ptr<FbAttachment> att = CreateWineJournal(client, options.File);
     try {
         FillWines(*att, options.Wines, options.Seed);
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (options.Command == "index") {
-            auto att = FbAttachment::Attach(FbClient::Load("libfbclient.so.2"), options.File, "SYSDBA", "");
+            auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), options.File, "SYSDBA", "");
             const TFbIndexResult result = AddWinesIdIndex(*att);
             att->Detach();
             if (result == TFbIndexResult::NoSuchColumn)
