@@ -3,6 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" test
+# The tree keeps the checked-in formatting; a difference fails the run before anything is built.
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh"
 # What the tests' processes would otherwise leave in /tmp (the embedded engine's lock files, Qt's
 # runtime folder) goes into one scratch folder, removed at the end.

@@ -10,9 +10,32 @@ namespace {
 
 // Column positions in WINES.
 enum : int {
-    cID, cWINE, cVINEYARD, cREGION, cCOLOUR, cPURCHASED, cPRICE, cVINTAGE, cSUPPLIER, cRATING, cGRAPE,
-    cNOTES, cTASTEDATE, cIMAGE, cCOUNTRY, cAPPEARANCE, cNOSE, cPALATE, cFOOD, cCONCLUSION, cQUALITY,
-    cCUSTOM1, cCUSTOM2, cCUSTOM3, cCUSTOMMEMO, cColumnCount
+    cID,
+    cWINE,
+    cVINEYARD,
+    cREGION,
+    cCOLOUR,
+    cPURCHASED,
+    cPRICE,
+    cVINTAGE,
+    cSUPPLIER,
+    cRATING,
+    cGRAPE,
+    cNOTES,
+    cTASTEDATE,
+    cIMAGE,
+    cCOUNTRY,
+    cAPPEARANCE,
+    cNOSE,
+    cPALATE,
+    cFOOD,
+    cCONCLUSION,
+    cQUALITY,
+    cCUSTOM1,
+    cCUSTOM2,
+    cCUSTOM3,
+    cCUSTOMMEMO,
+    cColumnCount
 };
 
 struct TStyle {
@@ -66,18 +89,53 @@ const TStyle kStyles[] = {
 };
 
 const char* const kVineyards[] = {
-    "Domaine Leflaive", "Domaine William Fèvre", "Château Latour", "Château Pichon Baron",
-    "Penfolds", "Cloudy Bay", "Marqués de Murrieta", "Bodega Catena Zapata", "Antinori",
-    "Gaja", "Giacomo Conterno", "Domaine de la Janasse", "E. Guigal", "Dr. Loosen",
-    "Weingut Knoll", "Kanonkop", "Ridge Vineyards", "Moët & Chandon", "Bollinger",
-    "Nyetimber", "Codorníu", "Bisol", "Château d'Esclans", "Domaine Huet", "Pazo de Señoráns",
-    "Vega Sicilia", "Torbreck", "Dog Point", "Cave de Tain", "Quinta do Crasto",
+    "Domaine Leflaive",
+    "Domaine William Fèvre",
+    "Château Latour",
+    "Château Pichon Baron",
+    "Penfolds",
+    "Cloudy Bay",
+    "Marqués de Murrieta",
+    "Bodega Catena Zapata",
+    "Antinori",
+    "Gaja",
+    "Giacomo Conterno",
+    "Domaine de la Janasse",
+    "E. Guigal",
+    "Dr. Loosen",
+    "Weingut Knoll",
+    "Kanonkop",
+    "Ridge Vineyards",
+    "Moët & Chandon",
+    "Bollinger",
+    "Nyetimber",
+    "Codorníu",
+    "Bisol",
+    "Château d'Esclans",
+    "Domaine Huet",
+    "Pazo de Señoráns",
+    "Vega Sicilia",
+    "Torbreck",
+    "Dog Point",
+    "Cave de Tain",
+    "Quinta do Crasto",
 };
 
 const char* const kSuppliers[] = {
-    "The Wine Society", "Majestic Wine", "Berry Bros & Rudd", "Corney & Barrow",
-    "Local wine shop", "Direct from the vineyard", "Duty free", "Supermarket", "Auction",
-    "Lay & Wheeler", "Gift", "Wine club", "Cellar door", "Online",
+    "The Wine Society",
+    "Majestic Wine",
+    "Berry Bros & Rudd",
+    "Corney & Barrow",
+    "Local wine shop",
+    "Direct from the vineyard",
+    "Duty free",
+    "Supermarket",
+    "Auction",
+    "Lay & Wheeler",
+    "Gift",
+    "Wine club",
+    "Cellar door",
+    "Online",
 };
 
 struct TTasting {
@@ -119,17 +177,23 @@ const char* const kPalates[] = {
 };
 
 const char* const kVerdicts[] = {
-    "Would buy again.", "Good value for the price.", "Drink now.", "Keep until 2030 at least.",
-    "A little disappointing after the last bottle.", "Excellent with roast lamb.",
-    "Served with sole meunière — a perfect match.", "Opened for Zoë's birthday; everyone loved it.",
-    "Slightly corked? Check the second bottle.", "Decant for an hour before serving.",
+    "Would buy again.",
+    "Good value for the price.",
+    "Drink now.",
+    "Keep until 2030 at least.",
+    "A little disappointing after the last bottle.",
+    "Excellent with roast lamb.",
+    "Served with sole meunière — a perfect match.",
+    "Opened for Zoë's birthday; everyone loved it.",
+    "Slightly corked? Check the second bottle.",
+    "Decant for an hour before serving.",
 };
 
-const char* const kFoods[] = {"Roast lamb", "Oysters", "Mushroom risotto", "Cheese board", "Grilled fish",
-                              "Duck confit", "Spicy Thai food", "Aperitif"};
+const char* const kFoods[] = {"Roast lamb",   "Oysters",     "Mushroom risotto", "Cheese board",
+                              "Grilled fish", "Duck confit", "Spicy Thai food",  "Aperitif"};
 const char* const kQualities[] = {"Poor", "Fair", "Good", "Very good", "Excellent", "Superb"};
-const char* const kCustoms[] = {"Bin 12", "Rack B, shelf 3", "Case of 6", "Magnum", "Half bottle",
-                                "En primeur", "Gift from Anna", "Screw cap"};
+const char* const kCustoms[] = {"Bin 12",      "Rack B, shelf 3", "Case of 6",      "Magnum",
+                                "Half bottle", "En primeur",      "Gift from Anna", "Screw cap"};
 const char* const kPictureFolders[] = {"/home/anna/Pictures/wines/", "/home/anna/Pictures/labels/",
                                        "/media/usb/Wine photos/"};
 
@@ -159,9 +223,13 @@ uint64_t TWineGenerator::Random() {
     return z ^ (z >> 31);
 }
 
-int TWineGenerator::Below(int n) { return static_cast<int>(Random() % static_cast<uint64_t>(n)); }
+int TWineGenerator::Below(int n) {
+    return static_cast<int>(Random() % static_cast<uint64_t>(n));
+}
 
-bool TWineGenerator::Chance(int percent) { return Below(100) < percent; }
+bool TWineGenerator::Chance(int percent) {
+    return Below(100) < percent;
+}
 
 void TWineGenerator::SetText(int column, std::string text) {
     TWineValue& v = m_row[column];
@@ -202,7 +270,7 @@ std::string TWineGenerator::Notes(const char* colour, const char* lineBreak) {
     notes += Pick(kPalates);
     notes += lineBreak;
     if (Chance(50))
-        notes += lineBreak;  // a blank line between the tasting and the verdict
+        notes += lineBreak; // a blank line between the tasting and the verdict
     notes += Pick(kVerdicts);
     if (Chance(40)) {
         notes += ' ';
@@ -263,7 +331,7 @@ const std::vector<TWineValue>& TWineGenerator::Next() {
     // Notes typed on Windows carry CR LF line breaks.
     const int notesRoll = Below(100);
     if (notesRoll < 3)
-        SetText(cNOTES, "");  // an empty memo, which is not NULL
+        SetText(cNOTES, ""); // an empty memo, which is not NULL
     else if (notesRoll >= 12)
         SetText(cNOTES, Notes(style.Colour, Chance(25) ? "\r\n" : "\n"));
 

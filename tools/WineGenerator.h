@@ -10,8 +10,8 @@
 /// One column's value of a generated wine.
 struct TWineValue {
     bool IsNull = true;
-    std::string Text;  ///< text and text BLOB columns
-    int Days = 0;      ///< date columns: whole days since 30 December 1899
+    std::string Text; ///< text and text BLOB columns
+    int Days = 0;     ///< date columns: whole days since 30 December 1899
 };
 
 class TWineGenerator {

@@ -2,8 +2,8 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/FbClient.h"
-#include "platform/db/IBDatabase.h"
 #include "platform/db/FbServices.h"
+#include "platform/db/IBDatabase.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
 

@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     }
     try {
         if (options.Command == "index") {
-            auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), options.File, "SYSDBA", "");
+            auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), options.File,
+                                            "SYSDBA", "");
             const TFbIndexResult result = AddWinesIdIndex(*att);
             att->Detach();
             if (result == TFbIndexResult::NoSuchColumn)

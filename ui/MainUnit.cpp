@@ -1,6 +1,5 @@
 #include "ui/MainUnit.h"
 
-
 #include "platform/core/Exceptions.h"
 #include "platform/core/ProgramPlaces.h"
 #include "platform/core/SysUtils.h"
@@ -49,7 +48,6 @@
 #include <QWindow>
 #include <iostream>
 #include <memory>
-
 
 TMainFrm* MainFrm = nullptr;
 
@@ -173,7 +171,6 @@ TMainFrm::TMainFrm() : TForm("MainFrm") {
 TMainFrm::~TMainFrm() {
     DoDestroy();
 }
-
 
 // ---------------------------------------------------------------------------------------------------
 

@@ -18,7 +18,8 @@ std::vector<unsigned char> Dpb(FbClient& client, const std::string& user, const 
         if (!password.empty())
             dpb->insertString(st, isc_dpb_password, password.c_str());
         if (pageBuffers > 0)
-            dpb->insertString(st, isc_dpb_config, ("DefaultDbCachePages = " + std::to_string(pageBuffers)).c_str());
+            dpb->insertString(st, isc_dpb_config,
+                              ("DefaultDbCachePages = " + std::to_string(pageBuffers)).c_str());
         if (create) {
             dpb->insertInt(st, isc_dpb_sql_dialect, 3);
             dpb->insertInt(st, isc_dpb_page_size, 8192);

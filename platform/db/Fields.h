@@ -16,10 +16,10 @@ public:
     TField(const TField&) = delete;
     TField& operator=(const TField&) = delete;
 
-    std::string Name;           ///< component name, e.g. "WinesCDSWINE"
-    std::string FieldName;      ///< column it binds to, e.g. "WINE"
-    std::string Origin;         ///< e.g. "\"WINES\".\"WINE\""
-    std::string DisplayLabel;   ///< defaults to FieldName
+    std::string Name;         ///< component name, e.g. "WinesCDSWINE"
+    std::string FieldName;    ///< column it binds to, e.g. "WINE"
+    std::string Origin;       ///< e.g. "\"WINES\".\"WINE\""
+    std::string DisplayLabel; ///< defaults to FieldName
     TProviderFlags ProviderFlags = pfInUpdate | pfInWhere;
 
     TFieldType DataType() const { return m_type; }
@@ -51,7 +51,7 @@ private:
 class TStringField : public TField {
 public:
     TStringField() : TField(TFieldType::ftString) {}
-    int Size = 20;         ///< bytes; longer texts are cut without splitting a character
+    int Size = 20; ///< bytes; longer texts are cut without splitting a character
     bool FixedChar = false;
     int DisplayWidth() const override { return Size; }
 };

@@ -8,17 +8,17 @@
 enum class TColumnKind { ckText, ckDate, ckTextBlob, ckOther };
 
 struct TColumnInfo {
-    std::string Name;     ///< column name as the database spells it (e.g. "WINE")
+    std::string Name; ///< column name as the database spells it (e.g. "WINE")
     TColumnKind Kind = TColumnKind::ckOther;
-    int Length = 0;       ///< byte width of a text column
+    int Length = 0; ///< byte width of a text column
 };
 
 /// One value travelling between the provider and the cache. Text is valid only during the call
 /// that hands it over; trailing pad blanks of fixed-width columns are already removed.
 struct TColumnValue {
     bool IsNull = true;
-    std::string_view Text;   ///< ckText, ckTextBlob
-    int Days = 0;            ///< ckDate: whole days since 30 December 1899
+    std::string_view Text; ///< ckText, ckTextBlob
+    int Days = 0;          ///< ckDate: whole days since 30 December 1899
 };
 
 /// Receives the rows of a packet, one call per row, values in column order.
@@ -38,7 +38,7 @@ enum class TUpdateKind { ukModify, ukInsert, ukDelete };
 
 /// A field of the cache as the provider needs it to write SQL.
 struct TDeltaField {
-    std::string Column;   ///< column name, unquoted
+    std::string Column; ///< column name, unquoted
     TColumnKind Kind = TColumnKind::ckText;
     TProviderFlags Flags = pfInUpdate | pfInWhere;
 };
@@ -54,7 +54,7 @@ struct TDeltaRecord {
 /// Outcome of one change of an apply.
 struct TApplyResult {
     bool Applied = false;
-    std::string Message;  ///< why the database refused it
+    std::string Message; ///< why the database refused it
 };
 
 /// What a client dataset needs of its provider. The cache's own tests feed it rows directly.

@@ -28,4 +28,3 @@ bool DesktopSecretStoreAvailable();
 /// Read and Write of the installed store.
 std::optional<std::string> ReadSecret(const std::string& key);
 bool WriteSecret(const std::string& key, const std::string& value);
-

@@ -1,10 +1,8 @@
 // main() of the test programs that need Qt widgets: offscreen unless told otherwise.
 
 #include <QApplication>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

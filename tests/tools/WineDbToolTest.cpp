@@ -1,12 +1,11 @@
 #include "platform/db/FbClient.h"
-#include "tools/WineGenerator.h"
 #include "store/WinesSchema.h"
+#include "tools/WineGenerator.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,7 +26,9 @@ TRun RunTool(const QStringList& args) {
     return run;
 }
 
-FbClient& Client() { return FbClient::Load("libfbclient.so.2"); }
+FbClient& Client() {
+    return FbClient::Load("libfbclient.so.2");
+}
 
 // First column of the first row, as text.
 std::string Scalar(FbAttachment& att, const std::string& sql) {
@@ -101,13 +102,16 @@ TEST_P(WineDbCreateTest, CreatesTableThatReadsBack) {
         EXPECT_EQ(rows, wines);
     }
     EXPECT_EQ(Scalar(*att, "SELECT CAST(COUNT(*) AS VARCHAR(9)) FROM RDB$INDICES "
-                           "WHERE RDB$RELATION_NAME = 'WINES'"), "1");
+                           "WHERE RDB$RELATION_NAME = 'WINES'"),
+              "1");
     EXPECT_EQ(Scalar(*att, kIndexOfWines), "ID unique 0 type 0");
     EXPECT_EQ(Scalar(*att, "SELECT CAST(COUNT(*) AS VARCHAR(9)) FROM RDB$RELATION_FIELDS "
-                           "WHERE RDB$RELATION_NAME = 'WINES' AND RDB$NULL_FLAG = 1"), "0");
+                           "WHERE RDB$RELATION_NAME = 'WINES' AND RDB$NULL_FLAG = 1"),
+              "0");
     EXPECT_EQ(Scalar(*att, "SELECT CAST(MON$SQL_DIALECT AS VARCHAR(2)) FROM MON$DATABASE"), "3");
     EXPECT_EQ(Scalar(*att, "SELECT CAST(TRIM(COALESCE(RDB$CHARACTER_SET_NAME, 'NONE')) AS VARCHAR(63)) "
-                           "FROM RDB$DATABASE"), "NONE");
+                           "FROM RDB$DATABASE"),
+              "NONE");
     if (wines > 0) {
         // CHAR keeps its pad blanks: the program sees them unless it trims.
         EXPECT_EQ(Scalar(*att, "SELECT FIRST 1 CAST(COLOUR AS VARCHAR(10)) FROM WINES WHERE COLOUR = 'Red'"),
@@ -121,12 +125,14 @@ INSTANTIATE_TEST_SUITE_P(Wines, WineDbCreateTest, ::testing::Values(0, 400),
 
 struct TRefusal {
     const char* Name;
-    std::vector<const char*> Args;  // "@" stands for the test's own folder
+    std::vector<const char*> Args; // "@" stands for the test's own folder
     int ExitCode;
-    const char* Message;            // part of what winedb writes on stderr, "@" as in Args
+    const char* Message; // part of what winedb writes on stderr, "@" as in Args
 };
 
-std::ostream& operator<<(std::ostream& os, const TRefusal& r) { return os << r.Name; }
+std::ostream& operator<<(std::ostream& os, const TRefusal& r) {
+    return os << r.Name;
+}
 
 class WineDbRefusalTest : public WineDbToolTest, public ::testing::WithParamInterface<TRefusal> {};
 
@@ -162,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusal{"TwoFiles", {"create", "@/a.fdb", "@/b.fdb"}, 2, "unexpected argument"},
         TRefusal{"UnknownOption", {"create", "@/w.fdb", "--colour", "Red"}, 2, "unknown option '--colour'"},
         TRefusal{"WinesWithoutValue", {"create", "@/w.fdb", "--wines"}, 2, "--wines needs a value"},
-        TRefusal{"WinesNotANumber", {"create", "@/w.fdb", "--wines", "many"}, 2,
-                 "--wines needs a whole number"},
+        TRefusal{
+            "WinesNotANumber", {"create", "@/w.fdb", "--wines", "many"}, 2, "--wines needs a whole number"},
         TRefusal{"WinesNegative", {"create", "@/w.fdb", "--wines=-3"}, 2, "--wines needs a whole number"},
         TRefusal{"SeedNotANumber", {"create", "@/w.fdb", "--seed", "1x"}, 2, "--seed needs a whole number"},
         TRefusal{"FileExists", {"create", "@/taken.fdb", "--wines", "3"}, 1, "taken.fdb already exists"},

@@ -6,9 +6,7 @@
 
 #include <QRegularExpression>
 #include <QString>
-
 #include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 
@@ -65,8 +63,8 @@ TEST(WineGeneratorTest, EveryValueFitsItsColumn) {
             if (v.IsNull || columns[c].Kind == TColumnKind::ckDate)
                 continue;
             if (columns[c].Kind == TColumnKind::ckText) {
-                EXPECT_LE(v.Text.size(), static_cast<size_t>(columns[c].Length)) << columns[c].Name << ": "
-                                                                                 << v.Text;
+                EXPECT_LE(v.Text.size(), static_cast<size_t>(columns[c].Length))
+                    << columns[c].Name << ": " << v.Text;
             }
             EXPECT_EQ(Trim(v.Text).size(), v.Text.size()) << columns[c].Name << ": '" << v.Text << "'";
             EXPECT_TRUE(QString::fromUtf8(v.Text.data(), v.Text.size()).toUtf8().toStdString() == v.Text)

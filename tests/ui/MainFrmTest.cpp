@@ -2,7 +2,6 @@
 // column visibility, the default path, a failed connection and notes typed in the memo.
 
 #include "ProgramFixture.h"
-
 #include "platform/core/SysUtils.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/forms/Application.h"
@@ -20,9 +19,7 @@
 
 #include <QHeaderView>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {

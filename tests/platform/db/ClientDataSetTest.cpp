@@ -250,21 +250,20 @@ TEST_P(WritingText, IsCutBlankTrimmedOrNulledAsTheFieldWants) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WritingText,
-    ::testing::Values(WriteCase{"CutAtSize", "NAME", "Sauvignon Blanc", "Sauvignon ", "Sauvignon"},
-                      WriteCase{"CutBeforeASplitCharacter", "NAME", "abcdefghi\xC3\xA9", "abcdefghi ",
-                                "abcdefghi"},
-                      // Windows-1252 quotes look like UTF-8 continuation bytes but are characters.
-                      WriteCase{"EightBitCutAtSize", "NAME", "abcdefghi\x92\x92", "abcdefghi\x92",
-                                "abcdefghi\x92"},
-                      WriteCase{"WholeCharactersUpToSize", "CODE", "\xE2\x82\xAC\xE2\x82\xAC",
-                                "\xE2\x82\xAC ", "\xE2\x82\xAC"},
-                      WriteCase{"TrailingBlanksDropped", "NAME", "Red  ", "Red       ", "Red"},
-                      WriteCase{"EmptyTextIsNull", "NAME", "", "", std::nullopt},
-                      WriteCase{"BlankTextIsNull", "CODE", "    ", "", std::nullopt},
-                      WriteCase{"MemoKeepsItsWholeText", "NOTE", std::string(300, 'n') + "  ",
-                                std::string(300, 'n') + "  ", std::string(300, 'n') + "  "},
-                      WriteCase{"EmptyMemoIsNull", "NOTE", "", "", std::nullopt},
-                      WriteCase{"DateFromText", "BORN", "2008-08-19", "2008-08-19", "39679"}),
+    ::testing::Values(
+        WriteCase{"CutAtSize", "NAME", "Sauvignon Blanc", "Sauvignon ", "Sauvignon"},
+        WriteCase{"CutBeforeASplitCharacter", "NAME", "abcdefghi\xC3\xA9", "abcdefghi ", "abcdefghi"},
+        // Windows-1252 quotes look like UTF-8 continuation bytes but are characters.
+        WriteCase{"EightBitCutAtSize", "NAME", "abcdefghi\x92\x92", "abcdefghi\x92", "abcdefghi\x92"},
+        WriteCase{"WholeCharactersUpToSize", "CODE", "\xE2\x82\xAC\xE2\x82\xAC", "\xE2\x82\xAC ",
+                  "\xE2\x82\xAC"},
+        WriteCase{"TrailingBlanksDropped", "NAME", "Red  ", "Red       ", "Red"},
+        WriteCase{"EmptyTextIsNull", "NAME", "", "", std::nullopt},
+        WriteCase{"BlankTextIsNull", "CODE", "    ", "", std::nullopt},
+        WriteCase{"MemoKeepsItsWholeText", "NOTE", std::string(300, 'n') + "  ", std::string(300, 'n') + "  ",
+                  std::string(300, 'n') + "  "},
+        WriteCase{"EmptyMemoIsNull", "NOTE", "", "", std::nullopt},
+        WriteCase{"DateFromText", "BORN", "2008-08-19", "2008-08-19", "39679"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CacheTest, ADateKeepsOnlyItsDate) {

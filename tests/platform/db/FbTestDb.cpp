@@ -14,7 +14,8 @@ FbTestDb::FbTestDb(const std::string& location) {
     auto att = FbAttachment::Create(client, path, "SYSDBA", "");
     {
         FbTransaction tra(*att);
-        att->Execute(tra, "CREATE TABLE ITEMS (CODE CHAR(10), NAME CHAR(20), BORN DATE, MEMO BLOB SUB_TYPE TEXT)");
+        att->Execute(tra,
+                     "CREATE TABLE ITEMS (CODE CHAR(10), NAME CHAR(20), BORN DATE, MEMO BLOB SUB_TYPE TEXT)");
         tra.Commit();
     }
     att->Detach();
@@ -34,7 +35,9 @@ void FbTestDb::Exec(const std::vector<std::string>& sql) const {
     att->Detach();
 }
 
-std::vector<std::string> FbTestDb::Query(const std::string& select) const { return QueryRows(path, select); }
+std::vector<std::string> FbTestDb::Query(const std::string& select) const {
+    return QueryRows(path, select);
+}
 
 Connection::Connection(const std::string& path, const std::string& user, const std::string& password) {
     db.DatabaseName = path;
