@@ -5,6 +5,8 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/Panel.h"
 
+#include <QWidget>
+
 namespace {
 constexpr int kEditHeight = 21;
 } // namespace
@@ -43,4 +45,13 @@ TGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, 
     box->SetCaption(caption);
     box->SetBounds(left, top, width, height);
     return box;
+}
+
+void ChainTabOrder(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }

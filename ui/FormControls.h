@@ -6,6 +6,7 @@
 #include "platform/forms/FormTypes.h"
 
 #include <QLatin1String>
+#include <initializer_list>
 #include <string>
 
 class QWidget;
@@ -30,3 +31,6 @@ TLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int le
 TPanel* MakePanel(QWidget* parent, const char* name, TAlign align, int height);
 TGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
                         int height);
+
+/// Tab moves through `widgets` in the order given (the designed order, where it differs from the screen's).
+void ChainTabOrder(std::initializer_list<QWidget*> widgets);

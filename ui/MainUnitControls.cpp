@@ -253,13 +253,9 @@ void TMainFrm::BuildSettingsPage() {
     }
     DisplayRatingCheckBox->SetWidth(65);
     // The designed tab order of the boxes differs from their order on screen.
-    QWidget::setTabOrder(DisplayRegionCheckBox, DisplayColourCheckBox);
-    QWidget::setTabOrder(DisplayColourCheckBox, DisplayPurchasedCheckBox);
-    QWidget::setTabOrder(DisplayPurchasedCheckBox, DisplayVineyardCheckBox);
-    QWidget::setTabOrder(DisplayVineyardCheckBox, DisplaySupplierCheckBox);
-    QWidget::setTabOrder(DisplaySupplierCheckBox, DisplayPriceCheckBox);
-    QWidget::setTabOrder(DisplayPriceCheckBox, DisplayVintageCheckBox);
-    QWidget::setTabOrder(DisplayVintageCheckBox, DisplayRatingCheckBox);
+    ChainTabOrder({DisplayRegionCheckBox, DisplayColourCheckBox, DisplayPurchasedCheckBox,
+                   DisplayVineyardCheckBox, DisplaySupplierCheckBox, DisplayPriceCheckBox,
+                   DisplayVintageCheckBox, DisplayRatingCheckBox});
 
     LoginGroupBox = MakeGroupBox(SettingsTabSheet, "LoginGroupBox", "Database Login", 16, 320, 433, 81);
     UserNameLabel = MakeLabel(LoginGroupBox, "UserNameLabel", "User name", 16, 25, fixed);

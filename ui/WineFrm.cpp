@@ -118,13 +118,8 @@ void TfrmWine::CreateTopControls() {
     PriceEdit = MakeEdit(TopPanel, "PriceEdit", 440, 67, 105, rightSide, "PriceEdit");
     VintageEdit = MakeEdit(TopPanel, "VintageEdit", 440, 96, 105, rightSide, "VintageEdit");
 
-    QWidget::setTabOrder(WineEdit, VineyardEdit);
-    QWidget::setTabOrder(VineyardEdit, RegionEdit);
-    QWidget::setTabOrder(RegionEdit, SupplierEdit);
-    QWidget::setTabOrder(SupplierEdit, ColourComboBox);
-    QWidget::setTabOrder(ColourComboBox, PurchasedDateTimePicker);
-    QWidget::setTabOrder(PurchasedDateTimePicker, PriceEdit);
-    QWidget::setTabOrder(PriceEdit, VintageEdit);
+    ChainTabOrder({WineEdit, VineyardEdit, RegionEdit, SupplierEdit, ColourComboBox, PurchasedDateTimePicker,
+                   PriceEdit, VintageEdit});
 }
 
 void TfrmWine::CreateMiddleControls() {
