@@ -413,10 +413,11 @@ std::string FullPath(const std::string& path) {
     return ec ? path : full.lexically_normal().string();
 }
 
-bool WriteAll(int fd, const std::string& data) {
+// Writes all of `data` from the file's start, whatever the file offset.
+bool WriteAllAt(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -451,7 +452,7 @@ bool ReplaceFile(const std::string& target, const std::string& data, const FileS
         if (ok && ::geteuid() == 0)
             (void)!::fchown(fd, old->st_uid, old->st_gid); // only root may, and then it should
     }
-    ok = ok && WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = ok && WriteAllAt(fd, data) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -464,19 +465,6 @@ bool ReplaceFile(const std::string& target, const std::string& data, const FileS
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
-    }
-    return true;
-}
-
-bool WriteAllAt(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
     }
     return true;
 }
