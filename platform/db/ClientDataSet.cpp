@@ -8,6 +8,7 @@
 #include "platform/db/EditBuffer.h"
 #include "platform/db/FieldValues.h"
 #include "platform/db/PacketReader.h"
+#include "platform/db/PacketRelay.h"
 #include "platform/db/RowCodec.h"
 #include "platform/db/RowTable.h"
 #include "platform/db/TextSearch.h"
@@ -142,16 +143,19 @@ void TClientDataSet::SetActive(bool value) {
     try {
         TPacketReader reader(m_fields, d.rows,
                              [this](const std::string& message) { DatabaseError(message); });
+        if (codedField >= 0)
+            reader.RowAdded = [&](int32_t slot) { d.visible.filter.Recode(slot); };
+        // The rows are stored on a thread of their own while the database reads the next ones.
+        // Nothing else touches the cache meanwhile: it is not active until the load ends.
+        TPacketRelay relay(reader);
         const int64_t step = std::max(1, LoadProgressStep);
-        if (codedField >= 0 || OnLoadProgress)
-            reader.RowAdded = [&, step](int32_t slot) {
-                if (codedField >= 0)
-                    d.visible.filter.Recode(slot);
-                const int64_t read = int64_t{slot} + 1;
-                if (OnLoadProgress && read % step == 0 && !OnLoadProgress(read))
+        if (OnLoadProgress)
+            relay.RowTaken = [&, step](int64_t read) {
+                if (read % step == 0 && !OnLoadProgress(read))
                     throw ELoadAbandoned(Name + ": Loading abandoned");
             };
-        m_provider->GetRecords(reader);
+        m_provider->GetRecords(relay);
+        relay.Finish();
         if (!reader.Bound())
             reader.Columns({});
     } catch (...) {

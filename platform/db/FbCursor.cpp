@@ -27,8 +27,10 @@ struct FbCursor::Impl {
     std::vector<TColumnInfo> columns;
     std::vector<TColumnValue> values;
     std::vector<std::vector<char>> blobs; // per column, reused between rows
+    // One status for every fetch: getting a new one per row costs the client an allocation.
+    FbStatus status;
 
-    Impl(FbAttachment& a, FbTransaction& t) : att(a), tra(t), rs(a.Client()) {}
+    Impl(FbAttachment& a, FbTransaction& t) : att(a), tra(t), rs(a.Client()), status(a.Client()) {}
 };
 
 FbCursor::FbCursor(FbAttachment& att, FbTransaction& tra, IStatement* statement, IMessageMetadata* inMeta,
@@ -76,7 +78,7 @@ const std::vector<TColumnValue>& FbCursor::Values() const {
 
 bool FbCursor::Fetch() {
     Impl& d = *m_impl;
-    return FbCall(d.att.Client(), [&](ThrowStatusWrapper* st) {
+    return d.status.Run([&](ThrowStatusWrapper* st) {
         if (d.rs->fetchNext(st, d.buffer.data()) != IStatus::RESULT_OK)
             return false;
         const unsigned char* buf = d.buffer.data();
