@@ -46,46 +46,108 @@ void TRowOrder::Rekey(int32_t slot) {
             m_rows.Live(slot) ? KeyOf(m_rows.Get(slot, m_fields[i].index)) : Key{};
 }
 
-void TRowOrder::BuildKeys() {
-    const size_t n = m_fields.size();
-    m_keys.assign(m_rows.Size() * n, Key{});
-    size_t bytes = 0;
-    // Read in slot order, the order the rows lie in memory.
-    for (size_t slot = 0; slot < m_rows.Size(); ++slot)
-        if (m_rows.Live(static_cast<int32_t>(slot)))
-            for (size_t i = 0; i < n; ++i) {
-                const TRowValue v = m_rows.Get(static_cast<int32_t>(slot), m_fields[i].index);
-                m_keys[slot * n + i] = KeyOf(v);
-                bytes += v.text.size();
-            }
-    std::vector<char> block(std::max<size_t>(bytes, 1));
-    size_t at = 0;
-    for (Key& key : m_keys) {
-        if (key.size == 0)
-            key.text = nullptr;
-        if (key.size == Key::kNull || key.size == 0)
-            continue;
-        std::memcpy(block.data() + at, key.text, key.size);
-        key.text = block.data() + at;
-        at += key.size;
-    }
-    m_keyBlock = std::move(block);
-}
-
 void TRowOrder::Sort(std::vector<Field> fields, const std::vector<int32_t>& slots) {
     m_fields = std::move(fields);
-    BuildKeys();
+    m_keys.assign(m_rows.Size() * m_fields.size(), Key{});
     std::vector<Entry> entries;
     entries.reserve(slots.size());
-    for (int32_t slot : slots)
+    for (int32_t slot : slots) {
+        Rekey(slot);
         entries.push_back(Placed(slot));
-    std::stable_sort(entries.begin(), entries.end(), Less());
+    }
+    SortStably(entries);
     m_order.Assign(entries);
-    // The block served the sort, which compares keys at random; single rows finding their places
-    // later can read the keys in the rows themselves rather than keep a second copy of them all.
-    for (size_t slot = 0; slot < m_rows.Size(); ++slot)
-        Rekey(static_cast<int32_t>(slot));
-    m_keyBlock = std::vector<char>();
+    Restamp();
+}
+
+void TRowOrder::SortStably(std::vector<Entry>& entries) const {
+    if (m_fields.empty()) {
+        // The slots' own order; most often they come in it.
+        const auto bySlot = [](const Entry& a, const Entry& b) { return a.slot < b.slot; };
+        if (!std::is_sorted(entries.begin(), entries.end(), bySlot))
+            std::sort(entries.begin(), entries.end(), bySlot);
+        return;
+    }
+    // Sorting by the hints is a sort of plain numbers; the keys are read only along runs of equal
+    // hints, which are long where a journal repeats a name. The place in `entries` breaks ties,
+    // which makes the sort stable.
+    struct Ranked {
+        uint64_t hint;
+        uint32_t tail;
+        uint32_t at;
+    };
+    std::vector<Ranked> ranked(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        ranked[i] = Ranked{entries[i].hint, TailBytes(entries[i].hintTail), static_cast<uint32_t>(i)};
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.hint != b.hint)
+            return a.hint < b.hint;
+        return a.tail != b.tail ? a.tail < b.tail : a.at < b.at;
+    });
+    std::vector<Entry> sorted(entries.size());
+    for (size_t i = 0; i < ranked.size(); ++i)
+        sorted[i] = entries[ranked[i].at];
+    ranked = std::vector<Ranked>();
+
+    for (size_t begin = 0, end = 0; begin < sorted.size(); begin = end) {
+        end = begin + 1;
+        bool whole = HoldsWholeKey(sorted[begin].hintTail);
+        while (end < sorted.size() && sorted[end].hint == sorted[begin].hint &&
+               TailBytes(sorted[end].hintTail) == TailBytes(sorted[begin].hintTail)) {
+            whole = whole && HoldsWholeKey(sorted[end].hintTail);
+            ++end;
+        }
+        if (end - begin > 1 && !(whole && m_fields.size() <= 1))
+            SortRun(sorted, begin, end, kHintBytes);
+    }
+    entries = std::move(sorted);
+}
+
+namespace {
+/// Bytes `offset` to `offset` + 8 of a text, padded with blanks, as a number that orders as they
+/// compare.
+uint64_t Chunk(std::string_view text, size_t offset) {
+    uint64_t chunk = 0;
+    for (size_t i = offset; i < offset + 8; ++i)
+        chunk = chunk << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : ' ');
+    return chunk;
+}
+} // namespace
+
+void TRowOrder::SortRun(std::vector<Entry>& entries, size_t begin, size_t end, size_t offset) const {
+    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = entries.begin() + static_cast<std::ptrdiff_t>(end);
+    // A run of one key throughout (the common case) is in order already.
+    if (std::all_of(first + 1, last, [&](const Entry& e) { return Compare(first->slot, e.slot) == 0; }))
+        return;
+    const bool oneText = m_fields.size() == 1 && !m_fields[0].isDate;
+    if (!oneText ||
+        std::any_of(first, last, [&](const Entry& e) { return KeyAt(e.slot, 0).size == Key::kNull; })) {
+        std::stable_sort(first, last, KeyLess{this});
+        return;
+    }
+    // The next bytes of the keys sorted as numbers, the runs that tie in them by the bytes after.
+    struct Ranked {
+        uint64_t chunk;
+        uint32_t at;
+    };
+    std::vector<Ranked> ranked(end - begin);
+    for (size_t i = 0; i < ranked.size(); ++i) {
+        const Key& key = KeyAt(first[static_cast<std::ptrdiff_t>(i)].slot, 0);
+        ranked[i] = Ranked{Chunk(std::string_view(key.text, key.size), offset), static_cast<uint32_t>(i)};
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return a.chunk != b.chunk ? a.chunk < b.chunk : a.at < b.at;
+    });
+    std::vector<Entry> run(first, last);
+    for (size_t i = 0; i < ranked.size(); ++i)
+        first[static_cast<std::ptrdiff_t>(i)] = run[ranked[i].at];
+    for (size_t b = 0, e = 0; b < ranked.size(); b = e) {
+        for (e = b + 1; e < ranked.size() && ranked[e].chunk == ranked[b].chunk;)
+            ++e;
+        if (e - b > 1)
+            SortRun(entries, begin + b, begin + e, offset + 8);
+    }
 }
 
 void ReleaseFreedHeap() {
@@ -131,15 +193,40 @@ TRowOrder::Entry TRowOrder::Placed(int32_t slot) const {
     return entry;
 }
 
-bool TRowOrder::EntryLess::operator()(const Entry& a, const Entry& b) const {
+void TRowOrder::Restamp() {
+    m_stamps.assign(m_rows.Size(), UINT32_MAX);
+    m_nextStamp = 0;
+    m_order.ForEach([&](const Entry& entry) { m_stamps[static_cast<size_t>(entry.slot)] = m_nextStamp++; });
+}
+
+namespace {
+/// -1, 0 or 1 as the hints of `a` and `b` order them; 0 also where they cannot tell.
+int CompareHints(const TSlotSequence::Entry& a, const TSlotSequence::Entry& b) {
     if (a.hint != b.hint)
-        return a.hint < b.hint;
+        return a.hint < b.hint ? -1 : 1;
     if (TailBytes(a.hintTail) != TailBytes(b.hintTail))
-        return TailBytes(a.hintTail) < TailBytes(b.hintTail);
+        return TailBytes(a.hintTail) < TailBytes(b.hintTail) ? -1 : 1;
+    return 0;
+}
+} // namespace
+
+bool TRowOrder::KeyLess::operator()(const Entry& a, const Entry& b) const {
+    if (const int r = CompareHints(a, b))
+        return r < 0;
     // Equal whole keys are equal, unless further index fields tell them apart.
     if (HoldsWholeKey(a.hintTail) && HoldsWholeKey(b.hintTail) && order->m_fields.size() <= 1)
         return false;
     return order->Compare(a.slot, b.slot) < 0;
+}
+
+bool TRowOrder::EntryLess::operator()(const Entry& a, const Entry& b) const {
+    if (const int r = CompareHints(a, b))
+        return r < 0;
+    // Hints that hold whole keys of the only field are the keys: equal here.
+    if (!HoldsWholeKey(a.hintTail) || !HoldsWholeKey(b.hintTail) || order->m_fields.size() > 1)
+        if (const int r = order->Compare(a.slot, b.slot))
+            return r < 0;
+    return order->StampOf(a.slot) < order->StampOf(b.slot);
 }
 
 // Without index fields the order is the slot order, which is the provider's.
@@ -153,16 +240,8 @@ int TRowOrder::Compare(int32_t a, int32_t b) const {
 }
 
 int TRowOrder::Find(const TSlotSequence& seq, int32_t slot) const {
-    const Entry entry = Placed(slot);
-    const EntryLess less = Less();
-    // Rows with equal keys (a name a journal holds thousands of times) lie in a run in no order of
-    // their slots: the run's ends are found by key, and the run itself by slot alone, as comparing
-    // keys along it would cost a key comparison per row of the run.
-    const size_t end = seq.UpperBound(entry, less);
-    for (size_t pos = seq.LowerBound(entry, less); pos < end; ++pos)
-        if (seq.At(pos).slot == slot)
-            return static_cast<int>(pos);
-    return -1;
+    const size_t pos = seq.LowerBound(Placed(slot), Less());
+    return pos < seq.size() && seq.At(pos).slot == slot ? static_cast<int>(pos) : -1;
 }
 
 size_t TRowOrder::PlaceIn(const TSlotSequence& seq, const Entry& entry) const {
@@ -170,6 +249,12 @@ size_t TRowOrder::PlaceIn(const TSlotSequence& seq, const Entry& entry) const {
 }
 
 size_t TRowOrder::Insert(int32_t slot) {
+    if (m_nextStamp == UINT32_MAX)
+        Restamp();
+    if (m_stamps.size() < m_rows.Size())
+        m_stamps.resize(m_rows.Size(), UINT32_MAX);
+    // The latest turn: after every row with an equal key.
+    m_stamps[static_cast<size_t>(slot)] = m_nextStamp++;
     const Entry entry = Placed(slot);
     const size_t at = PlaceIn(m_order, entry);
     m_order.Insert(at, entry);
@@ -188,5 +273,6 @@ void TRowOrder::Clear() {
     // Assigned afresh (not cleared) so a closed dataset gives its memory back.
     m_order.Clear();
     m_keys = std::vector<Key>();
-    m_keyBlock = std::vector<char>();
+    m_stamps = std::vector<uint32_t>();
+    m_nextStamp = 0;
 }

@@ -11,6 +11,8 @@
 ///
 /// Each entry carries a sort hint, the start of its first key, so that sorting and finding a row's
 /// place compare the sequence's own memory and reach into the keys only where the hints tie.
+/// Rows with equal keys keep the order they were placed in, and each row's turn in it is written
+/// down, so that a row is found by a binary search even among thousands that share its key.
 class TRowOrder {
 public:
     struct Field {
@@ -44,7 +46,8 @@ public:
     void Rekey(int32_t slot);
     void Clear();
 
-    /// Strict weak order of entries: hints first, the keys where they tie.
+    /// Strict order of placed entries: hints first, the keys where they tie, the rows' turns where
+    /// the keys are equal.
     struct EntryLess {
         const TRowOrder* order;
         bool operator()(const Entry& a, const Entry& b) const;
@@ -52,9 +55,7 @@ public:
     EntryLess Less() const { return EntryLess{this}; }
 
 private:
-    // The index fields' values of every slot. While the order is sorted they are copied out of the
-    // rows into one block: rows lie all over the heap, and comparing inside them would miss the
-    // cache at nearly every step of a sort. Afterwards they point into the rows.
+    // The index fields' values of every slot, pointing into the rows.
     struct Key {
         static constexpr uint32_t kNull = UINT32_MAX;
         const char* text = nullptr;
@@ -64,8 +65,21 @@ private:
             return size == kNull ? TRowValue{} : TRowValue{false, std::string_view(text, size), days};
         }
     };
+    /// Orders by the keys alone; equal keys are equivalent.
+    struct KeyLess {
+        const TRowOrder* order;
+        bool operator()(const Entry& a, const Entry& b) const;
+    };
     static Key KeyOf(const TRowValue& v);
-    void BuildKeys();
+    /// Orders `entries` by their keys; equal keys keep their order.
+    void SortStably(std::vector<Entry>& entries) const;
+    /// Sorts `entries` from `begin` to `end`, whose keys agree in their first `offset` bytes.
+    void SortRun(std::vector<Entry>& entries, size_t begin, size_t end, size_t offset) const;
+    /// Gives the rows of the order their turns afresh, in order.
+    void Restamp();
+    uint32_t StampOf(int32_t slot) const {
+        return static_cast<size_t>(slot) < m_stamps.size() ? m_stamps[static_cast<size_t>(slot)] : UINT32_MAX;
+    }
     int Compare(int32_t a, int32_t b) const;
     const Key& KeyAt(int32_t slot, size_t field) const {
         return m_keys[static_cast<size_t>(slot) * m_fields.size() + field];
@@ -75,7 +89,9 @@ private:
     std::vector<Field> m_fields;
     TSlotSequence m_order;
     std::vector<Key> m_keys; ///< [slot * fields + i]
-    std::vector<char> m_keyBlock;
+    /// Each slot's turn among the rows with its key: a row placed later gets a later one.
+    std::vector<uint32_t> m_stamps;
+    uint32_t m_nextStamp = 0;
 };
 
 /// Hands the pages of freed heap blocks back to the system. A load and a sort free their

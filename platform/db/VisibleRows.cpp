@@ -63,34 +63,13 @@ void TVisibleRows::Clear() {
     m_passing.Clear();
 }
 
-bool TVisibleRows::Earlier(int32_t a, int32_t b, TiePositions& ties) const {
-    const TRowOrder::EntryLess less = order.Less();
-    const TSlotSequence::Entry ea = order.Placed(a);
-    const TSlotSequence::Entry eb = order.Placed(b);
-    if (less(ea, eb))
-        return true;
-    if (less(eb, ea))
-        return false;
-    // Equal keys: their places say. Finding them one by one could read a long run of equal keys
-    // for every row of it, so every place is written down once.
-    if (ties.of.empty()) {
-        ties.of.assign(m_rows.Size(), -1);
-        int32_t position = 0;
-        Sequence().ForEach([&](const TSlotSequence::Entry& entry) {
-            ties.of[static_cast<size_t>(entry.slot)] = position++;
-        });
-    }
-    return ties.of[static_cast<size_t>(a)] < ties.of[static_cast<size_t>(b)];
-}
-
 // The rows are read in the order they lie in memory: in index order every row would be a jump
 // across the heap. A row is tested only when it would come before the best match so far.
-template <class Matches>
-int32_t TVisibleRows::FirstSlot(size_t from, size_t to, TiePositions& ties, Matches matches) const {
+template <class Matches> int32_t TVisibleRows::FirstSlot(size_t from, size_t to, Matches matches) const {
     int32_t best = -1;
     for (size_t i = from; i < to; ++i) {
         const auto slot = static_cast<int32_t>(i);
-        if (!Shows(slot) || (best >= 0 && !Earlier(slot, best, ties)))
+        if (!Shows(slot) || (best >= 0 && !Earlier(slot, best)))
             continue;
         if (matches(slot))
             best = slot;
@@ -106,8 +85,7 @@ int TVisibleRows::FirstMatch(const std::vector<int>& fields,
         wanted.emplace_back(fields[i], i);
     std::sort(wanted.begin(), wanted.end());
     std::vector<std::string_view> values(fields.size());
-    TiePositions ties;
-    const int32_t slot = FirstSlot(0, m_rows.Size(), ties, [&](int32_t slot) {
+    const int32_t slot = FirstSlot(0, m_rows.Size(), [&](int32_t slot) {
         const unsigned char* p = m_rows.Bytes(slot);
         int index = 0;
         for (const auto& [fieldIndex, out] : wanted) {
@@ -143,7 +121,6 @@ int TVisibleRows::FirstContaining(const std::vector<SearchedField>& fields, std:
         }
         return false;
     };
-    TiePositions ties;
-    const int32_t best = FirstSlot(0, m_rows.Size(), ties, contains);
+    const int32_t best = FirstSlot(0, m_rows.Size(), contains);
     return best < 0 ? -1 : Find(best);
 }

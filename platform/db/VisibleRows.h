@@ -62,16 +62,10 @@ public:
 private:
     /// Whether the live row of `slot` shows.
     bool Shows(int32_t slot) const { return m_rows.Live(slot) && (!Filtering() || filter.Passes(slot)); }
-    /// The visible positions of all slots, made the first time a search needs them (rows whose
-    /// keys are equal).
-    struct TiePositions {
-        std::vector<int32_t> of;
-    };
     /// Whether the visible row of `a` comes before the one of `b`.
-    bool Earlier(int32_t a, int32_t b, TiePositions& ties) const;
+    bool Earlier(int32_t a, int32_t b) const { return order.Less()(order.Placed(a), order.Placed(b)); }
     /// The first visible slot in order among those of `from`..`to` for which `matches(slot)`; -1.
-    template <class Matches>
-    int32_t FirstSlot(size_t from, size_t to, TiePositions& ties, Matches matches) const;
+    template <class Matches> int32_t FirstSlot(size_t from, size_t to, Matches matches) const;
 
     const TRowTable& m_rows;
     bool m_filtering = false;

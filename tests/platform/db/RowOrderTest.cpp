@@ -62,6 +62,43 @@ TEST(RowOrder, TextHintsOrderAsTheKeysCompare) {
         EXPECT_EQ(order.Sequence()[static_cast<size_t>(order.Find(order.Sequence(), slot))], slot);
 }
 
+TEST(RowOrder, KeysThatAgreeFarBeyondTheHintSortAsTheyCompareAndEqualKeysKeepTheirOrder) {
+    // Names sharing long starts (longer than the hint and several of the further chunks), ending
+    // in blanks, bytes below a blank, 0xFF, or nothing; many equal ones; some NULL.
+    const std::string starts[] = {"", "Cabernet Sauvignon Reserve ",
+                                  "Cabernet Sauvignon Reserve Speciale du Domaine"};
+    const char tails[] = {' ', '\x01', 'a', 'b', '\xFF'};
+    uint32_t seed = 7;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::optional<std::string>> keys;
+    for (int i = 0; i < 3000; ++i) {
+        if (next(40) == 0) {
+            keys.push_back(std::nullopt);
+            continue;
+        }
+        std::string key = starts[next(3)];
+        for (uint32_t n = next(4); n > 0; --n)
+            key += tails[next(5)];
+        keys.push_back(key);
+    }
+    const TRowTable table = Texts(keys);
+    // From the slots' order, and again from another order, which equal keys must keep.
+    std::vector<int32_t> input = AllSlots(table);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<int32_t> expected = input;
+        std::stable_sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+            return CompareRowValues(false, table.Get(a, 0), table.Get(b, 0)) < 0;
+        });
+        TRowOrder order(table);
+        order.Sort({TRowOrder::Field{0, false}}, input);
+        ASSERT_EQ(order.Slots(), expected) << "pass " << pass;
+        std::reverse(input.begin(), input.end());
+    }
+}
+
 TEST(RowOrder, DateHintsKeepTheOrderOfEveryDayNumber) {
     const TRowTable table = Dates({0, INT32_MAX, -1, INT32_MIN, 39679, INT32_MIN + 1, 1, INT32_MAX - 1});
     TRowOrder order(table);
@@ -80,6 +117,31 @@ TEST(RowOrder, ARowInsertedGoesAfterItsEqualKeys) {
     EXPECT_TRUE(order.Remove(0));
     EXPECT_FALSE(order.Remove(0));
     EXPECT_EQ(order.Slots(), (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST(RowOrder, EqualKeysKeepTheOrderTheyWerePlacedInAndEachRowIsFoundAmongThem) {
+    TRowTable table = Texts({"b", "a", "b", "b"});
+    TRowOrder order(table);
+    order.Sort({TRowOrder::Field{0, false}}, AllSlots(table));
+    auto setKey = [&](int32_t slot, const char* key) {
+        table.rows[static_cast<size_t>(slot)] = table.codec.Encode([&](int) {
+            return TRowValue{false, key, 0};
+        });
+        order.Rekey(slot);
+    };
+    // A row renamed into the run of "b" keeps its old slot, yet goes after the rows already there.
+    ASSERT_TRUE(order.Remove(1));
+    setKey(1, "b");
+    order.Insert(1);
+    table.rows.emplace_back();
+    setKey(4, "b");
+    order.Insert(4);
+    // Removing from the middle of the run takes that row, not a twin.
+    ASSERT_TRUE(order.Remove(3));
+    EXPECT_EQ(order.Slots(), (std::vector<int32_t>{0, 2, 1, 4}));
+    for (int32_t slot : {0, 2, 1, 4})
+        EXPECT_EQ(order.Sequence()[static_cast<size_t>(order.Find(order.Sequence(), slot))], slot) << slot;
+    EXPECT_EQ(order.Find(order.Sequence(), 3), -1);
 }
 
 } // namespace
