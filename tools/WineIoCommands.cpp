@@ -96,24 +96,16 @@ int Import(const std::string& journal, const std::string& file) {
     return 0;
 }
 
-// Set once the embedded engine has been shut down after a services action: nothing of it is
-// left to write, and the process may end without the exit handlers.
-bool g_engineDown = false;
+// Set once a services action has run: the process then ends without unloading the engine.
+bool g_servicesUsed = false;
 
-// Runs `action` on the embedded services manager. The engine's service threads outlive a detached
-// service and crash the process when the engine unloads at exit; shutting the engine down while
-// the service is still attached makes it wait for them.
+// Runs `action` on the embedded services manager. Unloading the engine crashes the process now and
+// then while one of its threads is still on its way out, whether at exit or in the engine's own
+// shutdown; so a process that used the services never unloads it. The service has stopped running
+// when the action returns (FbServices waits for it), so the files it wrote are complete and closed.
 template <class F> void WithServices(F&& action) {
+    g_servicesUsed = true;
     FbServices services(Client());
-    struct TShutdown {
-        ~TShutdown() {
-            try {
-                FbShutdownEngine(Client());
-                g_engineDown = true;
-            } catch (const std::exception&) {
-            }
-        }
-    } shutdown; // ends before `services` does
     action(services);
 }
 
@@ -190,7 +182,7 @@ int RunIoCommand(const std::vector<std::string>& args) {
         std::cerr << "winedb: " << e.what() << '\n';
     }
     // Backup and restore are complete and checked, or have failed, by now.
-    if (g_engineDown)
+    if (g_servicesUsed)
         FbExitAfterServices(status);
     return status;
 }

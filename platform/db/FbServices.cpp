@@ -4,12 +4,14 @@
 #include "platform/db/FbClient.h"
 #include "platform/db/FbStatus.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <firebird/Interface.h>
 #include <iostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace Firebird;
@@ -97,6 +99,27 @@ void FbServices::Run(const std::vector<unsigned char>& spb, const TOutputLine& v
         if (verbose)
             verbose(std::string(reinterpret_cast<const char*>(p), length));
     }
+    WaitUntilStopped(buffer);
+}
+
+void FbServices::WaitUntilStopped(std::vector<unsigned char>& buffer) {
+    // The last line comes while the service's thread may still be closing the database; what follows
+    // (renaming its file, shutting the engine down at the end of the process) must not overtake it.
+    const unsigned char items[] = {isc_info_svc_running};
+    for (;;) {
+        FbCall(m_client, [&](ThrowStatusWrapper* st) {
+            m_service->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buffer.size()),
+                             buffer.data());
+        });
+        if (buffer[0] != isc_info_svc_running)
+            return;
+        const unsigned running = static_cast<unsigned>(buffer[1]) | static_cast<unsigned>(buffer[2]) << 8 |
+                                 static_cast<unsigned>(buffer[3]) << 16 |
+                                 static_cast<unsigned>(buffer[4]) << 24;
+        if (running == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void FbServices::Backup(const std::string& database, const std::string& backupFile,
@@ -139,10 +162,6 @@ void FbServices::Restore(const std::string& backupFile, const std::string& datab
         fs::remove(temporary, ec);
         throw;
     }
-}
-
-void FbShutdownEngine(FbClient& client) {
-    FbCall(client, [&](ThrowStatusWrapper* st) { client.Provider->shutdown(st, 0, fb_shutrsn_app_stopped); });
 }
 
 void FbExitAfterServices(int code) {

@@ -40,19 +40,16 @@ public:
 private:
     // Starts the action in `spb` and reads the service's output until it ends.
     void Run(const std::vector<unsigned char>& spb, const TOutputLine& verbose);
+    /// Asks the service until it says it no longer runs; `buffer` takes the answers.
+    void WaitUntilStopped(std::vector<unsigned char>& buffer);
 
     FbClient& m_client;
     Firebird::IService* m_service = nullptr;
 };
 
-/// Ends every attachment of this process and waits for the embedded engine's threads. A process
-/// that used the services manager embedded calls it before it exits, while its FbServices is still
-/// attached: a detached service's thread may otherwise still run when the engine unloads at exit.
-void FbShutdownEngine(FbClient& client);
-
-/// Ends a process that used the embedded services manager with `code`, after FbShutdownEngine,
-/// without running the exit handlers: the client library's own handler unloads the engine while
-/// one of the engine's threads may still be on its way out of it, which crashes the process now
-/// and then (Firebird 3.0.11, fbsvcmgr too) after a backup or restore that went through. The
-/// engine has closed its files by then; the standard streams are flushed first.
+/// Ends a process that used the embedded services manager with `code`, without running the exit
+/// handlers: the client library's own handler unloads the engine, and unloading it while one of its
+/// threads is still on its way out crashes the process now and then (Firebird 3.0.11, fbsvcmgr too,
+/// and the engine's own shutdown call as well) after a backup or restore that went through. The
+/// service has stopped and closed its files by then; the standard streams are flushed first.
 [[noreturn]] void FbExitAfterServices(int code);
