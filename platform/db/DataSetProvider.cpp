@@ -145,7 +145,6 @@ uint64_t FieldsHash(const std::vector<TDeltaField>& fields) {
 
 TDataSetProvider::TDataSetProvider() {
     m_savepoint.Sql = std::string("SAVEPOINT ") + kSavepoint;
-    m_releaseSavepoint.Sql = std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY";
     m_rollbackToSavepoint.Sql = std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint;
 }
 TDataSetProvider::~TDataSetProvider() = default;
@@ -288,12 +287,10 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
         } catch (const EIBError& e) {
             results[r].Message = e.Message();
         }
-        if (guarded) {
-            if (results[r].Applied)
-                Prepare(m_releaseSavepoint).Execute(tra);
-            else
-                Prepare(m_rollbackToSavepoint).Execute(tra);
-        }
+        // An applied change keeps its savepoint: the commit below or the next change's savepoint of
+        // the same name releases it, which spares every save one call.
+        if (guarded && !results[r].Applied)
+            Prepare(m_rollbackToSavepoint).Execute(tra);
         wrote = wrote || results[r].Applied;
     }
     // Every apply is made durable at once; the run's transaction stays open.

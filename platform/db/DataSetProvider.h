@@ -54,6 +54,5 @@ private:
     /// The savepoint around each update or delete, prepared once: made afresh per change, these
     /// statements cost more than the change itself on an indexed table.
     TStatement m_savepoint;
-    TStatement m_releaseSavepoint;
     TStatement m_rollbackToSavepoint;
 };

@@ -218,6 +218,30 @@ TEST(Provider, ChangesOfEveryShapeInTurnReachExactlyTheirRows) {
     }
 }
 
+// Applied changes keep their savepoint until the next change's or the commit: a refused change after
+// them undoes itself alone, and rows alike after them still change just one.
+TEST(Provider, ARefusedChangeUndoesOnlyItselfAfterAppliedOnes) {
+    FbTestDb db;
+    db.Exec({"INSERT INTO ITEMS (CODE, NAME) VALUES ('a', 'Alpha')",
+             "INSERT INTO ITEMS (CODE, NAME) VALUES ('b', 'Beta')",
+             "INSERT INTO ITEMS (CODE, NAME) VALUES ('t', 'Twin')",
+             "INSERT INTO ITEMS (CODE, NAME) VALUES ('t', 'Twin')"});
+    Connection con(db.path);
+    auto results = con.provider.ApplyDelta(
+        kFields, {Change(TUpdateKind::ukModify, {Text("a"), Text("Alpha"), Null(), Null()},
+                         {Text("a"), Text("Alpha2"), Null(), Null()}),
+                  Change(TUpdateKind::ukDelete, {Text("b"), Text("Beta"), Null(), Null()}, {}),
+                  Change(TUpdateKind::ukModify, {Text("x"), Text("Gone"), Null(), Null()},
+                         {Text("x"), Text("Gone2"), Null(), Null()}),
+                  Change(TUpdateKind::ukModify, {Text("t"), Text("Twin"), Null(), Null()},
+                         {Text("t"), Text("Twin2"), Null(), Null()})});
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_TRUE(results[0].Applied && results[1].Applied && results[3].Applied);
+    EXPECT_FALSE(results[2].Applied);
+    EXPECT_EQ(db.Query("SELECT CODE, NAME FROM ITEMS ORDER BY CODE, NAME"),
+              (std::vector<std::string>{"a|Alpha2", "t|Twin", "t|Twin2"}));
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<std::string> setup;
