@@ -125,6 +125,7 @@ TStartUpBench::TStart TStartUpBench::TimeStart(int wines) {
         const int rows = MainFrm->WinesDBGrid->Model()->rowCount();
         if (rows != wines)
             throw Exception("the grid shows " + std::to_string(rows) + " wines of " + std::to_string(wines));
+        start.Resident = ResidentBytes();
     } catch (...) {
         EndStart();
         throw;
@@ -136,7 +137,7 @@ TStartUpBench::TStart TStartUpBench::TimeStart(int wines) {
 int TStartUpBench::StartChild(const std::string& databasePath, int wines, double secondsSinceAppStart) {
     (void)databasePath; // the settings file names it
     const TStart start = TimeStart(wines);
-    std::cout << secondsSinceAppStart + start.RowsShown << ' ' << ResidentBytes() << std::endl;
+    std::cout << secondsSinceAppStart + start.RowsShown << ' ' << start.Resident << std::endl;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class TResultTable;
@@ -21,6 +22,7 @@ public:
     struct TStart {
         double WindowPainted = 0; ///< seconds from creating the main window to its first paint
         double RowsShown = 0;     ///< seconds from creating the main window to its grid painted with rows
+        size_t Resident = 0;      ///< the process's resident bytes while the rows show
     };
 
 private:
