@@ -60,17 +60,16 @@ void TChangeLog::Undo(size_t index, TRowTable& rows, TVisibleRows& visible) {
     case TUpdateKind::ukModify:
         visible.Unplace(e.slot);
         row = std::move(e.old);
-        visible.Rekey(e.slot);
+        visible.Recode(e.slot);
         visible.Place(e.slot, nearest);
         break;
     case TUpdateKind::ukInsert:
         visible.Unplace(e.slot);
         row.reset();
-        visible.order.Rekey(e.slot);
         break;
     case TUpdateKind::ukDelete:
         row = std::move(e.old);
-        visible.Rekey(e.slot);
+        visible.Recode(e.slot);
         visible.Place(e.slot, nearest);
         break;
     }

@@ -379,7 +379,7 @@ void TClientDataSet::PostRecord() {
         if (!d.log.Find(slot))
             d.log.Add(slot, TUpdateKind::ukModify, std::move(old));
     }
-    d.visible.Rekey(slot);
+    d.visible.Recode(slot);
     size_t nearest;
     const int pos = d.visible.Place(slot, nearest);
     Settle(pos >= 0 ? pos : static_cast<int>(nearest));

@@ -105,7 +105,8 @@ void TPacketRelay::Store() {
             for (size_t at = 0; at < batch.values.size(); at += m_columns) {
                 for (size_t i = 0; i < m_columns; ++i) {
                     const Value& v = batch.values[at + i];
-                    row[i] = TColumnValue{v.isNull, std::string_view(batch.bytes.data() + v.offset, v.size), v.days};
+                    row[i] = TColumnValue{v.isNull, std::string_view(batch.bytes.data() + v.offset, v.size),
+                                          v.days};
                 }
                 m_target.Row(row.data());
             }

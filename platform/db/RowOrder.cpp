@@ -32,29 +32,12 @@ uint64_t DateHint(int32_t days) {
 }
 } // namespace
 
-TRowOrder::Key TRowOrder::KeyOf(const TRowValue& v) {
-    return v.isNull ? Key{} : Key{v.text.data(), static_cast<uint32_t>(v.text.size()), v.days};
-}
-
-void TRowOrder::Rekey(int32_t slot) {
-    const size_t n = m_fields.size();
-    if (n == 0)
-        return;
-    m_keys.resize(m_rows.Size() * n);
-    for (size_t i = 0; i < n; ++i)
-        m_keys[static_cast<size_t>(slot) * n + i] =
-            m_rows.Live(slot) ? KeyOf(m_rows.Get(slot, m_fields[i].index)) : Key{};
-}
-
 void TRowOrder::Sort(std::vector<Field> fields, const std::vector<int32_t>& slots) {
     m_fields = std::move(fields);
-    m_keys.assign(m_rows.Size() * m_fields.size(), Key{});
     std::vector<Entry> entries;
     entries.reserve(slots.size());
-    for (int32_t slot : slots) {
-        Rekey(slot);
+    for (int32_t slot : slots)
         entries.push_back(Placed(slot));
-    }
     SortStably(entries);
     m_order.Assign(entries);
     Restamp();
@@ -121,8 +104,7 @@ void TRowOrder::SortRun(std::vector<Entry>& entries, size_t begin, size_t end, s
     if (std::all_of(first + 1, last, [&](const Entry& e) { return Compare(first->slot, e.slot) == 0; }))
         return;
     const bool oneText = m_fields.size() == 1 && !m_fields[0].isDate;
-    if (!oneText ||
-        std::any_of(first, last, [&](const Entry& e) { return KeyAt(e.slot, 0).size == Key::kNull; })) {
+    if (!oneText || std::any_of(first, last, [&](const Entry& e) { return KeyAt(e.slot, 0).isNull; })) {
         std::stable_sort(first, last, KeyLess{this});
         return;
     }
@@ -133,8 +115,8 @@ void TRowOrder::SortRun(std::vector<Entry>& entries, size_t begin, size_t end, s
     };
     std::vector<Ranked> ranked(end - begin);
     for (size_t i = 0; i < ranked.size(); ++i) {
-        const Key& key = KeyAt(first[static_cast<std::ptrdiff_t>(i)].slot, 0);
-        ranked[i] = Ranked{Chunk(std::string_view(key.text, key.size), offset), static_cast<uint32_t>(i)};
+        const TRowValue key = KeyAt(first[static_cast<std::ptrdiff_t>(i)].slot, 0);
+        ranked[i] = Ranked{Chunk(key.text, offset), static_cast<uint32_t>(i)};
     }
     std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         return a.chunk != b.chunk ? a.chunk < b.chunk : a.at < b.at;
@@ -171,8 +153,8 @@ TRowOrder::Entry TRowOrder::Placed(int32_t slot) const {
         entry.hintTail = kWholeKey;
         return entry;
     }
-    const Key& key = KeyAt(slot, 0);
-    if (key.size == Key::kNull)
+    const TRowValue key = KeyAt(slot, 0);
+    if (key.isNull)
         return entry;
     if (m_fields[0].isDate) {
         entry.hint = DateHint(key.days);
@@ -181,14 +163,14 @@ TRowOrder::Entry TRowOrder::Placed(int32_t slot) const {
     }
     unsigned char start[kHintBytes];
     std::memset(start, ' ', sizeof start);
-    if (key.size)
-        std::memcpy(start, key.text, std::min<size_t>(key.size, sizeof start));
+    if (!key.text.empty())
+        std::memcpy(start, key.text.data(), std::min(key.text.size(), sizeof start));
     for (size_t i = 0; i < kHeadBytes; ++i)
         entry.hint = entry.hint << 8 | start[i];
     for (size_t i = kHeadBytes; i < kHintBytes; ++i)
         entry.hintTail = entry.hintTail << 8 | start[i];
     entry.hintTail <<= kFlagBits;
-    if (DropTrailingBlanks(std::string_view(key.text, key.size)).size() <= kHintBytes)
+    if (DropTrailingBlanks(key.text).size() <= kHintBytes)
         entry.hintTail |= kWholeKey;
     return entry;
 }
@@ -234,7 +216,7 @@ int TRowOrder::Compare(int32_t a, int32_t b) const {
     if (m_fields.empty())
         return a < b ? -1 : a > b ? 1 : 0;
     for (size_t i = 0; i < m_fields.size(); ++i)
-        if (int r = CompareRowValues(m_fields[i].isDate, KeyAt(a, i).AsValue(), KeyAt(b, i).AsValue()))
+        if (int r = CompareRowValues(m_fields[i].isDate, KeyAt(a, i), KeyAt(b, i)))
             return r;
     return 0;
 }
@@ -272,7 +254,6 @@ bool TRowOrder::Remove(int32_t slot) {
 void TRowOrder::Clear() {
     // Assigned afresh (not cleared) so a closed dataset gives its memory back.
     m_order.Clear();
-    m_keys = std::vector<Key>();
     m_stamps = std::vector<uint32_t>();
     m_nextStamp = 0;
 }

@@ -42,8 +42,6 @@ public:
     /// Takes `slot` out (its key must still be the one it was placed by); false when absent.
     bool Remove(int32_t slot);
     void EraseAt(size_t pos) { m_order.Erase(pos); }
-    /// After the row of `slot` changed or went.
-    void Rekey(int32_t slot);
     void Clear();
 
     /// Strict order of placed entries: hints first, the keys where they tie, the rows' turns where
@@ -55,22 +53,11 @@ public:
     EntryLess Less() const { return EntryLess{this}; }
 
 private:
-    // The index fields' values of every slot, pointing into the rows.
-    struct Key {
-        static constexpr uint32_t kNull = UINT32_MAX;
-        const char* text = nullptr;
-        uint32_t size = kNull;
-        int32_t days = 0;
-        TRowValue AsValue() const {
-            return size == kNull ? TRowValue{} : TRowValue{false, std::string_view(text, size), days};
-        }
-    };
     /// Orders by the keys alone; equal keys are equivalent.
     struct KeyLess {
         const TRowOrder* order;
         bool operator()(const Entry& a, const Entry& b) const;
     };
-    static Key KeyOf(const TRowValue& v);
     /// Orders `entries` by their keys; equal keys keep their order.
     void SortStably(std::vector<Entry>& entries) const;
     /// Sorts `entries` from `begin` to `end`, whose keys agree in their first `offset` bytes.
@@ -81,14 +68,15 @@ private:
         return static_cast<size_t>(slot) < m_stamps.size() ? m_stamps[static_cast<size_t>(slot)] : UINT32_MAX;
     }
     int Compare(int32_t a, int32_t b) const;
-    const Key& KeyAt(int32_t slot, size_t field) const {
-        return m_keys[static_cast<size_t>(slot) * m_fields.size() + field];
+    /// The value of index field `field` in the row of `slot`, read from the row itself; NULL for a
+    /// slot without a row.
+    TRowValue KeyAt(int32_t slot, size_t field) const {
+        return m_rows.Live(slot) ? m_rows.Get(slot, m_fields[field].index) : TRowValue{};
     }
 
     const TRowTable& m_rows;
     std::vector<Field> m_fields;
     TSlotSequence m_order;
-    std::vector<Key> m_keys; ///< [slot * fields + i]
     /// Each slot's turn among the rows with its key: a row placed later gets a later one.
     std::vector<uint32_t> m_stamps;
     uint32_t m_nextStamp = 0;

@@ -37,11 +37,8 @@ public:
     void Unplace(int32_t slot);
     /// Takes the row at visible position `pos` out; returns its slot.
     int32_t RemoveAt(int pos);
-    /// After the row of `slot` changed, came or went, before it is placed again.
-    void Rekey(int32_t slot) {
-        filter.Recode(slot);
-        order.Rekey(slot);
-    }
+    /// After the row of `slot` changed or came back, before it is placed again.
+    void Recode(int32_t slot) { filter.Recode(slot); }
     void Clear();
 
     /// The first visible position (0-based) whose row `matches`, or -1. `matches` gets the values

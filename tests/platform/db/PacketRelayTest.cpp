@@ -44,7 +44,9 @@ public:
 };
 
 std::vector<TColumnInfo> ThreeColumns() {
-    return {{"ID", TColumnKind::ckText, 38}, {"NOTES", TColumnKind::ckTextBlob, 0}, {"TASTED", TColumnKind::ckDate, 0}};
+    return {{"ID", TColumnKind::ckText, 38},
+            {"NOTES", TColumnKind::ckTextBlob, 0},
+            {"TASTED", TColumnKind::ckDate, 0}};
 }
 
 // Row i: an ID, notes whose size varies from none to more than a batch holds, a date or NULL.
@@ -52,7 +54,8 @@ StoredRow MadeRow(int i) {
     const size_t noteSize = i % 97 == 0 ? 300 * 1024 : static_cast<size_t>(i % 13) * 17;
     StoredRow row;
     row.nulls = {false, i % 5 == 0, i % 7 == 0};
-    row.texts = {"{" + std::to_string(i) + "}", row.nulls[1] ? "" : std::string(noteSize, char('a' + i % 26)), ""};
+    row.texts = {"{" + std::to_string(i) + "}", row.nulls[1] ? "" : std::string(noteSize, char('a' + i % 26)),
+                 ""};
     row.days = {0, 0, row.nulls[2] ? 0 : 40000 + i};
     return row;
 }

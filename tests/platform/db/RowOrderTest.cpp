@@ -111,7 +111,6 @@ TEST(RowOrder, ARowInsertedGoesAfterItsEqualKeys) {
     TRowOrder order(table);
     order.Sort({TRowOrder::Field{0, false}}, AllSlots(table));
     table.rows.push_back(table.codec.Encode([](int) { return TRowValue{false, "b", 0}; }));
-    order.Rekey(3);
     EXPECT_EQ(order.Insert(3), 3u);
     EXPECT_EQ(order.Slots(), (std::vector<int32_t>{1, 0, 2, 3}));
     EXPECT_TRUE(order.Remove(0));
@@ -127,7 +126,6 @@ TEST(RowOrder, EqualKeysKeepTheOrderTheyWerePlacedInAndEachRowIsFoundAmongThem) 
         table.rows[static_cast<size_t>(slot)] = table.codec.Encode([&](int) {
             return TRowValue{false, key, 0};
         });
-        order.Rekey(slot);
     };
     // A row renamed into the run of "b" keeps its old slot, yet goes after the rows already there.
     ASSERT_TRUE(order.Remove(1));
