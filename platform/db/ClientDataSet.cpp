@@ -372,7 +372,7 @@ void TClientDataSet::PostRecord() {
     } else {
         slot = d.buffer.Slot();
         oldPos = m_cur;
-        d.visible.Unplace(slot);
+        d.visible.Unplace(slot, m_cur);
         TRowBytes old = std::exchange(d.rows.rows[static_cast<size_t>(slot)], std::move(row));
         // The log keeps the values the database holds: the first ones of a modified row, none for
         // a row it has not seen yet.

@@ -37,11 +37,19 @@ int TVisibleRows::Place(int32_t slot, size_t& nearest) {
     return static_cast<int>(nearest);
 }
 
-void TVisibleRows::Unplace(int32_t slot) {
-    order.Remove(slot);
-    if (!Filtering())
+void TVisibleRows::Unplace(int32_t slot, int shownAt) {
+    // A search among a million rows misses the cache at most of its steps; the row being edited is
+    // the current one, whose place the cursor knows.
+    const bool known = shownAt >= 0 && shownAt < Count() && SlotAt(shownAt) == slot;
+    if (!Filtering()) {
+        if (known)
+            order.EraseAt(static_cast<size_t>(shownAt));
+        else
+            order.Remove(slot);
         return;
-    const int v = order.Find(m_passing, slot);
+    }
+    order.Remove(slot);
+    const int v = known ? shownAt : order.Find(m_passing, slot);
     if (v >= 0)
         m_passing.Erase(static_cast<size_t>(v));
 }

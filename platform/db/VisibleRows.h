@@ -33,8 +33,8 @@ public:
     /// Returns its visible position, or -1 with `nearest` the position it would have had.
     int Place(int32_t slot, size_t& nearest);
     /// Takes a live row out of the order and the visible rows (its key must still be the one it
-    /// was placed by).
-    void Unplace(int32_t slot);
+    /// was placed by). `shownAt`, where the caller believes it shows, spares a search when right.
+    void Unplace(int32_t slot, int shownAt = -1);
     /// Takes the row at visible position `pos` out; returns its slot.
     int32_t RemoveAt(int pos);
     /// After the row of `slot` changed or came back, before it is placed again.
