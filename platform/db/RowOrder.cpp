@@ -26,6 +26,15 @@ bool HoldsWholeKey(uint32_t hintTail) {
     return hintTail & kWholeKey;
 }
 
+/// -1, 0 or 1 as the hints of `a` and `b` order them; 0 also where they cannot tell.
+int CompareHints(const TSlotSequence::Entry& a, const TSlotSequence::Entry& b) {
+    if (a.hint != b.hint)
+        return a.hint < b.hint ? -1 : 1;
+    if (TailBytes(a.hintTail) != TailBytes(b.hintTail))
+        return TailBytes(a.hintTail) < TailBytes(b.hintTail) ? -1 : 1;
+    return 0;
+}
+
 /// Every day number, negative ones too, above the NULL hint and in its order.
 uint64_t DateHint(int32_t days) {
     return static_cast<uint64_t>(static_cast<int64_t>(days) - INT32_MIN) + 1;
@@ -75,8 +84,7 @@ void TRowOrder::SortStably(std::vector<Entry>& entries) const {
     for (size_t begin = 0, end = 0; begin < sorted.size(); begin = end) {
         end = begin + 1;
         bool whole = HoldsWholeKey(sorted[begin].hintTail);
-        while (end < sorted.size() && sorted[end].hint == sorted[begin].hint &&
-               TailBytes(sorted[end].hintTail) == TailBytes(sorted[begin].hintTail)) {
+        while (end < sorted.size() && CompareHints(sorted[end], sorted[begin]) == 0) {
             whole = whole && HoldsWholeKey(sorted[end].hintTail);
             ++end;
         }
@@ -180,17 +188,6 @@ void TRowOrder::Restamp() {
     m_nextStamp = 0;
     m_order.ForEach([&](const Entry& entry) { m_stamps[static_cast<size_t>(entry.slot)] = m_nextStamp++; });
 }
-
-namespace {
-/// -1, 0 or 1 as the hints of `a` and `b` order them; 0 also where they cannot tell.
-int CompareHints(const TSlotSequence::Entry& a, const TSlotSequence::Entry& b) {
-    if (a.hint != b.hint)
-        return a.hint < b.hint ? -1 : 1;
-    if (TailBytes(a.hintTail) != TailBytes(b.hintTail))
-        return TailBytes(a.hintTail) < TailBytes(b.hintTail) ? -1 : 1;
-    return 0;
-}
-} // namespace
 
 bool TRowOrder::KeyLess::operator()(const Entry& a, const Entry& b) const {
     if (const int r = CompareHints(a, b))
