@@ -81,10 +81,7 @@ void FbServices::Run(const std::vector<unsigned char>& spb, const TOutputLine& v
     const unsigned char items[] = {isc_info_svc_line};
     std::vector<unsigned char> buffer(16384);
     for (;;) {
-        FbCall(m_client, [&](ThrowStatusWrapper* st) {
-            m_service->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buffer.size()),
-                             buffer.data());
-        });
+        Query(items, sizeof items, buffer);
         const unsigned char* p = buffer.data();
         if (*p != isc_info_svc_line)
             break;
@@ -102,15 +99,19 @@ void FbServices::Run(const std::vector<unsigned char>& spb, const TOutputLine& v
     WaitUntilStopped(buffer);
 }
 
+void FbServices::Query(const unsigned char* items, size_t count, std::vector<unsigned char>& buffer) {
+    FbCall(m_client, [&](ThrowStatusWrapper* st) {
+        m_service->query(st, 0, nullptr, static_cast<unsigned>(count), items,
+                         static_cast<unsigned>(buffer.size()), buffer.data());
+    });
+}
+
 void FbServices::WaitUntilStopped(std::vector<unsigned char>& buffer) {
     // The last line comes while the service's thread may still be closing the database; what follows
-    // (renaming its file, shutting the engine down at the end of the process) must not overtake it.
+    // (renaming its file, the end of the process) must not overtake it.
     const unsigned char items[] = {isc_info_svc_running};
     for (;;) {
-        FbCall(m_client, [&](ThrowStatusWrapper* st) {
-            m_service->query(st, 0, nullptr, sizeof items, items, static_cast<unsigned>(buffer.size()),
-                             buffer.data());
-        });
+        Query(items, sizeof items, buffer);
         if (buffer[0] != isc_info_svc_running)
             return;
         const unsigned running = static_cast<unsigned>(buffer[1]) | static_cast<unsigned>(buffer[2]) << 8 |

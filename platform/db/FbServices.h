@@ -40,6 +40,8 @@ public:
 private:
     // Starts the action in `spb` and reads the service's output until it ends.
     void Run(const std::vector<unsigned char>& spb, const TOutputLine& verbose);
+    /// Asks the service for `items`; `buffer` takes the answer.
+    void Query(const unsigned char* items, size_t count, std::vector<unsigned char>& buffer);
     /// Asks the service until it says it no longer runs; `buffer` takes the answers.
     void WaitUntilStopped(std::vector<unsigned char>& buffer);
 
