@@ -1,6 +1,7 @@
 #include "store/WineDM.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
 #include "store/WineCls.h"
@@ -336,7 +337,10 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
     return summary;
 }
 
-uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat format) {
+uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat format, bool forSpreadsheets) {
+    if (IsSameFile(file, WinesIBDatabase.DatabaseName))
+        throw Exception(file + " is the journal itself; choose another file");
     SaveNotes();
-    return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file);
+    return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file,
+                         forSpreadsheets);
 }

@@ -122,7 +122,8 @@ public:
     /// Why the cache could not read the rows again after the last import; empty when it could.
     std::string ReloadError;
     /// Writes every wine of the journal to `file`, a notes edit still pending included; the count.
-    uint64_t ExportWines(const std::string& file, TExportFormat format);
+    /// `file` is replaced only by a complete export, and never when it is the journal itself.
+    uint64_t ExportWines(const std::string& file, TExportFormat format, bool forSpreadsheets = false);
 };
 
 /// The program-wide data module, created at start-up.

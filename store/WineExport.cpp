@@ -1,32 +1,21 @@
 #include "store/WineExport.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/db/FbClient.h"
 #include "store/WineCsv.h"
 #include "store/WinesSchema.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace {
 
-// The output file, written in large pieces; a failed write raises with the system's reason.
+// The output file, written in large pieces beside the file it replaces, which stays as it was
+// until the new one is complete.
 class TOutFile {
 public:
-    explicit TOutFile(const std::string& path) : m_path(path), m_file(std::fopen(path.c_str(), "wb")) {
-        if (!m_file)
-            throw Exception("cannot write " + path + ": " + std::strerror(errno));
-    }
-    ~TOutFile() {
-        if (m_file) {
-            std::fclose(m_file);
-            std::error_code ignored;
-            std::filesystem::remove(m_path, ignored); // not closed by Close(): a failed export
-        }
-    }
+    explicit TOutFile(const std::string& path) : m_file(path) {}
     std::string& Buffer() { return m_buffer; }
     void FlushIfFull() {
         if (m_buffer.size() >= (1u << 20))
@@ -34,24 +23,15 @@ public:
     }
     void Close() {
         Flush();
-        FILE* file = m_file;
-        m_file = nullptr;
-        if (std::fclose(file) != 0) {
-            const int error = errno;
-            std::error_code ignored;
-            std::filesystem::remove(m_path, ignored);
-            throw Exception("cannot write " + m_path + ": " + std::strerror(error));
-        }
+        m_file.Commit();
     }
 
 private:
     void Flush() {
-        if (!m_buffer.empty() && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
-            throw Exception("cannot write " + m_path + ": " + std::strerror(errno));
+        m_file.Write(m_buffer);
         m_buffer.clear();
     }
-    std::string m_path;
-    FILE* m_file;
+    TReplacingFile m_file;
     std::string m_buffer;
 };
 
@@ -69,7 +49,16 @@ std::string SelectSql(const char* orderBy) {
     return sql;
 }
 
-void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& count) {
+// A text a spreadsheet would take for a formula gets a leading apostrophe, which the spreadsheet
+// shows as text (the rule OWASP gives for CSV injection).
+void AppendSpreadsheetField(std::string& out, std::string_view text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos)
+        AppendCsvField(out, "'" + std::string(text));
+    else
+        AppendCsvField(out, text);
+}
+
+void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, bool forSpreadsheets, uint64_t& count) {
     const std::vector<TColumnInfo>& columns = WinesColumns();
     std::string& out = file.Buffer();
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -90,6 +79,8 @@ void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& c
                 continue;
             if (columns[i].Kind == TColumnKind::ckDate)
                 out += FormatIsoDate(v.Days);
+            else if (forSpreadsheets)
+                AppendSpreadsheetField(out, v.Text);
             else
                 AppendCsvField(out, v.Text);
         }
@@ -180,13 +171,14 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
 
 } // namespace
 
-uint64_t ExportWines(FbAttachment& att, FbTransaction& tra, TExportFormat format, const std::string& path) {
+uint64_t ExportWines(FbAttachment& att, FbTransaction& tra, TExportFormat format, const std::string& path,
+                     bool forSpreadsheets) {
     TOutFile file(path);
     uint64_t count = 0;
     if (format == TExportFormat::efHtml)
         WriteHtml(att, tra, file, count);
     else
-        WriteCsv(att, tra, file, count);
+        WriteCsv(att, tra, file, forSpreadsheets, count);
     file.Close();
     return count;
 }

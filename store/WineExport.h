@@ -14,10 +14,15 @@ enum class TExportFormat {
     efHtml ///< one self-contained page: name, vineyard, region, type, vintage, price, rating, notes
 };
 
-/// Writes every row of WINES, as `tra` sees them, to the file at `path` (replaced when it
-/// exists); returns the number of wines. A failure raises and leaves no file behind.
+/// Writes every row of WINES, as `tra` sees them, to the file at `path`; returns the number of
+/// wines. The file is written beside `path` and replaces it only when complete: a failure raises
+/// and leaves what was at `path` as it was, and no new file behind.
 ///
 /// CSV: the journal's bytes pass through untouched; a NULL is an empty field, an empty text is
 /// "", dates are YYYY-MM-DD. HTML: sorted by name; a text that is not UTF-8 is shown as
 /// Windows-1252, the code page the journal's texts were typed in on Windows.
-uint64_t ExportWines(FbAttachment& att, FbTransaction& tra, TExportFormat format, const std::string& path);
+/// `forSpreadsheets` (CSV only): a text beginning with =, +, -, @, a tab or a carriage return gets
+/// a leading ' so that a spreadsheet does not run it as a formula; the file then no longer reads
+/// back byte for byte.
+uint64_t ExportWines(FbAttachment& att, FbTransaction& tra, TExportFormat format, const std::string& path,
+                     bool forSpreadsheets = false);

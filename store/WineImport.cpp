@@ -245,11 +245,11 @@ public:
             else
                 MapJournal(fields, row, reader.RecordLine());
             const uint64_t cut = CutToColumns(row);
-            if (m_ids.count(row[0].Text)) {
+            if (m_ids.count(IdKey(row[0].Text))) {
                 ++m_summary.Skipped;
             } else {
                 Insert(insert, row);
-                m_ids.insert(row[0].Text);
+                m_ids.insert(IdKey(row[0].Text));
                 ++m_summary.Imported;
                 m_summary.CutTexts += cut;
             }
@@ -329,7 +329,15 @@ private:
         std::unique_ptr<FbCursor> cursor = select.Open(m_tra);
         while (cursor->Fetch())
             if (!cursor->Values()[0].IsNull)
-                m_ids.emplace(cursor->Values()[0].Text);
+                m_ids.emplace(IdKey(cursor->Values()[0].Text));
+    }
+
+    // An ID as the journal tells it from others: its column is fixed-width, so the blanks that pad
+    // it, and any a file brings at its end, do not count.
+    static std::string IdKey(std::string_view id) {
+        while (!id.empty() && id.back() == ' ')
+            id.remove_suffix(1);
+        return std::string(id);
     }
 
     void MapJournal(const std::vector<TCsvField>& fields, std::vector<TValue>& row, size_t line) {
@@ -349,8 +357,15 @@ private:
                 v.Text = f.Text;
             }
         }
-        if (row[0].IsNull || row[0].Text.empty())
-            row[0] = {false, ContentId(fields), 0}; // a wine must be found again by its ID
+        TValue& id = row[0];
+        if (!id.IsNull)
+            id.Text = IdKey(id.Text);
+        // Cut, an ID would find another wine, or none.
+        if (id.Text.size() > static_cast<size_t>(m_columns[0].Length))
+            Fail(line, m_columns[0].Name + ": \"" + id.Text + "\" is longer than " +
+                           std::to_string(m_columns[0].Length) + " bytes");
+        if (id.IsNull || id.Text.empty())
+            id = {false, ContentId(fields), 0}; // a wine must be found again by its ID
     }
 
     void MapForeign(const std::vector<TCsvField>& header, const std::vector<TCsvField>& fields,

@@ -1,6 +1,7 @@
 #include "tools/WineIoCommands.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/FbServices.h"
 #include "platform/db/IBDatabase.h"
@@ -10,16 +11,21 @@
 #include <filesystem>
 #include <iostream>
 
-const char* const kIoCommandsUsage = "       winedb export <journal.fdb> <file> [--format csv|html]\n"
-                                     "       winedb import <journal.fdb> <file.csv>\n"
-                                     "       winedb backup <journal.fdb> <file.fbk>\n"
-                                     "       winedb restore <file.fbk> <journal.fdb> [--replace]\n";
+const char* const kIoCommandsUsage =
+    "       winedb export <journal.fdb> <file> [--format csv|html] [--for-spreadsheets]\n"
+    "       winedb import <journal.fdb> <file.csv>\n"
+    "       winedb backup <journal.fdb> <file.fbk>\n"
+    "       winedb restore <file.fbk> <journal.fdb> [--replace]\n";
 
 const char* const kIoCommandsHelp =
     "export   writes every wine of the journal to a file. CSV (the default): a header row of the\n"
     "         25 column names, then one row per wine in table order (RFC 4180, CRLF); the journal's\n"
     "         bytes as they are, an empty field for no value, \"\" for an empty text, dates as\n"
     "         YYYY-MM-DD. --format html: a printable cellar list sorted by name.\n"
+    "           --for-spreadsheets  a text beginning with =, +, -, @, a tab or a carriage return\n"
+    "                       gets a leading ' so that a spreadsheet shows it instead of running it\n"
+    "                       as a formula. Choose it for a file you open in a spreadsheet; leave it\n"
+    "                       out for a file you import again, which then reads back byte for byte.\n"
     "import   adds the wines of a CSV file to the journal, all or nothing: a file this tool\n"
     "         exported (read back exactly, IDs included) or a CSV export of CellarTracker or\n"
     "         Vivino, recognised by its header (scores become the 0-10 rating, the original kept\n"
@@ -29,7 +35,12 @@ const char* const kIoCommandsHelp =
     "         the import with its line number and leaves the journal unchanged.\n"
     "backup   writes a backup of the journal in the format of Firebird's gbak.\n"
     "restore  makes a journal from a backup (this tool's or gbak's). An existing journal file is\n"
-    "         replaced only with --replace, and only once the restore is complete.\n";
+    "         replaced only with --replace, only once the restore is complete, and never while a\n"
+    "         program has it open. What a killed restore left in the folder is removed.\n"
+    "\n"
+    "Export and backup write a new file beside the one they replace and put it in its place only\n"
+    "when it is complete: a failure (a full disk) leaves the old file as it was. No command writes\n"
+    "over the journal it reads.\n";
 
 namespace {
 
@@ -49,12 +60,26 @@ FbClient& Client() {
     return FbClient::Load(TIBDatabase::ClientLibraryName());
 }
 
-int Export(const std::string& journal, const std::string& file, TExportFormat format) {
-    auto att = FbAttachment::Attach(Client(), DatabasePath(journal), "SYSDBA", "");
+std::unique_ptr<FbAttachment> AttachJournal(const std::string& journal) {
+    // The engine's own word for it is an I/O error "during lock operation".
+    if (IsFileLockedByOthers(journal))
+        throw Exception(journal + " is open in another program; close it first");
+    return FbAttachment::Attach(Client(), DatabasePath(journal), "SYSDBA", "");
+}
+
+// Refused before anything is opened for writing: the output would replace the file being read.
+void CheckNotTheSameFile(const std::string& input, const char* what, const std::string& output) {
+    if (IsSameFile(input, output))
+        throw Exception(output + " is the " + what + " " + input + " itself; choose another file");
+}
+
+int Export(const std::string& journal, const std::string& file, TExportFormat format, bool forSpreadsheets) {
+    CheckNotTheSameFile(journal, "journal", file);
+    auto att = AttachJournal(journal);
     uint64_t count = 0;
     {
         FbTransaction tra(*att);
-        count = ExportWines(*att, tra, format, file);
+        count = ExportWines(*att, tra, format, file, forSpreadsheets);
         tra.Commit();
     }
     att->Detach();
@@ -63,7 +88,7 @@ int Export(const std::string& journal, const std::string& file, TExportFormat fo
 }
 
 int Import(const std::string& journal, const std::string& file) {
-    auto att = FbAttachment::Attach(Client(), DatabasePath(journal), "SYSDBA", "");
+    auto att = AttachJournal(journal);
     TImportSummary summary;
     {
         FbTransaction tra(*att);
@@ -110,19 +135,27 @@ template <class F> void WithServices(F&& action) {
 }
 
 int Backup(const std::string& journal, const std::string& file) {
-    const std::string target = std::filesystem::absolute(file).string();
-    WithServices([&](FbServices& services) { services.Backup(DatabasePath(journal), target); });
+    CheckNotTheSameFile(journal, "journal", file);
+    if (IsFileLockedByOthers(journal))
+        throw Exception(journal + " is open in another program; close it first");
+    TReplacingFile out(std::filesystem::absolute(file).string());
+    out.CloseForOthers();
+    WithServices([&](FbServices& services) { services.Backup(DatabasePath(journal), out.TemporaryPath()); });
     // The service has ended without an error; the file it leaves must be there too.
     std::error_code ec;
-    if (std::filesystem::file_size(target, ec) == 0 || ec)
+    if (std::filesystem::file_size(out.TemporaryPath(), ec) == 0 || ec)
         throw EIBError("the backup " + file + " was not written");
+    out.Commit();
     std::cout << "Backed up " << journal << " to " << file << ".\n";
     return 0;
 }
 
 int Restore(const std::string& file, const std::string& journal, bool replace) {
+    CheckNotTheSameFile(file, "backup", journal);
     WithServices([&](FbServices& services) {
-        services.Restore(std::filesystem::absolute(file).string(), DatabasePath(journal), replace);
+        for (const std::string& leftover :
+             services.Restore(std::filesystem::absolute(file).string(), DatabasePath(journal), replace))
+            std::cout << "Removed " << leftover << ", left by a restore that did not finish.\n";
     });
     std::cout << "Restored " << file << " into " << journal << ".\n";
     return 0;
@@ -139,6 +172,7 @@ int RunIoCommand(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     TExportFormat format = TExportFormat::efCsv;
     bool replace = false;
+    bool forSpreadsheets = false;
     try {
         for (size_t i = 1; i < args.size(); ++i) {
             const std::string& arg = args[i];
@@ -154,6 +188,8 @@ int RunIoCommand(const std::vector<std::string>& args) {
                 if (value != "csv" && value != "html")
                     throw TUsage{"--format is csv or html, not '" + value + "'"};
                 format = value == "html" ? TExportFormat::efHtml : TExportFormat::efCsv;
+            } else if (command == "export" && arg == "--for-spreadsheets") {
+                forSpreadsheets = true;
             } else if (command == "restore" && arg == "--replace") {
                 replace = true;
             } else if (arg.rfind("--", 0) == 0 || arg.empty()) {
@@ -164,6 +200,8 @@ int RunIoCommand(const std::vector<std::string>& args) {
         }
         if (files.size() != 2)
             throw TUsage{command + " needs two files, " + std::to_string(files.size()) + " given"};
+        if (forSpreadsheets && format != TExportFormat::efCsv)
+            throw TUsage{"--for-spreadsheets is an option of CSV files"};
     } catch (const TUsage& e) {
         std::cerr << "winedb: " << e.Message << "\nTry 'winedb --help' for more information.\n";
         return kExitUsage;
@@ -171,7 +209,7 @@ int RunIoCommand(const std::vector<std::string>& args) {
     int status = kExitFailure;
     try {
         if (command == "export")
-            status = Export(files[0], files[1], format);
+            status = Export(files[0], files[1], format, forSpreadsheets);
         else if (command == "import")
             status = Import(files[0], files[1]);
         else if (command == "backup")

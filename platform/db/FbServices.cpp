@@ -1,6 +1,7 @@
 #include "platform/db/FbServices.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/FbStatus.h"
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <firebird/Interface.h>
 #include <iostream>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -132,18 +132,26 @@ void FbServices::Backup(const std::string& database, const std::string& backupFi
     Run(spb.Bytes(), verbose);
 }
 
-void FbServices::Restore(const std::string& backupFile, const std::string& database, bool replace,
-                         const TOutputLine& verbose) {
+std::vector<std::string> FbServices::Restore(const std::string& backupFile, const std::string& database,
+                                             bool replace, const TOutputLine& verbose) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!replace && fs::exists(database, ec))
-        throw EIBError(database + " already exists");
-    // The restore writes a new file beside the target; only a complete one takes its place.
-    std::random_device random;
+    const auto checkTarget = [&] {
+        if (!fs::exists(database, ec))
+            return;
+        if (!replace)
+            throw EIBError(database + " already exists");
+        // Replacing a file that an engine has open would leave it writing to a deleted file: every
+        // change made afterwards would be lost without a word.
+        if (IsFileLockedByOthers(database))
+            throw EIBError(database + " is open in another program; close it first");
+    };
+    checkTarget();
     const fs::path target(database);
-    const std::string temporary =
-        (target.parent_path() / ("." + target.filename().string() + ".restoring-" + std::to_string(random())))
-            .string();
+    std::vector<std::string> removed = RemoveLeftovers(target.parent_path().string(), "restoring");
+    // The restore writes a new file beside the target; only a complete one takes its place.
+    const std::string temporary = TemporaryNameFor(database, "restoring");
+    fs::remove(temporary, ec); // a leftover of an ended process that had this one's id
     try {
         TSpb spb(m_client, IXpbBuilder::SPB_START);
         spb.Tag(isc_action_svc_restore)
@@ -153,16 +161,13 @@ void FbServices::Restore(const std::string& backupFile, const std::string& datab
         if (verbose)
             spb.Tag(isc_spb_verbose);
         Run(spb.Bytes(), verbose);
-        if (!replace && fs::exists(database, ec))
-            throw EIBError(database + " already exists");
-        fs::rename(temporary, database);
-    } catch (const fs::filesystem_error& e) {
-        fs::remove(temporary, ec);
-        throw EIBError(std::string("cannot put the restored database in place: ") + e.code().message());
+        checkTarget();
+        ReplaceFileDurably(temporary, database);
     } catch (...) {
         fs::remove(temporary, ec);
         throw;
     }
+    return removed;
 }
 
 void FbExitAfterServices(int code) {

@@ -31,11 +31,14 @@ public:
     void Backup(const std::string& database, const std::string& backupFile, const TOutputLine& verbose = {});
 
     /// Restores `backupFile` into a new database at `database` and waits until it is done. The
-    /// restore goes into a new file beside `database` that takes its place only when complete, so a
-    /// failure leaves what was there untouched. An existing `database` is replaced only when
-    /// `replace` is true; otherwise the restore raises before it starts.
-    void Restore(const std::string& backupFile, const std::string& database, bool replace,
-                 const TOutputLine& verbose = {});
+    /// restore goes into a new file beside `database` (".NAME.restoring-PID") that takes its place
+    /// only when complete, so a failure leaves what was there untouched. An existing `database` is
+    /// replaced only when `replace` is true, and never while a process has it open (attached
+    /// embedded or through a server): that raises "DATABASE is open in another program; close it
+    /// first", found out before the restore starts and again before the replacement. Leftovers of
+    /// restores into the same folder whose process has ended are removed first; returns their paths.
+    std::vector<std::string> Restore(const std::string& backupFile, const std::string& database, bool replace,
+                                     const TOutputLine& verbose = {});
 
 private:
     // Starts the action in `spb` and reads the service's output until it ends.

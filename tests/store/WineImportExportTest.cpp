@@ -196,6 +196,12 @@ const TImportCase kImportCases[] = {
      0,
      4,
      "unbalanced quote: a quoted field never closes"},
+    {"IdLongerThanItsColumn",
+     JournalRecord({{"ID", "{0A1B2C3D-0000-4000-8000-00000000C0DE}-2"}}) + "\r\n",
+     {},
+     0,
+     2,
+     "ID: \"{0A1B2C3D-0000-4000-8000-00000000C0DE}-2\" is longer than 38 bytes"},
     {"WrongColumnCount",
      Record({}) + "\r\n" + Record({}) + ",extra\r\n",
      {},
@@ -281,6 +287,71 @@ TEST_F(JournalTest, ThousandWinesRoundTripEveryColumn) {
 }
 
 // The exact shape of the file, for spreadsheets and other programs.
+// IDs are told apart as the journal's CHAR(38) column holds them: the blanks at their end do not
+// count, so a file imported again adds nothing.
+TEST_F(JournalTest, IdsCompareAsTheJournalStoresThem) {
+    FbAttachment& att = NewJournal("j.fdb");
+    const std::string file = Path("blanks.csv");
+    WriteFile(file, JournalHeader() + "\r\n" + JournalRecord({{"ID", "abc "}, {"WINE", "One"}}) + "\r\n" +
+                        JournalRecord({{"ID", "\"abc  \""}, {"WINE", "Same"}}) + "\r\n");
+    const uint64_t imported[] = {1, 0, 0};
+    for (const uint64_t expected : imported) {
+        const TImportSummary summary = Import(att, file);
+        EXPECT_EQ(summary.Imported, expected);
+        EXPECT_EQ(summary.Skipped, 2 - expected);
+    }
+    ASSERT_EQ(Rows(att).size(), 1u);
+    EXPECT_EQ(Rows(att)[0][0], "abc");
+    EXPECT_EQ(Rows(att)[0][1], "One");
+}
+
+// With the spreadsheet option, a text a spreadsheet would run as a formula starts with ' (OWASP's
+// rule for CSV injection); without it, the bytes go out as they are.
+TEST_F(JournalTest, ExportForSpreadsheetsDisarmsFormulas) {
+    FbAttachment& att = NewJournal("j.fdb");
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab", "'\tTab"},
+        {"\rCR", "\"'\rCR\""},
+        {"Plain = text", "Plain = text"},
+        {"", "\"\""},
+    };
+    {
+        FbTransaction tra(att);
+        FbStatement insert(att, tra, InsertWineSql());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            for (int p = 0; p < insert.ParamCount(); ++p)
+                insert.SetNull(p);
+            insert.SetText(0, "{" + std::to_string(i) + "}");
+            insert.SetBlob(static_cast<int>(ColumnIndex("NOTES")), tra, texts[i].first);
+            insert.Execute(tra);
+        }
+        tra.Commit();
+    }
+    const std::string plain = Export(att);
+    {
+        FbTransaction tra(att);
+        ExportWines(att, tra, TExportFormat::efCsv, Path("sheet.csv"), true);
+        tra.Commit();
+    }
+    const std::string sheet = ReadFile(Path("sheet.csv"));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::map<std::string, std::string> id = {{"ID", "{" + std::to_string(i) + "}"}};
+        std::map<std::string, std::string> disarmed = id;
+        disarmed["NOTES"] = texts[i].second;
+        EXPECT_NE(sheet.find(JournalRecord(disarmed) + "\r\n"), std::string::npos) << i;
+    }
+    // The default export keeps the texts as they are and reads back byte for byte.
+    EXPECT_NE(plain.find(",\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","), std::string::npos);
+    FbAttachment& copy = NewJournal("copy.fdb");
+    WriteFile(Path("plain.csv"), plain);
+    Import(copy, Path("plain.csv"));
+    EXPECT_EQ(Export(copy), plain);
+}
+
 TEST_F(JournalTest, ExportWritesRfc4180WithNullApartFromEmpty) {
     FbAttachment& att = NewJournal("j.fdb");
     {

@@ -1,11 +1,19 @@
 // The database tool's export, import, backup and restore, run as a person runs them.
 
+#include "platform/core/SafeFiles.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -146,12 +154,229 @@ TEST_F(WineDbIoTest, MistakesInTheCommandLine) {
         {{"export", Path("j.fdb"), Path("x"), "--format", "pdf"}, "--format is csv or html, not 'pdf'"},
         {{"import", Path("j.fdb"), Path("j.csv"), "--replace"}, "unknown option '--replace'"},
         {{"restore", Path("j.fbk")}, "restore needs two files, 1 given"},
+        {{"export", Path("j.fdb"), Path("x"), "--format", "html", "--for-spreadsheets"},
+         "--for-spreadsheets is an option of CSV files"},
     };
     for (const auto& [args, message] : cases) {
         const TRun run = Tool(args);
         EXPECT_EQ(run.ExitCode, 2) << message;
         EXPECT_NE(run.Err.find(message), std::string::npos) << run.Err;
     }
+}
+
+// Holds a journal attached by the engine of another process, as the program holds the journal it
+// shows: an import that waits for its file from a named pipe.
+class TJournalHolder {
+public:
+    TJournalHolder(const QString& journal, const QString& fifo) : m_fifo(fifo) {
+        EXPECT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+        m_process.start(WINEDB_EXECUTABLE, {"import", journal, fifo});
+        QElapsedTimer waited;
+        waited.start();
+        while (!IsFileLockedByOthers(journal.toStdString()) && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        EXPECT_TRUE(IsFileLockedByOthers(journal.toStdString())) << "the holder never attached";
+    }
+    ~TJournalHolder() {
+        // An empty file: the import fails, detaches and ends.
+        QFile pipe(m_fifo);
+        if (pipe.open(QIODevice::WriteOnly))
+            pipe.close();
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+        QFile::remove(m_fifo);
+    }
+
+private:
+    QString m_fifo;
+    QProcess m_process;
+};
+
+// A small file system of its own for the target, with room for the good file and a little more,
+// which a larger output fills; only root may make one.
+class TFullDisk {
+public:
+    TFullDisk(const QString& folder, qint64 good) : m_folder(folder) {
+        QDir().mkpath(folder);
+        const std::string size = "size=" + std::to_string((good + 4095) / 4096 * 4096 + 16384);
+        m_mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, size.c_str()) == 0;
+    }
+    ~TFullDisk() {
+        if (m_mounted)
+            ::umount(m_folder.toLocal8Bit().constData());
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+enum class TTarget { Absent, Good, DiskFull, SameAsInput, InUse };
+
+const char* NameOf(TTarget t) {
+    switch (t) {
+    case TTarget::Absent:
+        return "target absent";
+    case TTarget::Good:
+        return "target good";
+    case TTarget::DiskFull:
+        return "disk full";
+    case TTarget::SameAsInput:
+        return "output = input";
+    default:
+        return "journal open in another process";
+    }
+}
+
+// Hidden files that a run made beside its target and did not remove.
+QStringList TemporaryFiles(const QString& folder) {
+    return QDir(folder).entryList({".*.writing-*", ".*.restoring-*"},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Every command that writes a file, against every kind of target: afterwards the good files are
+// byte for byte what they were, the journal holds its wines, and no temporary file is left.
+TEST_F(WineDbIoTest, WritingCommandsNeverDestroyAFile) {
+    ASSERT_EQ(Tool({"backup", Path("j.fdb"), Path("j.fbk")}).ExitCode, 0);
+    ASSERT_EQ(Tool({"create", Path("good.fdb"), "--wines", "2", "--seed", "9"}).ExitCode, 0);
+    const QByteArray goodJournal = Contents(Path("good.fdb"));
+    const QByteArray backup = Contents(Path("j.fbk"));
+    const QByteArray journal = Contents(Path("j.fdb"));
+    const QByteArray goodFile = "a good file of an earlier run\r\n";
+
+    struct TCommand {
+        const char* Name;
+        const char* Command;
+        QString Input;
+        QStringList Options;
+        QByteArray Good; // what a good target holds
+        std::function<bool(const QString& target)> Complete;
+    };
+    const std::vector<TCommand> commands = {
+        {"export csv",
+         "export",
+         Path("j.fdb"),
+         {},
+         goodFile,
+         [&](const QString& t) { return Contents(t) == m_original; }},
+        {"export html",
+         "export",
+         Path("j.fdb"),
+         {"--format", "html"},
+         goodFile,
+         [&](const QString& t) {
+             return Contents(t).startsWith("<!DOCTYPE html>") && Contents(t).endsWith("</html>\n");
+         }},
+        {"backup",
+         "backup",
+         Path("j.fdb"),
+         {},
+         goodFile,
+         [&](const QString& t) { return Contents(t).size() > 10000 && Contents(t) != goodFile; }},
+        {"restore",
+         "restore",
+         Path("j.fbk"),
+         {"--replace"},
+         goodJournal,
+         [&](const QString& t) { return Exported(t) == m_original; }},
+    };
+    const TTarget targets[] = {TTarget::Absent, TTarget::Good, TTarget::DiskFull, TTarget::SameAsInput,
+                               TTarget::InUse};
+    int n = 0;
+    for (const TCommand& c : commands) {
+        for (const TTarget kind : targets) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + NameOf(kind));
+            const QString folder = Path("case" + QString::number(++n));
+            QDir().mkpath(folder);
+            std::unique_ptr<TFullDisk> disk;
+            if (kind == TTarget::DiskFull) {
+                disk = std::make_unique<TFullDisk>(folder, c.Good.size());
+                if (!disk->Mounted()) {
+                    std::cout << "[ SKIPPED  ] " << c.Name << ", disk full: no tmpfs (not root)\n";
+                    continue;
+                }
+            }
+            QString target = folder + "/target";
+            if (kind == TTarget::SameAsInput) {
+                // Through a link and a roundabout spelling: still the file being read.
+                ASSERT_TRUE(QFile::link(c.Input, folder + "/link"));
+                target = folder + "/../case" + QString::number(n) + "/link";
+            } else if (kind != TTarget::Absent) {
+                QFile file(target);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_EQ(file.write(c.Good), c.Good.size());
+            }
+            const QByteArray before = Contents(target);
+            TRun run;
+            {
+                // The engine of another process holds the journal the command would touch.
+                std::unique_ptr<TJournalHolder> holder;
+                if (kind == TTarget::InUse)
+                    holder = std::make_unique<TJournalHolder>(
+                        std::string(c.Command) == "restore" ? target : c.Input, folder + "/pipe.csv");
+                run = Tool(QStringList{c.Command, c.Input, target} + c.Options);
+            }
+            switch (kind) {
+            case TTarget::Absent:
+            case TTarget::Good:
+                EXPECT_EQ(run.ExitCode, 0) << run.Err;
+                EXPECT_TRUE(c.Complete(target));
+                break;
+            case TTarget::DiskFull:
+                EXPECT_EQ(run.ExitCode, 1) << run.Out;
+                EXPECT_EQ(Contents(target), before);
+                break;
+            case TTarget::SameAsInput:
+                EXPECT_EQ(run.ExitCode, 1) << run.Out;
+                EXPECT_NE(run.Err.find("itself; choose another file"), std::string::npos) << run.Err;
+                break;
+            case TTarget::InUse:
+                EXPECT_EQ(run.ExitCode, 1) << run.Out;
+                EXPECT_NE(run.Err.find(" is open in another program; close it first"), std::string::npos)
+                    << run.Err;
+                if (std::string(c.Command) == "restore") {
+                    EXPECT_EQ(Exported(target), Exported(Path("good.fdb")));
+                } else {
+                    EXPECT_EQ(Contents(target), before);
+                }
+                break;
+            }
+            EXPECT_EQ(TemporaryFiles(folder), QStringList());
+            EXPECT_EQ(Contents(Path("j.fbk")), backup);
+            if (kind != TTarget::InUse) {
+                EXPECT_EQ(Contents(Path("j.fdb")), journal); // not even opened for writing
+            }
+        }
+    }
+    EXPECT_EQ(Exported(Path("j.fdb")), m_original);
+}
+
+// A restore killed midway leaves its file; the next restore into the folder removes it and says so,
+// and leaves alone the file of a restore that is still running.
+TEST_F(WineDbIoTest, RestoreRemovesWhatAKilledRestoreLeft) {
+    ASSERT_EQ(Tool({"backup", Path("j.fdb"), Path("j.fbk")}).ExitCode, 0);
+    QProcess ended;
+    ended.start("true");
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const qint64 endedId = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QString leftover = Path(".r.fdb.restoring-" + QString::number(endedId));
+    const QString running = Path(".s.fdb.restoring-" + QString::number(QCoreApplication::applicationPid()));
+    for (const QString& name : {leftover, running}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(50000, 'x'));
+    }
+    const TRun run = Tool({"restore", Path("j.fbk"), Path("r.fdb")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(
+        run.Out.find("Removed " + leftover.toStdString() + ", left by a restore that did not finish.\n"),
+        std::string::npos)
+        << run.Out;
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(running));
+    EXPECT_EQ(Exported(Path("r.fdb")), m_original);
 }
 
 } // namespace
