@@ -18,8 +18,9 @@ run_packages=(
 # firebird3.0-server for the private server instance of the server test (its binary only),
 # firebird3.0-utils for isql-fb, which makes that instance's security database.
 # libqt6sql6-ibase for the benchmark's peer, a plain Qt viewer over the QIBASE driver.
+# zlib1g-dev for the picture test that deflates a large PNG a row at a time.
 test_packages=(
-  libgtest-dev
+  libgtest-dev zlib1g-dev
   firebird3.0-server firebird3.0-utils
   xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file

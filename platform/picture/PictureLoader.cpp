@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -367,6 +368,105 @@ bool BitmapIsCut(const QByteArray& header, qint64 fileSize) {
     return LittleEndianAt(header, 10, 4) + stride * (height < 0 ? -height : height) > fileSize;
 }
 
+quint32 BigEndianAt(const QByteArray& data, qsizetype offset) {
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<uchar>(data[offset + i]);
+    return value;
+}
+
+// The sizes a file declares in its own header, read before any decoder sees it: a reader's own
+// answer may leave out what its decoder allocates (Qt's GIF reader makes the whole logical screen,
+// whatever its frames say). Each is checked against the pixel rule.
+class TDeclaredSizes {
+public:
+    explicit TDeclaredSizes(QFile& file) : m_file(file) {}
+
+    // Raises "Picture too large" for the first declared size over the rule.
+    void Check(const char* qtFormat) {
+        if (qstrcmp(qtFormat, "gif") == 0)
+            CheckGif();
+        else if (qstrcmp(qtFormat, "png") == 0)
+            CheckPng();
+        else if (qstrcmp(qtFormat, "bmp") == 0)
+            CheckBmp();
+    }
+
+private:
+    static void CheckSize(long long width, long long height) {
+        if (TooLarge(width, height))
+            throw Exception(TooLargeMessage(width, height));
+    }
+
+    void CheckPng() {
+        const QByteArray head = m_file.peek(24);
+        if (head.size() == 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR")
+            CheckSize(BigEndianAt(head, 16), BigEndianAt(head, 20));
+    }
+
+    void CheckBmp() {
+        const QByteArray head = m_file.peek(26);
+        if (head.size() < 26 || !head.startsWith("BM"))
+            return;
+        if (LittleEndianAt(head, 14, 4) == 12) // the old OS/2 header: 16-bit sides
+            CheckSize(LittleEndianAt(head, 18, 2), LittleEndianAt(head, 20, 2));
+        else
+            CheckSize(std::llabs(static_cast<qint32>(LittleEndianAt(head, 18, 4))),
+                      std::llabs(static_cast<qint32>(LittleEndianAt(head, 22, 4))));
+    }
+
+    // The logical screen, then every frame's descriptor, skipping the data between them; the file
+    // position is left where it was.
+    void CheckGif() {
+        const qint64 start = m_file.pos();
+        const QByteArray head = m_file.peek(13);
+        if (head.size() < 13 || !head.startsWith("GIF"))
+            return;
+        CheckSize(LittleEndianAt(head, 6, 2), LittleEndianAt(head, 8, 2));
+        qint64 at = start + 13;
+        const auto colourTable = [](uchar flags) { return flags & 0x80 ? 3LL << ((flags & 7) + 1) : 0LL; };
+        at += colourTable(static_cast<uchar>(head[10]));
+        const auto skipSubBlocks = [&] {
+            for (;;) {
+                const QByteArray length = ReadAt(at, 1);
+                if (length.size() != 1 || length[0] == 0)
+                    return length.size() == 1 ? (++at, true) : false;
+                at += 1 + static_cast<uchar>(length[0]);
+            }
+        };
+        for (;;) {
+            const QByteArray kind = ReadAt(at, 1);
+            if (kind.size() != 1 || kind[0] == 0x3B)
+                break;
+            if (kind[0] == 0x21) { // an extension: its label, then data blocks
+                at += 2;
+                if (!skipSubBlocks())
+                    break;
+            } else if (kind[0] == 0x2C) {
+                const QByteArray frame = ReadAt(at, 10);
+                if (frame.size() != 10)
+                    break;
+                const long long left = LittleEndianAt(frame, 1, 2), top = LittleEndianAt(frame, 3, 2);
+                CheckSize(left + LittleEndianAt(frame, 5, 2), top + LittleEndianAt(frame, 7, 2));
+                at += 10 + colourTable(static_cast<uchar>(frame[9])) + 1; // and the LZW code size
+                if (!skipSubBlocks())
+                    break;
+            } else {
+                break; // not a block of a GIF: the decoder will say the file is damaged
+            }
+        }
+        m_file.seek(start);
+    }
+
+    QByteArray ReadAt(qint64 at, qint64 count) {
+        if (!m_file.seek(at))
+            return QByteArray();
+        return m_file.read(count);
+    }
+
+    QFile& m_file;
+};
+
 QImage ReadWithQt(const std::string& path, const TPictureFormat& format, const QSize& fitInto) {
     QFile file(QString::fromLocal8Bit(path.c_str()));
     if (!file.open(QIODevice::ReadOnly))
@@ -374,12 +474,21 @@ QImage ReadWithQt(const std::string& path, const TPictureFormat& format, const Q
                         file.errorString().toLocal8Bit().toStdString());
     if (qstrcmp(format.QtFormat, "bmp") == 0 && BitmapIsCut(file.peek(34), file.size()))
         throw Exception(format.InvalidMessage);
+    TDeclaredSizes(file).Check(format.QtFormat);
     QImageReader reader(&file, format.QtFormat);
     const QSize declared = reader.size();
     if (declared.isValid() && TooLarge(declared.width(), declared.height()))
         throw Exception(TooLargeMessage(declared.width(), declared.height()));
-    // Qt's own guard (128 MB) would call a picture within our limit "not valid".
+    // Qt's own guard (128 MB) would call a picture within our limit "not valid"; ours stops what
+    // no header told (a frame of an animation, a format without a size in its header).
     reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
+    // A reader that can decodes straight to the size shown (PNG row by row): a large picture then
+    // never takes its full size in memory.
+    if (declared.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const QSize needed = NeededSize(declared, fitInto);
+        if (needed != declared)
+            reader.setScaledSize(needed);
+    }
     QImage image;
     if (!reader.read(&image))
         throw Exception(format.InvalidMessage);

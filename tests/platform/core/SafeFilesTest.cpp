@@ -126,6 +126,7 @@ pid_t HoldLocked(const std::string& path, int how, int& release) {
     EXPECT_EQ(::pipe(hold), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(hold[1]); // or the read below never sees the end
         const int fd = ::open(path.c_str(), O_RDONLY);
         const char ok = fd >= 0 && ::flock(fd, how) == 0 ? 'y' : 'n';
         (void)::write(ready[1], &ok, 1);
