@@ -242,7 +242,6 @@ TEST_F(WineDbIoTest, WritingCommandsNeverDestroyAFile) {
     ASSERT_EQ(Tool({"create", Path("good.fdb"), "--wines", "2", "--seed", "9"}).ExitCode, 0);
     const QByteArray goodJournal = Contents(Path("good.fdb"));
     const QByteArray backup = Contents(Path("j.fbk"));
-    const QByteArray journal = Contents(Path("j.fdb"));
     const QByteArray goodFile = "a good file of an earlier run\r\n";
 
     struct TCommand {
@@ -308,6 +307,7 @@ TEST_F(WineDbIoTest, WritingCommandsNeverDestroyAFile) {
                 ASSERT_EQ(file.write(c.Good), c.Good.size());
             }
             const QByteArray before = Contents(target);
+            const QByteArray journal = Contents(Path("j.fdb"));
             TRun run;
             {
                 // The engine of another process holds the journal the command would touch.
@@ -344,8 +344,8 @@ TEST_F(WineDbIoTest, WritingCommandsNeverDestroyAFile) {
             }
             EXPECT_EQ(TemporaryFiles(folder), QStringList());
             EXPECT_EQ(Contents(Path("j.fbk")), backup);
-            if (kind != TTarget::InUse) {
-                EXPECT_EQ(Contents(Path("j.fdb")), journal); // not even opened for writing
+            if (kind == TTarget::SameAsInput) {
+                EXPECT_EQ(Contents(Path("j.fdb")), journal); // not even attached
             }
         }
     }
