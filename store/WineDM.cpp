@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 TWineDataModule* WineDataModule = nullptr;
@@ -171,14 +172,19 @@ void TWineDataModule::CreateJournal(const std::string& path) {
 void TWineDataModule::SetField(const TWineField& wineField, const TWineCls& wine) {
     TField* field = WinesCDS.FieldByName(wineField.Name);
     if (!wineField.IsDate()) {
-        field->SetAsString(Trim(wine.*wineField.Text));
+        const std::string value = Trim(wine.*wineField.Text);
+        // A text the user left as it was keeps its stored bytes (blanks and control characters at
+        // its ends included), and a NULL stays NULL.
+        if (value == Trim(field->AsString()))
+            return;
+        field->SetAsString(value);
         return;
     }
     const TDateTime value = wine.*wineField.Date;
     // An empty date loads as 0; writing 0 back as a date would turn it into 30 December 1899.
     if (value == 0)
         field->Clear();
-    else
+    else if (field->IsNull() || DateOf(field->AsDateTime()) != DateOf(value))
         field->SetAsDateTime(value);
 }
 
@@ -190,6 +196,28 @@ void TWineDataModule::LoadWine(TWineCls& wine) const {
         else
             wine.*wineField.Text = Trim(field->AsString());
     }
+}
+
+std::vector<std::string> TWineDataModule::HeldValues(const std::string& fieldName) {
+    if (!WinesCDS.Active())
+        return {};
+    const TField* field = WinesCDS.FieldByName(fieldName);
+    std::unordered_map<std::string, int> counts;
+    WinesCDS.FindVisible({field}, [&counts](const std::string_view* values) {
+        const std::string value = Trim(std::string(values[0]));
+        if (!value.empty())
+            ++counts[value];
+        return false; // every row is counted
+    });
+    std::vector<std::pair<std::string, int>> held(counts.begin(), counts.end());
+    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    std::vector<std::string> values;
+    values.reserve(held.size());
+    for (auto& [value, count] : held)
+        values.push_back(std::move(value));
+    return values;
 }
 
 void TWineDataModule::SaveWine(const TWineCls& wine) {
@@ -336,7 +364,8 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
     return summary;
 }
 
-uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat format) {
+uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat format,
+                                      const std::vector<std::string>& ownLabels) {
     SaveNotes();
-    return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file);
+    return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file, ownLabels);
 }
