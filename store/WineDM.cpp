@@ -300,8 +300,11 @@ void TWineDataModule::QuickSearch(const std::string& text) {
         WinesCDS.CheckBrowseMode();
         return;
     }
-    const std::vector<const TField*> searched = {WinesCDSWINE, WinesCDSVINEYARD, WinesCDSNOTES,
-                                                 WinesCDSREGION, WinesCDSSUPPLIER};
+    // Which of them matched first does not matter: the row is the same.
+    std::vector<const TField*> searched;
+    for (const TWineField& field : WineFields())
+        if (field.QuickSearched)
+            searched.push_back(WinesCDS.FieldByName(field.Name));
     const int row = WinesCDS.FindText(searched, text);
     // When nothing matches, the current row stays current.
     if (row >= 0)

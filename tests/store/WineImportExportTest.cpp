@@ -386,7 +386,30 @@ std::string Utf8ToWindows1252(const std::string& text) {
     return out;
 }
 
+// Rows without a Region: the appellation (CellarTracker) or the regional style (Vivino) stands in.
+const std::string kCellarTrackerNoRegion =
+    "iWine,Type,Wine,Vintage,Producer,Country,Region,SubRegion,Appellation\r\n"
+    "303,Red,Cuvee X,2020,Maison Y,France,,Reims,Champagne\r\n";
+const std::string kVivinoNoRegion = "Winery,Wine name,Vintage,Region,Country,Regional wine style\n"
+                                    "Maison Y,Cuvee Z,2020,,France,Champagne\n";
+
 const TServiceCase kServiceCases[] = {
+    {"CellarTrackerAppellationForRegion",
+     kCellarTrackerNoRegion,
+     "CellarTracker",
+     1,
+     false,
+     {{"REGION", "Champagne"}, {"COUNTRY", "France"}},
+     {},
+     {"SubRegion: Reims"}},
+    {"VivinoStyleForRegion",
+     kVivinoNoRegion,
+     "Vivino",
+     1,
+     false,
+     {{"REGION", "Champagne"}, {"COUNTRY", "France"}},
+     {},
+     {}},
     {"CellarTracker",
      kCellarTracker,
      "CellarTracker",
