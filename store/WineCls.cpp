@@ -158,7 +158,7 @@ std::vector<TWineField> MakeFields() {
     rating.Imports = {{CT, "MY", R::irScore100}, {Vivino, "Your rating", R::irStars5}};
 
     TWineField& grape = add(Text("Grape", 30, &TWineCls::Grape), "Grape");
-    Grid(grape, 10, "Grape");
+    Grid(grape, 10, "Grape", 90);
     Editor(grape, P::epTasting, C::ecCombo, 1);
     grape.FreeText = grape.TastingSheet = true;
     grape.Imports = {{CT, "Varietal"}};
@@ -184,7 +184,7 @@ std::vector<TWineField> MakeFields() {
     Editor(image, P::epWine, C::ecDesigned, 10);
 
     TWineField& country = add(Text("Country", 20, &TWineCls::Country), "Country");
-    Grid(country, 9, "Country");
+    Grid(country, 9, "Country", 64);
     Editor(country, P::epTasting, C::ecCombo, 0);
     country.FreeText = country.TastingSheet = true;
     country.Imports = {{CT, "Country"}, {Vivino, "Country"}};
@@ -204,7 +204,7 @@ std::vector<TWineField> MakeFields() {
     }
 
     TWineField& quality = add(Text("Quality", 10, &TWineCls::Quality), "Quality");
-    Grid(quality, 12, "Quality");
+    Grid(quality, 12, "Quality", 52);
     Editor(quality, P::epTasting, C::ecCombo, 2);
     quality.FreeText = quality.TastingSheet = true;
 
@@ -219,7 +219,7 @@ std::vector<TWineField> MakeFields() {
           TOwn{"Custom3", "Custom 3", &TWineCls::Custom3}}) {
         const char* caption = o.Caption;
         TWineField& custom = add(Text(o.Name, 50, o.Member), caption);
-        Grid(custom, 12 + own, caption);
+        Grid(custom, 12 + own, caption, 80);
         Editor(custom, P::epOwnFields, C::ecEdit, own - 1);
         custom.OwnLabel = own++;
         custom.FreeText = custom.TastingSheet = true;

@@ -198,15 +198,31 @@ void TWineDataModule::LoadWine(TWineCls& wine) const {
     }
 }
 
+namespace {
+struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+} // namespace
+
 std::vector<std::string> TWineDataModule::HeldValues(const std::string& fieldName) {
     if (!WinesCDS.Active())
         return {};
     const TField* field = WinesCDS.FieldByName(fieldName);
-    std::unordered_map<std::string, int> counts;
+    // Looked up by view, so a row costs no copy of its value.
+    std::unordered_map<std::string, int, TTextHash, std::equal_to<>> counts;
     WinesCDS.FindVisible({field}, [&counts](const std::string_view* values) {
-        const std::string value = Trim(std::string(values[0]));
-        if (!value.empty())
-            ++counts[value];
+        std::string_view value = values[0];
+        while (!value.empty() && static_cast<unsigned char>(value.front()) <= 32)
+            value.remove_prefix(1);
+        while (!value.empty() && static_cast<unsigned char>(value.back()) <= 32)
+            value.remove_suffix(1);
+        if (value.empty())
+            return false;
+        if (auto it = counts.find(value); it != counts.end())
+            ++it->second;
+        else
+            counts.emplace(std::string(value), 1);
         return false; // every row is counted
     });
     std::vector<std::pair<std::string, int>> held(counts.begin(), counts.end());

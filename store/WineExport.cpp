@@ -157,6 +157,11 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
     }
     std::sort(shown.begin(), shown.end(),
               [](const TShown& a, const TShown& b) { return a.Field->HtmlOrder < b.Field->HtmlOrder; });
+    // The sheet reads as the editor's pages do.
+    std::sort(sheet.begin(), sheet.end(), [](const TShown& a, const TShown& b) {
+        return std::pair(a.Field->Page, a.Field->EditorOrder) <
+               std::pair(b.Field->Page, b.Field->EditorOrder);
+    });
     auto cellClass = [](const TWineField& f) -> const char* {
         if (f.HtmlOrder == 0)
             return "name";

@@ -311,6 +311,7 @@ void TfrmWine::ShowPage(int index) {
         WineEdit->setFocus(Qt::TabFocusReason);
         return;
     }
+    FillHeldValues(index == 1 ? TEditorPage::epTasting : TEditorPage::epOwnFields);
     page->SetVisible(true);
     (page == TastingPanel ? OwnFieldsPanel : TastingPanel)->SetVisible(false);
     TopPanel->SetVisible(false);
@@ -333,15 +334,24 @@ void TfrmWine::SetOwnLabels(const std::vector<std::string>& labels) {
 }
 
 void TfrmWine::OfferHeldValues(const std::function<std::vector<std::string>(const TWineField&)>& heldValues) {
-    for (const TWineField& field : WineFields()) {
-        if (field.Control != TEditorControl::ecCombo)
+    // Read when their page first shows: a large journal takes a moment, which the Wine page
+    // should not wait for.
+    m_heldValues = heldValues;
+}
+
+void TfrmWine::FillHeldValues(TEditorPage page) {
+    if (!m_heldValues)
+        return;
+    for (const TWineField* field : EditorFields(page)) {
+        if (field->Control != TEditorControl::ecCombo)
             continue;
-        if (auto* combo = qobject_cast<TComboBox*>(BoundControl(field))) {
-            // The items replace the list, not the text the wine brought.
-            const std::string text = combo->Text();
-            combo->SetItems(heldValues(field));
-            combo->SetText(text);
-        }
+        auto* combo = qobject_cast<TComboBox*>(BoundControl(*field));
+        if (!combo || !combo->Items().empty())
+            continue;
+        // The items replace the list, not the text the wine brought.
+        const std::string text = combo->Text();
+        combo->SetItems(m_heldValues(*field));
+        combo->SetText(text);
     }
 }
 

@@ -96,7 +96,8 @@ public:
     void ShowPage(int index);
     /// The user's names of the own fields (an empty one keeps the default name).
     void SetOwnLabels(const std::vector<std::string>& labels);
-    /// Fills the lists of the fields that offer the values the journal holds.
+    /// Where the fields that offer the values the journal holds get them; a page's lists are
+    /// filled when it first shows.
     void OfferHeldValues(const std::function<std::vector<std::string>(const TWineField&)>& heldValues);
 
     /// Fills the controls from `wine`, sets ImageFileName and the picture, the rating and the
@@ -136,6 +137,8 @@ private:
 
     std::vector<std::pair<std::string, QWidget*>> m_bound;
     std::vector<std::pair<const TWineField*, TLabel*>> m_ownLabels;
+    std::function<std::vector<std::string>(const TWineField&)> m_heldValues;
+    void FillHeldValues(TEditorPage page);
     Geometry m_restored{-1, -1, -1, -1, TWindowState::wsNormal};
     bool m_shown = false;
     bool m_keptRating = false;

@@ -69,7 +69,7 @@ TEST(WineFieldsTest, EachFieldIsAColumnOfWinesOfItsKindOnce) {
         EXPECT_EQ(field.IsDate(), it->Kind == TColumnKind::ckDate) << column;
         EXPECT_NE(field.IsDate(), field.Text != nullptr) << column << " has one member";
     }
-    EXPECT_EQ(seen.size(), 25u);
+    EXPECT_EQ(seen.size(), WineFields().size()) << "every field once";
 }
 
 TEST(NewGuidTest, HasTheRegistryTextFormOfARandomUuid) {

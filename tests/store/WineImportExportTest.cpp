@@ -1,6 +1,7 @@
 // Import and export over real journal files (embedded engine, a folder of the test's own).
 
 #include "platform/db/FbClient.h"
+#include "store/WineCls.h"
 #include "store/WineCsv.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
@@ -91,10 +92,11 @@ protected:
         return summary;
     }
 
-    std::string Export(FbAttachment& att, TExportFormat format = TExportFormat::efCsv) {
+    std::string Export(FbAttachment& att, TExportFormat format = TExportFormat::efCsv,
+                       const std::vector<std::string>& ownLabels = {}) {
         const std::string file = Path(format == TExportFormat::efCsv ? "export.csv" : "export.html");
         FbTransaction tra(att);
-        ExportWines(att, tra, format, file);
+        ExportWines(att, tra, format, file, ownLabels);
         tra.Commit();
         return ReadFile(file);
     }
@@ -329,6 +331,41 @@ TEST_F(JournalTest, HtmlListIsSortedEscapedAndSelfContained) {
     for (const char* outside : {"src=", "href=", "<link", "@import", "url("})
         EXPECT_EQ(html.find(outside), std::string::npos) << outside;
     EXPECT_TRUE(IsValidUtf8(html));
+}
+
+// A wine with a tasting sheet shows it under its row, in the editor's order and under the user's
+// names of the own fields; a wine without one has no sheet.
+TEST_F(JournalTest, HtmlListShowsTheTastingSheetUnderAWine) {
+    FbAttachment& att = NewJournal("j.fdb");
+    {
+        FbTransaction tra(att);
+        FbStatement insert(att, tra, InsertWineSql());
+        for (const char* name : {"Barolo", "Plain"}) {
+            for (int i = 0; i < insert.ParamCount(); ++i)
+                insert.SetNull(i);
+            insert.SetText(static_cast<int>(WineFieldIndex("Wine")), name);
+            if (std::string(name) == "Barolo") {
+                insert.SetText(static_cast<int>(WineFieldIndex("Nose")), "Tar & roses");
+                insert.SetText(static_cast<int>(WineFieldIndex("Country")), "Italy");
+                insert.SetText(static_cast<int>(WineFieldIndex("Custom1")), "B4");
+            }
+            insert.Execute(tra);
+        }
+        tra.Commit();
+    }
+    const std::string html = Export(att, TExportFormat::efHtml, {"Cellar slot"});
+    const size_t country = html.find("<b>Country:</b> Italy"),
+                 nose = html.find("<b>Nose:</b> Tar &amp; roses"), slot = html.find("<b>Cellar slot:</b> B4"),
+                 plain = html.find(">Plain<");
+    ASSERT_NE(country, std::string::npos) << html;
+    ASSERT_NE(nose, std::string::npos);
+    ASSERT_NE(slot, std::string::npos);
+    EXPECT_LT(country, nose);
+    EXPECT_LT(nose, slot);
+    EXPECT_LT(slot, plain);
+    EXPECT_EQ(html.find("class=\"sheet\"", plain), std::string::npos) << "Plain has no sheet";
+    EXPECT_NE(DescribeCsvColumns({"Cellar slot"}).find("CUSTOM1\tCellar slot\ttext of up to 50 bytes\r\n"),
+              std::string::npos);
 }
 
 // ---- The other services' exports ------------------------------------------------------------------------

@@ -147,6 +147,8 @@ TEST_F(WineFrmTest, ANewWineShowsTodayAsTastedAndTheOwnFieldsUnderTheUsersNames)
     EXPECT_EQ(DateOf(tasted->Date()), Date());
     auto* country = dialog->findChild<TComboBox*>("CountryComboBox");
     ASSERT_NE(country, nullptr);
+    EXPECT_TRUE(country->Items().empty()) << "read when the page first shows";
+    dialog->ShowPage(1);
     EXPECT_EQ(country->Items(), (std::vector<std::string>{"Country A", "Country B"}));
     EXPECT_EQ(country->Text(), "") << "the list does not pick a value";
     EXPECT_EQ(dialog->findChild<TLabel*>("Custom1Label")->Caption(), "Cellar slot");
