@@ -11,6 +11,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <QSize>
+#include <algorithm>
 
 // Every operation opens its own TIniFile and lets it go on return, thrown errors included, so no
 // two operations share a file object and each one sees the file as it is on disk.
@@ -128,13 +129,23 @@ void TFrmSettings::RestoreGridColumns(TDBGrid* grid) {
     }
 }
 
-void TFrmSettings::SaveGridColumns(TDBGrid* grid) {
+void TFrmSettings::SaveGridColumns(TDBGrid* grid, int columns) {
     TIniFile ini(FileName());
     const std::string section = SectionPrefix + grid->Name;
-    const int count = grid->Columns().Count();
+    const int count = columns < 0 ? grid->Columns().Count() : std::min(columns, grid->Columns().Count());
     ini.WriteInteger(section, "ColumnCount", count);
     for (int i = 0; i < count; ++i)
         ini.WriteInteger(section, "ColumnWidth" + IntToStr(i), grid->Columns()[i].Width());
+}
+
+int TFrmSettings::ReadInteger(const std::string& section, const std::string& key, int defaultValue) {
+    TIniFile ini(FileName());
+    return ini.ReadInteger(SectionPrefix + section, key, defaultValue);
+}
+
+void TFrmSettings::WriteInteger(const std::string& section, const std::string& key, int value) {
+    TIniFile ini(FileName());
+    ini.WriteInteger(SectionPrefix + section, key, value);
 }
 
 void TFrmSettings::RestoreFont(TFont& font, const std::string& name) {

@@ -53,8 +53,12 @@ public:
     void RestoreMemoSize(TControl* memo);
     void SaveMemoSize(TControl* memo);
     /// Column widths by position; a hidden column is stored as -1 and restoring -1 keeps its width.
+    /// Saving takes the first `count` columns (all when negative).
     void RestoreGridColumns(TDBGrid* grid);
-    void SaveGridColumns(TDBGrid* grid);
+    void SaveGridColumns(TDBGrid* grid, int count = -1);
+    /// One integer of the section `section` (after SectionPrefix), for state no control holds.
+    int ReadInteger(const std::string& section, const std::string& key, int defaultValue);
+    void WriteInteger(const std::string& section, const std::string& key, int value);
     /// Size and name of `font` in the section `name` (a memo shares its own section with its font).
     void RestoreFont(TFont& font, const std::string& name);
     void SaveFont(const TFont& font, const std::string& name);

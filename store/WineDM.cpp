@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 TWineDataModule* WineDataModule = nullptr;
@@ -172,14 +173,19 @@ void TWineDataModule::CreateJournal(const std::string& path) {
 void TWineDataModule::SetField(const TWineField& wineField, const TWineCls& wine) {
     TField* field = WinesCDS.FieldByName(wineField.Name);
     if (!wineField.IsDate()) {
-        field->SetAsString(Trim(wine.*wineField.Text));
+        const std::string value = Trim(wine.*wineField.Text);
+        // A text the user left as it was keeps its stored bytes (blanks and control characters at
+        // its ends included), and a NULL stays NULL.
+        if (value == Trim(field->AsString()))
+            return;
+        field->SetAsString(value);
         return;
     }
     const TDateTime value = wine.*wineField.Date;
     // An empty date loads as 0; writing 0 back as a date would turn it into 30 December 1899.
     if (value == 0)
         field->Clear();
-    else
+    else if (field->IsNull() || DateOf(field->AsDateTime()) != DateOf(value))
         field->SetAsDateTime(value);
 }
 
@@ -191,6 +197,44 @@ void TWineDataModule::LoadWine(TWineCls& wine) const {
         else
             wine.*wineField.Text = Trim(field->AsString());
     }
+}
+
+namespace {
+struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+} // namespace
+
+std::vector<std::string> TWineDataModule::HeldValues(const std::string& fieldName) {
+    if (!WinesCDS.Active())
+        return {};
+    const TField* field = WinesCDS.FieldByName(fieldName);
+    // Looked up by view, so a row costs no copy of its value.
+    std::unordered_map<std::string, int, TTextHash, std::equal_to<>> counts;
+    WinesCDS.FindVisible({field}, [&counts](const std::string_view* values) {
+        std::string_view value = values[0];
+        while (!value.empty() && static_cast<unsigned char>(value.front()) <= 32)
+            value.remove_prefix(1);
+        while (!value.empty() && static_cast<unsigned char>(value.back()) <= 32)
+            value.remove_suffix(1);
+        if (value.empty())
+            return false;
+        if (auto it = counts.find(value); it != counts.end())
+            ++it->second;
+        else
+            counts.emplace(std::string(value), 1);
+        return false; // every row is counted
+    });
+    std::vector<std::pair<std::string, int>> held(counts.begin(), counts.end());
+    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    std::vector<std::string> values;
+    values.reserve(held.size());
+    for (auto& [value, count] : held)
+        values.push_back(std::move(value));
+    return values;
 }
 
 void TWineDataModule::SaveWine(const TWineCls& wine) {
@@ -273,8 +317,11 @@ void TWineDataModule::QuickSearch(const std::string& text) {
         WinesCDS.CheckBrowseMode();
         return;
     }
-    const std::vector<const TField*> searched = {WinesCDSWINE, WinesCDSVINEYARD, WinesCDSNOTES,
-                                                 WinesCDSREGION, WinesCDSSUPPLIER};
+    // Which of them matched first does not matter: the row is the same.
+    std::vector<const TField*> searched;
+    for (const TWineField& field : WineFields())
+        if (field.QuickSearched)
+            searched.push_back(WinesCDS.FieldByName(field.Name));
     const int row = WinesCDS.FindText(searched, text);
     // When nothing matches, the current row stays current.
     if (row >= 0)
@@ -337,10 +384,10 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
     return summary;
 }
 
-uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat format, bool forSpreadsheets) {
+uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat format,
+                                      const TExportOptions& options) {
     if (IsSameFile(file, WinesIBDatabase.DatabaseName))
         throw Exception(file + " is the journal itself; choose another file");
     SaveNotes();
-    return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file,
-                         forSpreadsheets);
+    return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file, options);
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TWineCls;
 struct TWineField;
@@ -76,6 +77,9 @@ public:
 
     /// Copies the current row into `wine` (texts trimmed, an empty date as 0); IsNew is untouched.
     void LoadWine(TWineCls& wine) const;
+    /// The values the visible rows hold in the field `fieldName` (trimmed, none empty), the most
+    /// used first; none while the cache is closed. Does not move the current row.
+    std::vector<std::string> HeldValues(const std::string& fieldName);
     /// Appends a row and saves `wine` into it; only the append may raise.
     void AddWine(const TWineCls& wine);
     /// Saves `wine` into the current row. With no row to show, writes nothing and says so in
@@ -123,7 +127,7 @@ public:
     std::string ReloadError;
     /// Writes every wine of the journal to `file`, a notes edit still pending included; the count.
     /// `file` is replaced only by a complete export, and never when it is the journal itself.
-    uint64_t ExportWines(const std::string& file, TExportFormat format, bool forSpreadsheets = false);
+    uint64_t ExportWines(const std::string& file, TExportFormat format, const TExportOptions& options = {});
 };
 
 /// The program-wide data module, created at start-up.

@@ -3,9 +3,15 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SafeFiles.h"
 #include "platform/db/FbClient.h"
+#include "store/WineCls.h"
 #include "store/WineCsv.h"
 #include "store/WinesSchema.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -124,16 +130,41 @@ void AppendHtml(std::string& out, std::string_view text) {
     }
 }
 
-void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& count) {
-    // Shown columns, by their index in WinesColumns().
+// The days of a date column as YYYY-MM-DD; empty for NULL.
+std::string DateText(const TColumnValue& v) {
+    return v.IsNull ? std::string() : FormatIsoDate(v.Days);
+}
+
+void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& count,
+               const std::vector<std::string>& ownLabels) {
+    // The list's columns and the lines of the tasting sheet under a wine, by their place in the row.
     struct TShown {
-        const char* Title;
+        const TWineField* Field;
         size_t Column;
-        const char* Class;
     };
-    static const TShown kShown[] = {{"Name", 1, "name"},  {"Vineyard", 2, ""},   {"Region", 3, ""},
-                                    {"Type", 4, ""},      {"Vintage", 7, "num"}, {"Price", 6, "num"},
-                                    {"Rating", 9, "num"}, {"Notes", 11, "notes"}};
+    std::vector<TShown> shown, sheet;
+    const std::span<const TWineField> fields = WineFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].HtmlOrder >= 0)
+            shown.push_back({&fields[i], i});
+        if (fields[i].TastingSheet)
+            sheet.push_back({&fields[i], i});
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const TShown& a, const TShown& b) { return a.Field->HtmlOrder < b.Field->HtmlOrder; });
+    // The sheet reads as the editor's pages do.
+    std::sort(sheet.begin(), sheet.end(), [](const TShown& a, const TShown& b) {
+        return std::pair(a.Field->Page, a.Field->EditorOrder) <
+               std::pair(b.Field->Page, b.Field->EditorOrder);
+    });
+    auto cellClass = [](const TWineField& f) -> const char* {
+        if (f.HtmlOrder == 0)
+            return "name";
+        if (f.Kind == TColumnKind::ckTextBlob)
+            return "notes";
+        return f.Sort == TSortKind::skNumberInText ? "num" : "";
+    };
+
     std::string& out = file.Buffer();
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<title>Cellar list</title>\n<style>\n"
@@ -147,21 +178,49 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
            "td.name { font-weight: bold; }\n"
            "td.num { text-align: right; white-space: nowrap; }\n"
            "td.notes { font-size: 9pt; }\n"
+           "tr.has-sheet td { border-bottom: none; }\n"
+           "td.sheet { font-size: 9pt; padding-left: 2em; }\n"
+           "td.sheet span { margin-right: 1.5em; }\n"
+           "td.sheet b { font-weight: normal; color: #555; }\n"
            "</style>\n</head>\n<body>\n<h1>Cellar list</h1>\n<table>\n<thead><tr>";
-    for (const TShown& s : kShown)
-        out += std::string("<th>") + s.Title + "</th>";
+    for (const TShown& s : shown) {
+        out += "<th>";
+        AppendHtml(out, s.Field->HtmlTitle);
+        out += "</th>";
+    }
     out += "</tr></thead>\n<tbody>\n";
     FbStatement select(att, tra, SelectSql("WINE"));
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     while (cursor->Fetch()) {
         const std::vector<TColumnValue>& values = cursor->Values();
-        out += "<tr>";
-        for (const TShown& s : kShown) {
-            out += *s.Class ? std::string("<td class=\"") + s.Class + "\">" : std::string("<td>");
-            AppendHtml(out, values[s.Column].Text);
+        auto text = [&values](const TShown& s) {
+            const TColumnValue& v = values[s.Column];
+            return s.Field->IsDate() ? DateText(v) : std::string(v.Text);
+        };
+        std::string lines;
+        for (const TShown& s : sheet) {
+            const std::string value = text(s);
+            if (value.find_first_not_of(" \t\r\n") == std::string::npos)
+                continue;
+            lines += "<span><b>";
+            AppendHtml(lines, FieldCaption(*s.Field, ownLabels));
+            lines += ":</b> ";
+            AppendHtml(lines, value);
+            lines += "</span> ";
+        }
+        out += lines.empty() ? "<tr>" : "<tr class=\"has-sheet\">";
+        for (const TShown& s : shown) {
+            const char* cls = cellClass(*s.Field);
+            out += *cls ? std::string("<td class=\"") + cls + "\">" : std::string("<td>");
+            AppendHtml(out, text(s));
             out += "</td>";
         }
         out += "</tr>\n";
+        if (!lines.empty()) {
+            lines.pop_back();
+            out += "<tr><td class=\"sheet\" colspan=\"" + std::to_string(shown.size()) + "\">" + lines +
+                   "</td></tr>\n";
+        }
         ++count;
         file.FlushIfFull();
     }
@@ -171,14 +230,34 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
 
 } // namespace
 
+std::string DescribeCsvColumns(const std::vector<std::string>& ownLabels) {
+    std::string text = "Columns of the journal's CSV export, in the order of its header row:\r\n";
+    for (const TWineField& field : WineFields()) {
+        text += field.ColumnName() + "\t" + FieldCaption(field, ownLabels) + "\t";
+        switch (field.Kind) {
+        case TColumnKind::ckText:
+            text += "text of up to " + std::to_string(field.Width) + " bytes";
+            break;
+        case TColumnKind::ckDate:
+            text += "date, YYYY-MM-DD";
+            break;
+        default:
+            text += "text of any length";
+            break;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
 uint64_t ExportWines(FbAttachment& att, FbTransaction& tra, TExportFormat format, const std::string& path,
-                     bool forSpreadsheets) {
+                     const TExportOptions& options) {
     TOutFile file(path);
     uint64_t count = 0;
     if (format == TExportFormat::efHtml)
-        WriteHtml(att, tra, file, count);
+        WriteHtml(att, tra, file, count, options.OwnLabels);
     else
-        WriteCsv(att, tra, file, forSpreadsheets, count);
+        WriteCsv(att, tra, file, options.ForSpreadsheets, count);
     file.Close();
     return count;
 }

@@ -5,13 +5,25 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FbAttachment;
 class FbTransaction;
 
 enum class TExportFormat {
     efCsv, ///< header of the column names, then every row in table order (RFC 4180, CRLF)
-    efHtml ///< one self-contained page: name, vineyard, region, type, vintage, price, rating, notes
+    efHtml ///< one self-contained page: name, vineyard, region, type, vintage, price, rating, notes,
+           ///< and under a wine the tasting sheet it has (country, grape, tasting texts, own fields)
+};
+
+/// How an export is written.
+struct TExportOptions {
+    /// CSV only: a text beginning with =, +, -, @, a tab or a carriage return gets a leading ' so
+    /// that a spreadsheet does not run it as a formula; the file then no longer reads back byte
+    /// for byte.
+    bool ForSpreadsheets = false;
+    /// The user's names of the own fields (CUSTOM1-CUSTOM3), as the HTML list shows them.
+    std::vector<std::string> OwnLabels;
 };
 
 /// Writes every row of WINES, as `tra` sees them, to the file at `path`; returns the number of
@@ -21,8 +33,9 @@ enum class TExportFormat {
 /// CSV: the journal's bytes pass through untouched; a NULL is an empty field, an empty text is
 /// "", dates are YYYY-MM-DD. HTML: sorted by name; a text that is not UTF-8 is shown as
 /// Windows-1252, the code page the journal's texts were typed in on Windows.
-/// `forSpreadsheets` (CSV only): a text beginning with =, +, -, @, a tab or a carriage return gets
-/// a leading ' so that a spreadsheet does not run it as a formula; the file then no longer reads
-/// back byte for byte.
 uint64_t ExportWines(FbAttachment& att, FbTransaction& tra, TExportFormat format, const std::string& path,
-                     bool forSpreadsheets = false);
+                     const TExportOptions& options = {});
+
+/// What each column of the CSV export holds: its name (as in the header row), its name for the
+/// user (the own fields under the user's labels) and its kind, one tab-separated line each.
+std::string DescribeCsvColumns(const std::vector<std::string>& ownLabels);

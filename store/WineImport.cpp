@@ -1,6 +1,7 @@
 #include "store/WineImport.h"
 
 #include "platform/db/FbClient.h"
+#include "store/WineCls.h"
 #include "store/WineCsv.h"
 #include "store/WinesSchema.h"
 
@@ -71,11 +72,7 @@ struct TValue {
 };
 
 size_t Column(const char* name) {
-    const std::vector<TColumnInfo>& columns = WinesColumns();
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].Name == name)
-            return i;
-    throw Exception(std::string("no column ") + name);
+    return WineFieldIndex(name);
 }
 
 std::string Trimmed(std::string_view text) {
@@ -97,20 +94,10 @@ std::string Lower(std::string_view text) {
 
 // ---- The other services' exports --------------------------------------------------------------------
 
-// How a column of another service's export becomes part of a wine.
-enum class TRule {
-    rText,     ///< the column, as it is
-    rColour,   ///< the wine type words White, Red, Rose, Sparkling; anything else as it is
-    rDate,     ///< M/D/YYYY or YYYY-MM-DD, a time of day after it ignored
-    rScore100, ///< 100-point score -> 0-10 rating
-    rStars5,   ///< 5-star rating -> 0-10 rating
-    rNotes,    ///< appended to NOTES
-};
-
 struct TFieldMap {
     const char* Header; ///< as the service writes it (compared without regard to case)
-    const char* Column; ///< column of WINES; nullptr for rNotes
-    TRule Rule;
+    const char* Column; ///< the field it feeds
+    TImportRule Rule;
 };
 
 struct TForeignFormat {
@@ -119,54 +106,30 @@ struct TForeignFormat {
     std::vector<TFieldMap> Map;          ///< every other non-empty column goes into CUSTOMMEMO
 };
 
+// The columns of a service's export that the wine's fields take, in the order of the fields.
+std::vector<TFieldMap> MapOf(TImportService service) {
+    std::vector<TFieldMap> map;
+    for (const TWineField& field : WineFields())
+        for (const TImportSource& source : field.Imports)
+            if (source.Service == service)
+                map.push_back({source.Header, field.Name, source.Rule});
+    return map;
+}
+
 // CellarTracker's CSV exports (List, Bottles, Notes; xlquery.asp ... Format=csv). Column names as in
 // VintageGeek/wine-data-layer, config/field_mappings.json and docs/DATA_SOURCE_COMPARISON.md
 // (iWine, Type, Color, Category, Size, Currency, Price, Valuation, Vintage, Wine, Locale, Producer,
 // Varietal, MasterVarietal, Designation, Vineyard, Country, Region, SubRegion, Appellation,
 // StoreName, PurchaseDate, Note, MY, CT, ...). Type combines colour and style ("White - Sparkling").
-// CellarTracker's own Vineyard column is the vineyard within the wine's name; the journal's
-// vineyard is the maker, CellarTracker's Producer.
-const TForeignFormat kCellarTracker = {"CellarTracker",
-                                       {"iWine", "Wine", "Vintage"},
-                                       {
-                                           {"Wine", "WINE", TRule::rText},
-                                           {"Producer", "VINEYARD", TRule::rText},
-                                           {"Region", "REGION", TRule::rText},
-                                           {"Type", "COLOUR", TRule::rColour},
-                                           {"PurchaseDate", "PURCHASED", TRule::rDate},
-                                           {"Price", "PRICE", TRule::rText},
-                                           {"Vintage", "VINTAGE", TRule::rText},
-                                           {"StoreName", "SUPPLIER", TRule::rText},
-                                           {"MY", "RATING", TRule::rScore100},
-                                           {"Varietal", "GRAPE", TRule::rText},
-                                           {"Note", nullptr, TRule::rNotes},
-                                           {"TastingNotes", nullptr, TRule::rNotes},
-                                           {"BottleNote", nullptr, TRule::rNotes},
-                                           {"ConsumptionNote", nullptr, TRule::rNotes},
-                                           {"ConsumptionDate", "TASTEDATE", TRule::rDate},
-                                           {"Country", "COUNTRY", TRule::rText},
-                                       }};
+const TForeignFormat kCellarTracker = {
+    "CellarTracker", {"iWine", "Wine", "Vintage"}, MapOf(TImportService::isCellarTracker)};
 
 // Vivino's data download (full_wine_list.csv, cellar.csv). Column names as read by
 // lillesand/vivino-airtable-sync, src/main/kotlin/com/winesync/VivinoCsvReader.kt (Winery, Wine name,
 // Vintage, Region, Country, Regional wine style, Average rating, ..., Wine type, ...), completed
 // with the full list's Scan date, Scan/Review Location, Your rating, Your review, Personal Note,
 // Drinking Window, Link to wine, Label image, and user_prices.csv's Wine price.
-const TForeignFormat kVivino = {"Vivino",
-                                {"Winery", "Wine name"},
-                                {
-                                    {"Wine name", "WINE", TRule::rText},
-                                    {"Winery", "VINEYARD", TRule::rText},
-                                    {"Region", "REGION", TRule::rText},
-                                    {"Wine type", "COLOUR", TRule::rColour},
-                                    {"Wine price", "PRICE", TRule::rText},
-                                    {"Vintage", "VINTAGE", TRule::rText},
-                                    {"Your rating", "RATING", TRule::rStars5},
-                                    {"Your review", nullptr, TRule::rNotes},
-                                    {"Personal Note", nullptr, TRule::rNotes},
-                                    {"Scan date", "TASTEDATE", TRule::rDate},
-                                    {"Country", "COUNTRY", TRule::rText},
-                                }};
+const TForeignFormat kVivino = {"Vivino", {"Winery", "Wine name"}, MapOf(TImportService::isVivino)};
 
 std::string ColourWord(const std::string& text) {
     const std::string lower = Lower(text);
@@ -381,18 +344,23 @@ private:
             const int index = HeaderIndex(header, m.Header);
             if (index < 0)
                 continue;
-            used[index] = true;
             const std::string value = Trimmed(fields[index].Text);
+            // A column that only stands in for an earlier one keeps its value in CUSTOMMEMO when
+            // that one was there.
+            if (m.Rule == TImportRule::irIfEmpty && !value.empty() && !row[Column(m.Column)].IsNull)
+                continue;
+            used[index] = true;
             if (value.empty())
                 continue;
             switch (m.Rule) {
-            case TRule::rText:
+            case TImportRule::irText:
+            case TImportRule::irIfEmpty:
                 set(m.Column, value);
                 break;
-            case TRule::rColour:
+            case TImportRule::irColour:
                 set(m.Column, ColourWord(value));
                 break;
-            case TRule::rDate: {
+            case TImportRule::irDate: {
                 std::optional<int> days = ServiceDate(value);
                 if (!days)
                     Fail(line, std::string(m.Header) + ": \"" + value + "\" is no date");
@@ -401,9 +369,9 @@ private:
                 v.Days = *days;
                 break;
             }
-            case TRule::rScore100:
-            case TRule::rStars5: {
-                const bool stars = m.Rule == TRule::rStars5;
+            case TImportRule::irScore100:
+            case TImportRule::irStars5: {
+                const bool stars = m.Rule == TImportRule::irStars5;
                 rating += std::string("Original rating (") + m.Header + "): " + value +
                           (stars ? " of 5 stars" : " of 100 points");
                 const std::optional<double> score = Score(value);
@@ -412,7 +380,7 @@ private:
                         std::to_string(static_cast<int>(std::lround(stars ? *score * 2 : *score / 10))));
                 break;
             }
-            case TRule::rNotes:
+            case TImportRule::irAppend:
                 notes += (notes.empty() ? "" : "\r\n\r\n") + value;
                 break;
             }

@@ -2,39 +2,18 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/FbClient.h"
+#include "store/WineCls.h"
 
 #include <filesystem>
 #include <iostream>
 
 const std::vector<TColumnInfo>& WinesColumns() {
-    using K = TColumnKind;
-    static const std::vector<TColumnInfo> columns = {
-        {"ID", K::ckText, 38},
-        {"WINE", K::ckText, 200},
-        {"VINEYARD", K::ckText, 100},
-        {"REGION", K::ckText, 30},
-        {"COLOUR", K::ckText, 10},
-        {"PURCHASED", K::ckDate, 0},
-        {"PRICE", K::ckText, 20},
-        {"VINTAGE", K::ckText, 4},
-        {"SUPPLIER", K::ckText, 30},
-        {"RATING", K::ckText, 3},
-        {"GRAPE", K::ckText, 30},
-        {"NOTES", K::ckTextBlob, 0},
-        {"TASTEDATE", K::ckDate, 0},
-        {"IMAGE", K::ckText, 200},
-        {"COUNTRY", K::ckText, 20},
-        {"APPEARANCE", K::ckText, 200},
-        {"NOSE", K::ckText, 200},
-        {"PALATE", K::ckText, 200},
-        {"FOOD", K::ckText, 200},
-        {"CONCLUSION", K::ckText, 200},
-        {"QUALITY", K::ckText, 10},
-        {"CUSTOM1", K::ckText, 50},
-        {"CUSTOM2", K::ckText, 50},
-        {"CUSTOM3", K::ckText, 50},
-        {"CUSTOMMEMO", K::ckTextBlob, 0},
-    };
+    static const std::vector<TColumnInfo> columns = [] {
+        std::vector<TColumnInfo> all;
+        for (const TWineField& field : WineFields())
+            all.push_back({field.ColumnName(), field.Kind, field.Width});
+        return all;
+    }();
     return columns;
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 /// The columns of WINES in table order: name, kind (text, date or text BLOB) and byte width of
-/// the text columns.
+/// the text columns, as the wine's field table (WineFields) gives them.
 const std::vector<TColumnInfo>& WinesColumns();
 
 /// CREATE TABLE statement for WINES.

@@ -2,41 +2,42 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/SysUtils.h"
+#include "store/WineCls.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Column positions in WINES.
-enum : int {
-    cID,
-    cWINE,
-    cVINEYARD,
-    cREGION,
-    cCOLOUR,
-    cPURCHASED,
-    cPRICE,
-    cVINTAGE,
-    cSUPPLIER,
-    cRATING,
-    cGRAPE,
-    cNOTES,
-    cTASTEDATE,
-    cIMAGE,
-    cCOUNTRY,
-    cAPPEARANCE,
-    cNOSE,
-    cPALATE,
-    cFOOD,
-    cCONCLUSION,
-    cQUALITY,
-    cCUSTOM1,
-    cCUSTOM2,
-    cCUSTOM3,
-    cCUSTOMMEMO,
-    cColumnCount
-};
+// The places of the columns it fills, found by name; a column it does not know stays NULL.
+int Col(const char* name) {
+    return static_cast<int>(WineFieldIndex(name));
+}
+const int cID = Col("ID");
+const int cWINE = Col("WINE");
+const int cVINEYARD = Col("VINEYARD");
+const int cREGION = Col("REGION");
+const int cCOLOUR = Col("COLOUR");
+const int cPURCHASED = Col("PURCHASED");
+const int cPRICE = Col("PRICE");
+const int cVINTAGE = Col("VINTAGE");
+const int cSUPPLIER = Col("SUPPLIER");
+const int cRATING = Col("RATING");
+const int cGRAPE = Col("GRAPE");
+const int cNOTES = Col("NOTES");
+const int cTASTEDATE = Col("TASTEDATE");
+const int cIMAGE = Col("IMAGE");
+const int cCOUNTRY = Col("COUNTRY");
+const int cAPPEARANCE = Col("APPEARANCE");
+const int cNOSE = Col("NOSE");
+const int cPALATE = Col("PALATE");
+const int cFOOD = Col("FOOD");
+const int cCONCLUSION = Col("CONCLUSION");
+const int cQUALITY = Col("QUALITY");
+const int cCUSTOM1 = Col("CUSTOM1");
+const int cCUSTOM2 = Col("CUSTOM2");
+const int cCUSTOM3 = Col("CUSTOM3");
+const int cCUSTOMMEMO = Col("CUSTOMMEMO");
 
 struct TStyle {
     const char* Name;
@@ -213,7 +214,7 @@ std::string UpperCaseAscii(std::string s) {
 
 } // namespace
 
-TWineGenerator::TWineGenerator(uint64_t seed) : m_state(seed), m_row(cColumnCount) {}
+TWineGenerator::TWineGenerator(uint64_t seed) : m_state(seed), m_row(WineFields().size()) {}
 
 // SplitMix64: tiny, fast, and defined bit for bit.
 uint64_t TWineGenerator::Random() {

@@ -79,7 +79,7 @@ int Export(const std::string& journal, const std::string& file, TExportFormat fo
     uint64_t count = 0;
     {
         FbTransaction tra(*att);
-        count = ExportWines(*att, tra, format, file, forSpreadsheets);
+        count = ExportWines(*att, tra, format, file, {forSpreadsheets, {}});
         tra.Commit();
     }
     att->Detach();

@@ -8,7 +8,9 @@
 #include "platform/forms/ActionList.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/CheckBox.h"
+#include "platform/forms/Column.h"
 #include "platform/forms/DBGrid.h"
+#include "platform/forms/DBGridColumns.h"
 #include "platform/forms/DBMemo.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Edit.h"
@@ -53,6 +55,8 @@ TMainFrm* MainFrm = nullptr;
 
 namespace {
 const char* const kPasswordKey = "database-password";
+// Where the widths of the grid's further columns are kept, by column name.
+const char* const kMoreColumnsSection = "WinesDBGridMoreColumns";
 
 std::string DefaultDatabasePath() {
     return ProgramFilePath(TUserPlace::upData, "Wines.fdb");
@@ -184,8 +188,15 @@ void TMainFrm::FormCreate(TObject*) {
     settings->RestoreFont(WineNotesMemo->Font(), WineNotesMemo->Name);
     settings->RestorePageControl(MainPageControl);
     settings->RestoreGridColumns(WinesDBGrid);
-    for (int position = 1; position <= 8; ++position)
-        settings->RestoreCheckBox(ColumnCheckBox(position));
+    for (const TColumnBox& box : m_columnBoxes)
+        if (!box.Designed)
+            m_moreColumnWidths[box.Field->ColumnName()] =
+                settings->ReadInteger(kMoreColumnsSection, box.Field->ColumnName(), -1);
+    for (const TColumnBox& box : m_columnBoxes)
+        settings->RestoreCheckBox(box.Box);
+    for (TEdit* edit : m_ownLabelEdits)
+        settings->RestoreEdit(edit);
+    ApplyOwnLabels();
     ApplyColumnVisibility();
     SetDefaultDatabasePath();
 
@@ -290,10 +301,20 @@ void TMainFrm::FormDestroy(TObject*) {
     settings->SaveMemoSize(WineNotesMemo);
     settings->SaveFont(WineNotesMemo->Font(), WineNotesMemo->Name);
     settings->SavePageControl(MainPageControl);
-    settings->SaveGridColumns(WinesDBGrid);
-    for (int position = 1; position <= 8; ++position)
-        settings->SaveCheckBox(ColumnCheckBox(position));
+    settings->SaveGridColumns(WinesDBGrid, m_designedColumns);
+    for (const TColumnBox& box : m_columnBoxes)
+        settings->SaveCheckBox(box.Box);
+    // The further columns by name, a hidden one as -1 as the designed ones are.
+    for (const TColumnBox& box : m_columnBoxes) {
+        if (box.Designed)
+            continue;
+        const TColumn* column = GridColumn(*box.Field, false);
+        settings->WriteInteger(kMoreColumnsSection, box.Field->ColumnName(),
+                               column ? column->Width() : m_moreColumnWidths[box.Field->ColumnName()]);
+    }
     settings->SaveEdit(UserNameEdit);
+    for (TEdit* edit : m_ownLabelEdits)
+        settings->SaveEdit(edit);
     WriteSecret(kPasswordKey, PasswordEdit->Text());
 }
 
@@ -330,8 +351,36 @@ void TMainFrm::SetDefaultDatabasePath() {
 void TMainFrm::ApplyColumnVisibility() {
     auto& cols = WinesDBGrid->Columns();
     cols[0].SetVisible(true);
-    for (int position = 1; position <= 8 && position < cols.Count(); ++position)
-        cols[position].SetVisible(ColumnCheckBox(position)->Checked());
+    for (const TColumnBox& box : m_columnBoxes) {
+        if (box.Designed) {
+            // Whatever column the user dragged to the designed place.
+            if (box.Field->GridOrder < cols.Count())
+                cols[box.Field->GridOrder].SetVisible(box.Box->Checked());
+            continue;
+        }
+        if (TColumn* column = GridColumn(*box.Field, box.Box->Checked()))
+            column->SetVisible(box.Box->Checked());
+    }
+}
+
+std::vector<std::string> TMainFrm::OwnLabels() const {
+    std::vector<std::string> labels;
+    for (const TEdit* edit : m_ownLabelEdits)
+        labels.push_back(Trim(edit->Text()));
+    return labels;
+}
+
+void TMainFrm::ApplyOwnLabels() {
+    const std::vector<std::string> labels = OwnLabels();
+    auto& cols = WinesDBGrid->Columns();
+    for (int i = 0; i < cols.Count(); ++i) {
+        const TWineField* field = FindWineField(cols.Logical(i).FieldName());
+        if (field && field->OwnLabel > 0)
+            cols.Logical(i).SetTitle(FieldCaption(*field, labels));
+    }
+    for (const TColumnBox& box : m_columnBoxes)
+        if (box.Field->OwnLabel > 0)
+            box.Box->SetCaption(FieldCaption(*box.Field, labels));
 }
 
 void TMainFrm::SetColumnsClick(TObject*) {
@@ -358,6 +407,8 @@ void TMainFrm::RunWineEditor(bool adding) {
     else
         WineDataModule->LoadWine(*wine);
     dialog->NotesMemo->Font().SetSize(WineNotesMemo->Font().Size());
+    dialog->SetOwnLabels(OwnLabels());
+    dialog->OfferHeldValues([](const TWineField& field) { return WineDataModule->HeldValues(field.Name); });
     // A wine whose picture or rating cannot be shown still opens, after the user is told why.
     if (const std::string problems = dialog->LoadFromWine(*wine); !problems.empty())
         TApplication::GuardCall([&problems] { throw Exception(problems); });

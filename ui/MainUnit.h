@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 class TAction;
 class TActionList;
 class TCheckBox;
+class TColumn;
 class TDBGrid;
 class TDBMemo;
 class TEdit;
@@ -25,6 +29,7 @@ class TSplitter;
 class TStatusBar;
 class TTabSheet;
 class TWineTransfer;
+struct TWineField;
 
 /// The program's main window: the wines in a read-only grid ordered by name with the current wine's
 /// notes below, a Settings page (database path, visible columns, database login), and the menus,
@@ -60,6 +65,10 @@ public:
     TCheckBox* DisplayPriceCheckBox;
     TCheckBox* DisplayVintageCheckBox;
     TCheckBox* DisplayRatingCheckBox;
+    /// The grid's further columns (country, grape, ...), one box each, named "Display" + field.
+    TGroupBox* MoreColumnsGroupBox;
+    /// The user's names of the own fields, one edit each, named field + "LabelEdit".
+    TGroupBox* OwnLabelsGroupBox;
     // The database login, below the designed groups.
     TGroupBox* LoginGroupBox;
     TLabel* UserNameLabel;
@@ -109,8 +118,13 @@ public:
     /// An empty (or blank) path becomes "Wines.fdb" beside the executable, or in the user's data folder
     /// for an installed program.
     void SetDefaultDatabasePath();
-    /// Column 0 always shows; positions 1-8 follow their Display Columns boxes.
+    /// Column 0 always shows; positions 1-8 follow their Display Columns boxes, the further
+    /// columns their boxes under More Columns.
     void ApplyColumnVisibility();
+    /// The user's names of the own fields, in order (an empty one: the default name).
+    std::vector<std::string> OwnLabels() const;
+    /// Shows the own fields' names in the grid's titles and the More Columns boxes.
+    void ApplyOwnLabels();
     void SetColumnsClick(TObject* Sender);
 
     void ExitActionExecute(TObject* Sender);
@@ -145,7 +159,21 @@ private:
     void BuildActions();
     void BuildMenus();
     void RunWineEditor(bool adding);
-    TCheckBox* ColumnCheckBox(int position) const;
+    struct TColumnBox {
+        TCheckBox* Box;
+        const TWineField* Field;
+        /// A designed box governs the column at its field's designed place; a further one finds
+        /// its column by the field's name.
+        bool Designed;
+    };
+    /// The grid's column of `field`; a further one is made when `add` and it is not there yet.
+    TColumn* GridColumn(const TWineField& field, bool add);
+    std::vector<TColumnBox> m_columnBoxes;
+    /// Widths of the further columns by column name (-1 hidden), as stored and as last shown.
+    std::map<std::string, int> m_moreColumnWidths;
+    /// The designed columns come first; the settings keep their widths by position.
+    int m_designedColumns = 0;
+    std::vector<TEdit*> m_ownLabelEdits;
     /// Has a notes edit that the memo posted written once the current event is over.
     void ScheduleNotesSave();
 

@@ -8,7 +8,9 @@
 #include "platform/forms/ActionList.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/CheckBox.h"
+#include "platform/forms/Column.h"
 #include "platform/forms/DBGrid.h"
+#include "platform/forms/DBGridColumns.h"
 #include "platform/forms/DBMemo.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Edit.h"
@@ -42,6 +44,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
@@ -49,6 +52,39 @@
 #include <QWindow>
 #include <iostream>
 #include <memory>
+
+namespace {
+
+// The designed Display Columns boxes, top to bottom, and the field whose column each governs.
+struct TDesignedBox {
+    TCheckBox* TMainFrm::*Box;
+    const char* Name;
+    const char* Caption;
+    int Top;
+    const char* Field;
+};
+const TDesignedBox kDesignedBoxes[] = {
+    {&TMainFrm::DisplayVineyardCheckBox, "DisplayVineyardCheckBox", "Vineyard", 25, "Vineyard"},
+    {&TMainFrm::DisplayRegionCheckBox, "DisplayRegionCheckBox", "Region", 48, "Region"},
+    {&TMainFrm::DisplaySupplierCheckBox, "DisplaySupplierCheckBox", "Supplier", 71, "Supplier"},
+    {&TMainFrm::DisplayColourCheckBox, "DisplayColourCheckBox", "Type", 94, "Colour"},
+    {&TMainFrm::DisplayPurchasedCheckBox, "DisplayPurchasedCheckBox", "Purchased Date", 117, "Purchased"},
+    {&TMainFrm::DisplayPriceCheckBox, "DisplayPriceCheckBox", "Price", 140, "Price"},
+    {&TMainFrm::DisplayVintageCheckBox, "DisplayVintageCheckBox", "Vintage", 163, "Vintage"},
+    {&TMainFrm::DisplayRatingCheckBox, "DisplayRatingCheckBox", "Rating", 184, "Rating"},
+};
+
+// Wine, which always shows, and the columns of the designed boxes make the designed grid.
+bool IsDesignedColumn(const TWineField& field) {
+    if (field.GridOrder == 0)
+        return true;
+    for (const TDesignedBox& box : kDesignedBoxes)
+        if (FindWineField(box.Field) == &field)
+            return true;
+    return false;
+}
+
+} // namespace
 
 void TMainFrm::BuildImages() {
     ImageList = Named(new TImageList(this), "ImageList");
@@ -212,16 +248,11 @@ void TMainFrm::BuildWinesPage() {
     WinesDBGrid->TitleFont().SetName("Tahoma");
     WinesDBGrid->TitleFont().SetSize(8);
     WinesDBGrid->OnDblClick = [this](TObject* sender) { WinesDBGridDblClick(sender); };
-    auto& cols = WinesDBGrid->Columns();
-    cols.Add("WINE", "Wine", 62);
-    cols.Add("VINEYARD", "Vineyard", 59);
-    cols.Add("REGION", "Region", 49);
-    cols.Add("SUPPLIER", "Supplier", 53);
-    cols.Add("COLOUR", "Type", -1);
-    cols.Add("PURCHASED", "Purchased", -1);
-    cols.Add("PRICE", "Price", -1);
-    cols.Add("VINTAGE", "Vintage", 64);
-    cols.Add("RATING", "Rating", 64);
+    // The designed columns; a further one joins when its box is first ticked.
+    for (const TWineField* field : GridFields())
+        if (IsDesignedColumn(*field))
+            WinesDBGrid->Columns().Add(field->ColumnName(), field->GridTitle, field->GridWidth);
+    m_designedColumns = WinesDBGrid->Columns().Count();
     TControl::Realign(WinesTabSheet);
 }
 
@@ -231,25 +262,14 @@ void TMainFrm::BuildSettingsPage() {
     DatabasePathEdit = MakeEdit(GroupBox1, "DatabasePathEdit", 16, 32, 393, fixed, "");
 
     GroupBox2 = MakeGroupBox(SettingsTabSheet, "GroupBox2", "Display Columns", 16, 95, 129, 217);
-    struct Box {
-        TCheckBox*& box;
-        const char* name;
-        const char* caption;
-        int top;
-    };
-    for (Box b : {Box{DisplayVineyardCheckBox, "DisplayVineyardCheckBox", "Vineyard", 25},
-                  Box{DisplayRegionCheckBox, "DisplayRegionCheckBox", "Region", 48},
-                  Box{DisplaySupplierCheckBox, "DisplaySupplierCheckBox", "Supplier", 71},
-                  Box{DisplayColourCheckBox, "DisplayColourCheckBox", "Type", 94},
-                  Box{DisplayPurchasedCheckBox, "DisplayPurchasedCheckBox", "Purchased Date", 117},
-                  Box{DisplayPriceCheckBox, "DisplayPriceCheckBox", "Price", 140},
-                  Box{DisplayVintageCheckBox, "DisplayVintageCheckBox", "Vintage", 163},
-                  Box{DisplayRatingCheckBox, "DisplayRatingCheckBox", "Rating", 184}}) {
-        b.box = Named(new TCheckBox(GroupBox2), b.name);
-        b.box->SetCaption(b.caption);
-        b.box->SetBounds(16, b.top, 97, 17);
-        b.box->SetShowHint(true);
-        b.box->OnClick = [this](TObject* sender) { SetColumnsClick(sender); };
+    for (const TDesignedBox& b : kDesignedBoxes) {
+        TCheckBox* box = Named(new TCheckBox(GroupBox2), b.Name);
+        this->*b.Box = box;
+        box->SetCaption(b.Caption);
+        box->SetBounds(16, b.Top, 97, 17);
+        box->SetShowHint(true);
+        box->OnClick = [this](TObject* sender) { SetColumnsClick(sender); };
+        m_columnBoxes.push_back({box, FindWineField(b.Field), true});
     }
     DisplayRatingCheckBox->SetWidth(65);
     // The designed tab order of the boxes differs from their order on screen.
@@ -265,11 +285,61 @@ void TMainFrm::BuildSettingsPage() {
     PasswordLabel->SetBounds(16, 52, 80, 13);
     PasswordEdit = MakeEdit(LoginGroupBox, "PasswordEdit", 104, 48, 305, fixed, "");
     PasswordEdit->setEchoMode(QLineEdit::Password);
+
+    // Beside the designed groups: the grid's further columns, and the names of the own fields.
+    MoreColumnsGroupBox =
+        MakeGroupBox(SettingsTabSheet, "MoreColumnsGroupBox", "More Columns", 153, 95, 129, 217);
+    int top = 25;
+    for (const TWineField* field : GridFields()) {
+        if (IsDesignedColumn(*field))
+            continue;
+        const std::string name = std::string("Display") + field->Name + "CheckBox";
+        auto* box = Named(new TCheckBox(MoreColumnsGroupBox), name.c_str());
+        box->SetCaption(field->GridTitle);
+        box->SetBounds(16, top, 105, 17);
+        box->OnClick = [this](TObject* sender) { SetColumnsClick(sender); };
+        m_columnBoxes.push_back({box, field, false});
+        top += 23;
+    }
+
+    OwnLabelsGroupBox =
+        MakeGroupBox(SettingsTabSheet, "OwnLabelsGroupBox", "Names of Own Fields", 290, 95, 159, 217);
+    top = 22;
+    for (const TWineField& field : WineFields()) {
+        if (field.OwnLabel <= 0)
+            continue;
+        const std::string name = std::string(field.Name) + "LabelEdit";
+        auto* label = Named(new TLabel(OwnLabelsGroupBox), (std::string(field.Name) + "Label").c_str());
+        label->SetCaption(field.Caption);
+        label->SetBounds(12, top, 135, 13);
+        TEdit* edit = MakeEdit(OwnLabelsGroupBox, name.c_str(), 12, top + 16, 135, fixed, "");
+        edit->setPlaceholderText(QString::fromLatin1(field.Caption));
+        edit->setMaxLength(40);
+        edit->OnChange = [this](TObject*) { ApplyOwnLabels(); };
+        m_ownLabelEdits.push_back(edit);
+        top += 44;
+    }
 }
 
-TCheckBox* TMainFrm::ColumnCheckBox(int position) const {
-    TCheckBox* const boxes[] = {DisplayVineyardCheckBox, DisplayRegionCheckBox,    DisplaySupplierCheckBox,
-                                DisplayColourCheckBox,   DisplayPurchasedCheckBox, DisplayPriceCheckBox,
-                                DisplayVintageCheckBox,  DisplayRatingCheckBox};
-    return boxes[position - 1];
+TColumn* TMainFrm::GridColumn(const TWineField& field, bool add) {
+    auto& cols = WinesDBGrid->Columns();
+    const std::string name = field.ColumnName();
+    for (int i = 0; i < cols.Count(); ++i)
+        if (cols.Logical(i).FieldName() == name)
+            return &cols.Logical(i);
+    if (!add)
+        return nullptr;
+    const auto stored = m_moreColumnWidths.find(name);
+    const int width =
+        stored != m_moreColumnWidths.end() && stored->second >= 0 ? stored->second : field.GridWidth;
+    TColumn& column = cols.Add(name, FieldCaption(field, OwnLabels()), width);
+    // In the table's order among the columns there, wherever the user has dragged those.
+    int place = 0;
+    for (int i = 0; i < cols.Count() - 1; ++i) {
+        const TWineField* other = FindWineField(cols[i].FieldName());
+        if (other && other->GridOrder < field.GridOrder)
+            place = i + 1;
+    }
+    WinesDBGrid->horizontalHeader()->moveSection(cols.Count() - 1, place);
+    return &column;
 }

@@ -6,6 +6,7 @@
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
 #include "platform/forms/BitBtn.h"
+#include "platform/forms/Button.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/DateTimePicker.h"
 #include "platform/forms/Edit.h"
@@ -23,6 +24,11 @@
 #include "store/WineCls.h"
 #include "ui/Artwork.h"
 #include "ui/FormControls.h"
+
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTabBar>
+#include <algorithm>
 
 std::string ImageFileName;
 TfrmWine* frmWine = nullptr;
@@ -77,6 +83,11 @@ TfrmWine::TfrmWine() : TForm("frmWine") {
     CreateMiddleControls();
     CreateBottomControls();
     BindFields();
+    TastingPanel = MakePanel(this, "TastingPanel", alNone, 0);
+    CreateFieldPage(TastingPanel, TEditorPage::epTasting);
+    OwnFieldsPanel = MakePanel(this, "OwnFieldsPanel", alNone, 0);
+    CreateFieldPage(OwnFieldsPanel, TEditorPage::epOwnFields);
+    CreatePageTabs();
 
     DoCreate();
 }
@@ -185,6 +196,165 @@ void TfrmWine::CreateBottomControls() {
     CancelBtn->SetBounds(286, 6, 75, 25);
 }
 
+void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
+    // The page covers the designed one: the client area above the bottom row.
+    page->SetBounds(0, 0, kClientWidth, kClientHeight - BottomPanel->Height());
+    page->SetAnchors(akLeft | akTop | akRight | akBottom);
+    page->SetVisible(false);
+    const int pageHeight = page->Height();
+    const TAnchors stretched = akLeft | akTop | akRight;
+    // Tasting fields have short names, beside the field; the user's own names may be long, above it.
+    const bool labelsAbove = which == TEditorPage::epOwnFields;
+    const int left = labelsAbove ? 8 : 88;
+    const int width = kClientWidth - left - 12;
+    int top = labelsAbove ? 8 : 13;
+    for (const TWineField* field : EditorFields(which)) {
+        auto* label = Named(new TLabel(page), (std::string(field->Name) + "Label").c_str());
+        label->SetCaption(field->Caption);
+        label->SetBounds(8, labelsAbove ? top : top + 3, labelsAbove ? width : left - 12, 13);
+        if (labelsAbove)
+            top += 16;
+        if (field->OwnLabel > 0)
+            m_ownLabels.push_back({field, label});
+        QWidget* control = nullptr;
+        switch (field->Control) {
+        case TEditorControl::ecCombo: {
+            auto* combo = Named(new TComboBox(page), (std::string(field->Name) + "ComboBox").c_str());
+            combo->SetBounds(left, top, 200, kEditHeight);
+            combo->lineEdit()->setMaxLength(field->Width);
+            control = combo;
+            break;
+        }
+        case TEditorControl::ecDate: {
+            auto* picker =
+                Named(new TDateTimePicker(page), (std::string(field->Name) + "DateTimePicker").c_str());
+            picker->SetBounds(left, top, 105, kEditHeight);
+            if (field->Date == &TWineCls::TasteDate) {
+                ClearTasteDateBtn = Named(new TButton(page), "ClearTasteDateBtn");
+                ClearTasteDateBtn->SetCaption("Clear");
+                ClearTasteDateBtn->SetBounds(left + 111, top, 50, kEditHeight);
+                ClearTasteDateBtn->OnClick = [picker](TObject*) { picker->Clear(); };
+            }
+            control = picker;
+            break;
+        }
+        case TEditorControl::ecMemo: {
+            auto* memo = Named(new TMemo(page), (std::string(field->Name) + "Memo").c_str());
+            memo->SetBounds(left, top, width, std::max(kEditHeight, pageHeight - top - 8));
+            memo->SetAnchors(akLeft | akTop | akRight | akBottom);
+            memo->SetScrollBars(ssVertical);
+            memo->SetWordWrap(true);
+            memo->SetWantReturns(true);
+            control = memo;
+            break;
+        }
+        default: {
+            TEdit* edit =
+                MakeEdit(page, (std::string(field->Name) + "Edit").c_str(), left, top, width, stretched, "");
+            // One line up to the column's width; the store cuts a longer text by bytes.
+            edit->setMaxLength(field->Width > 0 ? field->Width : 32767);
+            control = edit;
+            break;
+        }
+        }
+        control->setAccessibleName(QString::fromLatin1(field->Caption));
+        m_bound.push_back({field->Name, control});
+        top += labelsAbove ? 29 : 27;
+    }
+}
+
+void TfrmWine::CreatePageTabs() {
+    PageTabBar = new QTabBar(BottomPanel);
+    PageTabBar->setObjectName(QStringLiteral("PageTabBar"));
+    PageTabBar->setShape(QTabBar::RoundedSouth);
+    PageTabBar->setDrawBase(false);
+    PageTabBar->setExpanding(false);
+    PageTabBar->setUsesScrollButtons(false);
+    // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
+    PageTabBar->setFocusPolicy(Qt::NoFocus);
+    for (const char* caption : {"Wine", "Tasting", "Own Fields"})
+        PageTabBar->addTab(QString::fromLatin1(caption));
+    const QSize size = PageTabBar->sizeHint();
+    // On the bottom row left of OK, which stands at 187 at the designed width.
+    PageTabBar->setGeometry(4, 5, std::min(size.width(), 178), std::min(size.height(), 36));
+    connect(PageTabBar, &QTabBar::currentChanged, this, [this](int index) { ShowPage(index); });
+
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    next->setContext(Qt::WindowShortcut);
+    connect(next, &QShortcut::activated, this,
+            [this] { PageTabBar->setCurrentIndex((PageTabBar->currentIndex() + 1) % PageTabBar->count()); });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    previous->setContext(Qt::WindowShortcut);
+    auto back = [this] {
+        PageTabBar->setCurrentIndex((PageTabBar->currentIndex() + PageTabBar->count() - 1) %
+                                    PageTabBar->count());
+    };
+    connect(previous, &QShortcut::activated, this, back);
+    auto* previous2 = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
+    previous2->setContext(Qt::WindowShortcut);
+    connect(previous2, &QShortcut::activated, this, back);
+}
+
+void TfrmWine::ShowPage(int index) {
+    if (PageTabBar->currentIndex() != index) {
+        PageTabBar->setCurrentIndex(index); // comes back here
+        return;
+    }
+    const bool wine = index == 0;
+    // Shown before the others hide, so the focus never has to leave the dialog.
+    TPanel* page = index == 1 ? TastingPanel : OwnFieldsPanel;
+    if (wine) {
+        TopPanel->SetVisible(true);
+        MiddlePanel->SetVisible(true);
+        TastingPanel->SetVisible(false);
+        OwnFieldsPanel->SetVisible(false);
+        WineEdit->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    FillHeldValues(index == 1 ? TEditorPage::epTasting : TEditorPage::epOwnFields);
+    page->SetVisible(true);
+    (page == TastingPanel ? OwnFieldsPanel : TastingPanel)->SetVisible(false);
+    TopPanel->SetVisible(false);
+    MiddlePanel->SetVisible(false);
+    for (const TWineField* field :
+         EditorFields(index == 1 ? TEditorPage::epTasting : TEditorPage::epOwnFields))
+        if (QWidget* control = BoundControl(*field)) {
+            control->setFocus(Qt::TabFocusReason);
+            break;
+        }
+}
+
+void TfrmWine::SetOwnLabels(const std::vector<std::string>& labels) {
+    for (auto& [field, label] : m_ownLabels) {
+        const std::string caption = FieldCaption(*field, labels);
+        label->SetCaption(caption);
+        if (QWidget* control = BoundControl(*field))
+            control->setAccessibleName(QString::fromStdString(caption));
+    }
+}
+
+void TfrmWine::OfferHeldValues(const std::function<std::vector<std::string>(const TWineField&)>& heldValues) {
+    // Read when their page first shows: a large journal takes a moment, which the Wine page
+    // should not wait for.
+    m_heldValues = heldValues;
+}
+
+void TfrmWine::FillHeldValues(TEditorPage page) {
+    if (!m_heldValues)
+        return;
+    for (const TWineField* field : EditorFields(page)) {
+        if (field->Control != TEditorControl::ecCombo)
+            continue;
+        auto* combo = qobject_cast<TComboBox*>(BoundControl(*field));
+        if (!combo || !combo->Items().empty())
+            continue;
+        // The items replace the list, not the text the wine brought.
+        const std::string text = combo->Text();
+        combo->SetItems(m_heldValues(*field));
+        combo->SetText(text);
+    }
+}
+
 void TfrmWine::BindFields() {
     m_bound = {{"Wine", WineEdit},         {"Vineyard", VineyardEdit}, {"Region", RegionEdit},
                {"Supplier", SupplierEdit}, {"Colour", ColourComboBox}, {"Purchased", PurchasedDateTimePicker},
@@ -261,9 +431,14 @@ void TfrmWine::SaveToWine(TWineCls& wine) const {
             wine.*field.Text = combo->Text();
         else if (auto* memo = qobject_cast<const TMemo*>(control))
             wine.*field.Text = memo->Text();
-        else if (auto* picker = qobject_cast<const TDateTimePicker*>(control))
-            // Carries the picker's own time of day, which the store drops; 0 when left empty.
-            wine.*field.Date = picker->Date();
+        else if (auto* picker = qobject_cast<const TDateTimePicker*>(control)) {
+            // The designed picker carries its own time of day, which the store drops; a further one
+            // keeps the wine's value while its day is kept. 0 when left empty.
+            const TDateTime picked = picker->Date();
+            if (field.Control == TEditorControl::ecDesigned || picked == 0 || wine.*field.Date == 0 ||
+                DateOf(picked) != DateOf(wine.*field.Date))
+                wine.*field.Date = picked;
+        }
     }
 
     // A rating that was no number stays as it was until the user picks one.

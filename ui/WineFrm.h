@@ -3,13 +3,17 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/FormTypes.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+class QTabBar;
+
 class TAction;
 class TActionList;
 class TBitBtn;
+class TButton;
 class TComboBox;
 class TDateTimePicker;
 class TEdit;
@@ -25,6 +29,7 @@ class TSpeedButton;
 class TTabSheet;
 class TWineCls;
 struct TWineField;
+enum class TEditorPage;
 
 /// Full path of the picture file of the wine being edited; empty when the wine has none.
 /// One value for the whole program: every editor reads and writes it, and LoadFromWine
@@ -78,13 +83,30 @@ public:
     TSpeedButton* SpeedButton2;
     TSpeedButton* SpeedButton1;
 
+    // The further pages, over the same area as the designed one (TopPanel and MiddlePanel); their
+    // controls are made from the wine's field table, named after the field ("CountryComboBox").
+    TPanel* TastingPanel;
+    TPanel* OwnFieldsPanel;
+    /// Empties the tasting date.
+    TButton* ClearTasteDateBtn;
+    /// "Wine", "Tasting", "Own Fields" on the bottom row beside OK and Cancel; "Wine" first.
+    QTabBar* PageTabBar;
+
+    /// Shows page `index` (0 "Wine", 1 "Tasting", 2 "Own Fields") with the focus on its first field.
+    void ShowPage(int index);
+    /// The user's names of the own fields (an empty one keeps the default name).
+    void SetOwnLabels(const std::vector<std::string>& labels);
+    /// Where the fields that offer the values the journal holds get them; a page's lists are
+    /// filled when it first shows.
+    void OfferHeldValues(const std::function<std::vector<std::string>(const TWineField&)>& heldValues);
+
     /// Fills the controls from `wine`, sets ImageFileName and the picture, the rating and the
     /// caption, in that order. A picture that cannot be loaded leaves the picture area empty with
     /// the path kept, a rating that is not an integer leaves no rating selected; the result says
     /// what could not be shown (empty when everything could), for the caller to tell the user.
     std::string LoadFromWine(const TWineCls& wine);
-    /// Copies the controls and ImageFileName into `wine`; ID, Grape, TasteDate and IsNew stay, and
-    /// so does a rating that was no number while no rating is selected.
+    /// Copies the controls and ImageFileName into `wine`; ID and IsNew stay, and so does a rating
+    /// that was no number while no rating is selected, and a tasting date whose day was kept.
     void SaveToWine(TWineCls& wine) const;
     /// Makes the picture area agree with ImageFileName: hidden when empty, the file's picture when
     /// it exists, unchanged when it does not.
@@ -102,6 +124,8 @@ private:
     void CreateTopControls();
     void CreateMiddleControls();
     void CreateBottomControls();
+    void CreateFieldPage(TPanel* page, TEditorPage which);
+    void CreatePageTabs();
     void BindFields();
     /// The control that shows `field`, nullptr for the fields with rules of their own.
     QWidget* BoundControl(const TWineField& field) const;
@@ -112,6 +136,9 @@ private:
     };
 
     std::vector<std::pair<std::string, QWidget*>> m_bound;
+    std::vector<std::pair<const TWineField*, TLabel*>> m_ownLabels;
+    std::function<std::vector<std::string>(const TWineField&)> m_heldValues;
+    void FillHeldValues(TEditorPage page);
     Geometry m_restored{-1, -1, -1, -1, TWindowState::wsNormal};
     bool m_shown = false;
     bool m_keptRating = false;

@@ -14,6 +14,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -42,6 +45,15 @@ bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter) 
     fileName = name.toLocal8Bit().toStdString();
     filter = selected == kHtmlFilter ? 1 : 0;
     return true;
+}
+
+// A small text file, replaced when it exists; raises with the system's reason.
+void WriteTextFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out)
+        throw Exception("cannot write " + path + ": " + std::strerror(errno));
 }
 
 } // namespace
@@ -83,8 +95,13 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
     try {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         // A notes edit still in the memo belongs in the file too.
-        const uint64_t count =
-            WineDataModule->ExportWines(file, html ? TExportFormat::efHtml : TExportFormat::efCsv);
+        const std::vector<std::string> labels = m_form->OwnLabels();
+        const uint64_t count = WineDataModule->ExportWines(
+            file, html ? TExportFormat::efHtml : TExportFormat::efCsv, {false, labels});
+        // The header row keeps the column names a reader of the file expects; what the user calls
+        // the own fields goes beside it.
+        if (!html)
+            WriteTextFile(file + ".columns.txt", DescribeCsvColumns(labels));
         QGuiApplication::restoreOverrideCursor();
         ShowMessage("Exported " + std::to_string(count) + (count == 1 ? " wine" : " wines") + " to " + file +
                     ".");

@@ -53,8 +53,8 @@ TEST(WineClsTest, ClearResetsOnlyKeyPriceAndFlag) {
     EXPECT_EQ(wine.Purchased, purchased);
 }
 
-// The record's fields and the table's columns are kept in two places; a rename in one must not
-// leave a field that the data module cannot find, or a date written into a text column.
+// The table's columns come from the record's fields; each must have exactly one member of its
+// kind, or the data module would write a date into a text column.
 TEST(WineFieldsTest, EachFieldIsAColumnOfWinesOfItsKindOnce) {
     std::set<std::string> seen;
     for (const TWineField& field : WineFields()) {
@@ -69,7 +69,7 @@ TEST(WineFieldsTest, EachFieldIsAColumnOfWinesOfItsKindOnce) {
         EXPECT_EQ(field.IsDate(), it->Kind == TColumnKind::ckDate) << column;
         EXPECT_NE(field.IsDate(), field.Text != nullptr) << column << " has one member";
     }
-    EXPECT_EQ(seen.size(), 14u);
+    EXPECT_EQ(seen.size(), WineFields().size()) << "every field once";
 }
 
 TEST(NewGuidTest, HasTheRegistryTextFormOfARandomUuid) {

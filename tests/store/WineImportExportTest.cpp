@@ -1,6 +1,7 @@
 // Import and export over real journal files (embedded engine, a folder of the test's own).
 
 #include "platform/db/FbClient.h"
+#include "store/WineCls.h"
 #include "store/WineCsv.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
@@ -91,10 +92,11 @@ protected:
         return summary;
     }
 
-    std::string Export(FbAttachment& att, TExportFormat format = TExportFormat::efCsv) {
+    std::string Export(FbAttachment& att, TExportFormat format = TExportFormat::efCsv,
+                       const std::vector<std::string>& ownLabels = {}) {
         const std::string file = Path(format == TExportFormat::efCsv ? "export.csv" : "export.html");
         FbTransaction tra(att);
-        ExportWines(att, tra, format, file);
+        ExportWines(att, tra, format, file, {false, ownLabels});
         tra.Commit();
         return ReadFile(file);
     }
@@ -334,7 +336,7 @@ TEST_F(JournalTest, ExportForSpreadsheetsDisarmsFormulas) {
     const std::string plain = Export(att);
     {
         FbTransaction tra(att);
-        ExportWines(att, tra, TExportFormat::efCsv, Path("sheet.csv"), true);
+        ExportWines(att, tra, TExportFormat::efCsv, Path("sheet.csv"), {true, {}});
         tra.Commit();
     }
     const std::string sheet = ReadFile(Path("sheet.csv"));
@@ -402,6 +404,41 @@ TEST_F(JournalTest, HtmlListIsSortedEscapedAndSelfContained) {
     EXPECT_TRUE(IsValidUtf8(html));
 }
 
+// A wine with a tasting sheet shows it under its row, in the editor's order and under the user's
+// names of the own fields; a wine without one has no sheet.
+TEST_F(JournalTest, HtmlListShowsTheTastingSheetUnderAWine) {
+    FbAttachment& att = NewJournal("j.fdb");
+    {
+        FbTransaction tra(att);
+        FbStatement insert(att, tra, InsertWineSql());
+        for (const char* name : {"Barolo", "Plain"}) {
+            for (int i = 0; i < insert.ParamCount(); ++i)
+                insert.SetNull(i);
+            insert.SetText(static_cast<int>(WineFieldIndex("Wine")), name);
+            if (std::string(name) == "Barolo") {
+                insert.SetText(static_cast<int>(WineFieldIndex("Nose")), "Tar & roses");
+                insert.SetText(static_cast<int>(WineFieldIndex("Country")), "Italy");
+                insert.SetText(static_cast<int>(WineFieldIndex("Custom1")), "B4");
+            }
+            insert.Execute(tra);
+        }
+        tra.Commit();
+    }
+    const std::string html = Export(att, TExportFormat::efHtml, {"Cellar slot"});
+    const size_t country = html.find("<b>Country:</b> Italy"),
+                 nose = html.find("<b>Nose:</b> Tar &amp; roses"), slot = html.find("<b>Cellar slot:</b> B4"),
+                 plain = html.find(">Plain<");
+    ASSERT_NE(country, std::string::npos) << html;
+    ASSERT_NE(nose, std::string::npos);
+    ASSERT_NE(slot, std::string::npos);
+    EXPECT_LT(country, nose);
+    EXPECT_LT(nose, slot);
+    EXPECT_LT(slot, plain);
+    EXPECT_EQ(html.find("class=\"sheet\"", plain), std::string::npos) << "Plain has no sheet";
+    EXPECT_NE(DescribeCsvColumns({"Cellar slot"}).find("CUSTOM1\tCellar slot\ttext of up to 50 bytes\r\n"),
+              std::string::npos);
+}
+
 // ---- The other services' exports ------------------------------------------------------------------------
 
 // Written from the services' documented headers; the two Krug rows are two bottles of one wine.
@@ -457,7 +494,30 @@ std::string Utf8ToWindows1252(const std::string& text) {
     return out;
 }
 
+// Rows without a Region: the appellation (CellarTracker) or the regional style (Vivino) stands in.
+const std::string kCellarTrackerNoRegion =
+    "iWine,Type,Wine,Vintage,Producer,Country,Region,SubRegion,Appellation\r\n"
+    "303,Red,Cuvee X,2020,Maison Y,France,,Reims,Champagne\r\n";
+const std::string kVivinoNoRegion = "Winery,Wine name,Vintage,Region,Country,Regional wine style\n"
+                                    "Maison Y,Cuvee Z,2020,,France,Champagne\n";
+
 const TServiceCase kServiceCases[] = {
+    {"CellarTrackerAppellationForRegion",
+     kCellarTrackerNoRegion,
+     "CellarTracker",
+     1,
+     false,
+     {{"REGION", "Champagne"}, {"COUNTRY", "France"}},
+     {},
+     {"SubRegion: Reims"}},
+    {"VivinoStyleForRegion",
+     kVivinoNoRegion,
+     "Vivino",
+     1,
+     false,
+     {{"REGION", "Champagne"}, {"COUNTRY", "France"}},
+     {},
+     {}},
     {"CellarTracker",
      kCellarTracker,
      "CellarTracker",

@@ -68,34 +68,45 @@ WineDbFile::~WineDbFile() {
     }
 }
 void WineDbFile::Insert(const SeedWine& wine) {
+    const std::map<std::string, const std::string*> named = {
+        {"ID", &wine.ID},         {"WINE", &wine.Wine},
+        {"COLOUR", &wine.Colour}, {"VINEYARD", &wine.Vineyard},
+        {"REGION", &wine.Region}, {"SUPPLIER", &wine.Supplier},
+        {"GRAPE", &wine.Grape},   {"PRICE", &wine.Price},
+        {"NOTES", &wine.Notes},   {"IMAGE", &wine.Image}};
+    const std::map<std::string, std::optional<int>> dates = {{"PURCHASED", wine.Purchased},
+                                                             {"TASTEDATE", wine.TasteDate}};
     FbTransaction tra(*m_attachment);
     {
-        FbStatement st(*m_attachment, tra,
-                       "INSERT INTO WINES (ID, WINE, COLOUR, VINEYARD, REGION, SUPPLIER, GRAPE, PRICE, "
-                       "NOTES, PURCHASED, TASTEDATE, IMAGE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        const std::string* texts[] = {&wine.ID,     &wine.Wine,     &wine.Colour, &wine.Vineyard,
-                                      &wine.Region, &wine.Supplier, &wine.Grape,  &wine.Price};
-        int index = 0;
-        for (const std::string* text : texts) {
-            if (text->empty())
-                st.SetNull(index++);
-            else
-                st.SetText(index++, *text);
+        // Every column of the table by name, so a column the table gains is seeded through More.
+        FbStatement st(*m_attachment, tra, InsertWineSql());
+        const std::vector<TColumnInfo>& columns = WinesColumns();
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int index = static_cast<int>(i);
+            const TColumnInfo& c = columns[i];
+            std::optional<std::string> text;
+            if (auto it = named.find(c.Name); it != named.end() && !it->second->empty())
+                text = *it->second;
+            else if (auto more = wine.More.find(c.Name); more != wine.More.end())
+                text = more->second;
+            std::optional<int> days;
+            if (auto it = dates.find(c.Name); it != dates.end())
+                days = it->second;
+            else if (text && c.Kind == TColumnKind::ckDate)
+                days = std::stoi(*text);
+            if (c.Kind == TColumnKind::ckDate) {
+                if (days)
+                    st.SetDate(index, *days);
+                else
+                    st.SetNull(index);
+            } else if (!text) {
+                st.SetNull(index);
+            } else if (c.Kind == TColumnKind::ckTextBlob) {
+                st.SetBlob(index, tra, *text);
+            } else {
+                st.SetText(index, *text);
+            }
         }
-        if (wine.Notes.empty())
-            st.SetNull(index++);
-        else
-            st.SetBlob(index++, tra, wine.Notes);
-        for (const std::optional<int>& date : {wine.Purchased, wine.TasteDate}) {
-            if (date)
-                st.SetDate(index++, *date);
-            else
-                st.SetNull(index++);
-        }
-        if (wine.Image.empty())
-            st.SetNull(index);
-        else
-            st.SetText(index, wine.Image);
         st.Execute(tra);
     }
     tra.Commit();

@@ -27,6 +27,9 @@ struct SeedWine {
     std::optional<int> Purchased{}; ///< days since 30 December 1899
     std::optional<int> TasteDate{};
     std::string Image{};
+    /// Any other column by its name in WINES ("COUNTRY"); a date as its day number. Stored as
+    /// given, an empty text as an empty text.
+    std::map<std::string, std::string> More{};
 };
 
 /// The made-up identifier of the `n`th seeded wine, in the program's GUID text form.

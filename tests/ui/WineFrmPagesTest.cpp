@@ -1,0 +1,178 @@
+// The editor's further pages, made from the wine's field table: where they sit, how the keyboard
+// reaches them, and the values they load and save.
+
+#include "WineFrmFixture.h"
+#include "platform/forms/Button.h"
+
+#include <QTabBar>
+
+namespace {
+
+// The control the editor made for `field`: its name is the field's followed by the control's kind.
+QWidget* ControlOf(const TfrmWine& dialog, const TWineField& field) {
+    for (const char* kind : {"Edit", "ComboBox", "DateTimePicker", "Memo"})
+        if (auto* w = dialog.findChild<QWidget*>(QString::fromLatin1(field.Name) + QLatin1String(kind)))
+            return w;
+    return nullptr;
+}
+
+std::vector<const TWineField*> FurtherFields() {
+    std::vector<const TWineField*> fields = EditorFields(TEditorPage::epTasting);
+    for (const TWineField* f : EditorFields(TEditorPage::epOwnFields))
+        fields.push_back(f);
+    return fields;
+}
+
+TEST_F(WineFrmTest, PageTabsSitOnTheBottomRowLeftOfOkAndTheWinePageComesFirst) {
+    auto dialog = std::make_unique<TfrmWine>();
+    QTabBar* tabs = dialog->PageTabBar;
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "Wine");
+    EXPECT_EQ(tabs->tabText(1), "Tasting");
+    EXPECT_EQ(tabs->tabText(2), "Own Fields");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->parentWidget(), dialog->BottomPanel);
+    EXPECT_LT(tabs->geometry().right(), dialog->OKBtn->geometry().left()) << "beside OK, not under it";
+    EXPECT_LE(tabs->geometry().bottom(), dialog->BottomPanel->height());
+    EXPECT_FALSE(dialog->TastingPanel->Visible());
+    EXPECT_FALSE(dialog->OwnFieldsPanel->Visible());
+
+    // Another page covers exactly the designed one, which comes back unmoved.
+    dialog->ShowPage(1);
+    EXPECT_FALSE(dialog->TopPanel->Visible());
+    EXPECT_EQ(dialog->TastingPanel->geometry(), QRect(0, 0, 557, 539));
+    dialog->SetClientSize(657, 685);
+    EXPECT_EQ(dialog->TastingPanel->geometry(), QRect(0, 0, 657, 639));
+    dialog->ShowPage(0);
+    EXPECT_EQ(dialog->MiddlePanel->geometry(), QRect(0, 129, 657, 510));
+    EXPECT_EQ(dialog->NotesPageControl->Height(), 434);
+}
+
+TEST_F(WineFrmTest, CtrlTabMovesBetweenThePagesToTheirFirstFields) {
+    TWineCls wine = FullWine();
+    std::vector<std::string> focused;
+    const int result = RunCommand(wine, [&](TfrmWine& d) {
+        auto press = [&](Qt::KeyboardModifiers modifiers) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            QWidget* w = QApplication::focusWidget();
+            // A combo box's focus is in its line edit.
+            if (w && !TControl::FromWidget(w) && w->parentWidget())
+                w = w->parentWidget();
+            focused.push_back(w ? w->objectName().toStdString() : "");
+        };
+        d.NotesMemo->setFocus();
+        QApplication::processEvents();
+        press(Qt::ControlModifier);
+        press(Qt::ControlModifier);
+        press(Qt::ControlModifier);
+        press(Qt::ControlModifier | Qt::ShiftModifier);
+        d.CancelBtn->Click();
+    });
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(focused,
+              (std::vector<std::string>{"CountryComboBox", "Custom1Edit", "WineEdit", "Custom1Edit"}));
+}
+
+TEST_F(WineFrmTest, EveryFurtherFieldIsShownSavedAndKeptByteForByteWhenLeftAlone) {
+    TWineCls wine = FullWine();
+    // Windows-1252 bytes and blanks at the ends, within the column's width: nothing the user did
+    // not touch may change.
+    for (const TWineField* f : FurtherFields())
+        if (f->Text)
+            wine.*f->Text = std::string(" caf\xE9 ") + std::string(f->Name).substr(0, 2) + " ";
+    wine.TasteDate = EncodeDate(2020, 1, 2) + 0.25;
+
+    auto dialog = std::make_unique<TfrmWine>();
+    dialog->LoadFromWine(wine);
+    for (const TWineField* f : FurtherFields()) {
+        QWidget* control = ControlOf(*dialog, *f);
+        ASSERT_NE(control, nullptr) << f->Name;
+        if (auto* edit = qobject_cast<TEdit*>(control)) {
+            EXPECT_EQ(edit->Text(), wine.*f->Text) << f->Name;
+            EXPECT_EQ(edit->maxLength(), f->Width) << f->Name << ": one line up to the column's width";
+        } else if (auto* combo = qobject_cast<TComboBox*>(control)) {
+            EXPECT_EQ(combo->Text(), wine.*f->Text) << f->Name;
+            EXPECT_TRUE(combo->isEditable()) << f->Name;
+        } else if (auto* memo = qobject_cast<TMemo*>(control)) {
+            EXPECT_EQ(memo->Text(), wine.*f->Text) << f->Name;
+        } else if (auto* picker = qobject_cast<TDateTimePicker*>(control)) {
+            EXPECT_EQ(DateOf(picker->Date()), EncodeDate(2020, 1, 2)) << f->Name;
+        }
+    }
+    TWineCls untouched = wine;
+    dialog->SaveToWine(untouched);
+    for (const TWineField* f : FurtherFields()) {
+        if (f->Text)
+            EXPECT_EQ(untouched.*f->Text, wine.*f->Text) << f->Name;
+        else
+            EXPECT_EQ(untouched.*f->Date, wine.*f->Date)
+                << f->Name << ": the stored value, time of day included";
+    }
+
+    // Edited: every field takes what was typed, and a cleared tasting date is empty.
+    for (const TWineField* f : FurtherFields()) {
+        QWidget* control = ControlOf(*dialog, *f);
+        if (auto* edit = qobject_cast<TEdit*>(control))
+            edit->setText(QString::fromLatin1(f->Name) + "!");
+        else if (auto* combo = qobject_cast<TComboBox*>(control))
+            combo->setEditText(QString::fromLatin1(f->Name) + "!");
+        else if (auto* memo = qobject_cast<TMemo*>(control))
+            memo->SetText(std::string(f->Name) + "!\r\nSecond line.");
+    }
+    dialog->ClearTasteDateBtn->Click();
+    TWineCls edited = wine;
+    dialog->SaveToWine(edited);
+    for (const TWineField* f : FurtherFields()) {
+        if (f->Text)
+            EXPECT_EQ((edited.*f->Text).substr(0, std::string(f->Name).size() + 1),
+                      std::string(f->Name) + "!")
+                << f->Name;
+    }
+    EXPECT_EQ(edited.TasteDate, 0);
+    EXPECT_EQ(edited.ID, wine.ID);
+}
+
+TEST_F(WineFrmTest, ANewWineShowsTodayAsTastedAndTheOwnFieldsUnderTheUsersNames) {
+    TWineCls wine;
+    wine.InitNew();
+    auto dialog = std::make_unique<TfrmWine>();
+    dialog->SetOwnLabels({"Cellar slot", "", "Bought for"});
+    dialog->OfferHeldValues([](const TWineField& f) {
+        return std::vector<std::string>{std::string(f.Name) + " A", std::string(f.Name) + " B"};
+    });
+    dialog->LoadFromWine(wine);
+
+    auto* tasted = dialog->findChild<TDateTimePicker*>("TasteDateDateTimePicker");
+    ASSERT_NE(tasted, nullptr);
+    EXPECT_EQ(DateOf(tasted->Date()), Date());
+    auto* country = dialog->findChild<TComboBox*>("CountryComboBox");
+    ASSERT_NE(country, nullptr);
+    EXPECT_TRUE(country->Items().empty()) << "read when the page first shows";
+    dialog->ShowPage(1);
+    EXPECT_EQ(country->Items(), (std::vector<std::string>{"Country A", "Country B"}));
+    EXPECT_EQ(country->Text(), "") << "the list does not pick a value";
+    EXPECT_EQ(dialog->findChild<TLabel*>("Custom1Label")->Caption(), "Cellar slot");
+    EXPECT_EQ(dialog->findChild<TLabel*>("Custom2Label")->Caption(), "Custom 2");
+    EXPECT_EQ(dialog->findChild<TLabel*>("Custom3Label")->Caption(), "Bought for");
+
+    TWineCls saved = wine;
+    dialog->SaveToWine(saved);
+    EXPECT_EQ(saved.TasteDate, wine.TasteDate);
+    for (const TWineField* f : FurtherFields())
+        if (f->Text)
+            EXPECT_EQ(saved.*f->Text, "") << f->Name;
+}
+
+TEST_F(WineFrmTest, EveryDialogOpensOnTheWinePageWhateverTheLastOneShowed) {
+    TWineCls wine = FullWine();
+    RunCommand(wine, [](TfrmWine& d) {
+        d.ShowPage(2);
+        d.CancelBtn->Click();
+    });
+    auto again = std::make_unique<TfrmWine>();
+    EXPECT_EQ(again->PageTabBar->currentIndex(), 0);
+    EXPECT_TRUE(again->TopPanel->Visible());
+    EXPECT_FALSE(again->OwnFieldsPanel->Visible());
+}
+
+} // namespace
