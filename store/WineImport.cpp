@@ -483,8 +483,12 @@ private:
             v.Text = std::move(text);
             ++m_rowToColumns;
         };
-        for (const TFieldMap& m : m_foreign->Map) {
-            const int index = HeaderIndex(header, m.Header);
+        if (m_mapColumns.empty()) // the same for every row
+            for (const TFieldMap& m : m_foreign->Map)
+                m_mapColumns.push_back(HeaderIndex(header, m.Header));
+        for (size_t k = 0; k < m_foreign->Map.size(); ++k) {
+            const TFieldMap& m = m_foreign->Map[k];
+            const int index = m_mapColumns[k];
             if (index < 0)
                 continue;
             used[index] = true;
@@ -609,6 +613,7 @@ private:
     uint64_t m_rowToColumns = 0, m_rowToNotes = 0; ///< of the row being mapped
     std::vector<size_t> m_rowMemo;                 ///< the row's columns that went to the memo
     std::vector<bool> m_memoColumnSeen;
+    std::vector<int> m_mapColumns; ///< the file's column of each entry of the map, or -1
     TImportSummary m_summary;
     std::unordered_set<std::string> m_ids;
     std::unordered_map<std::string, int> m_seenRows;
