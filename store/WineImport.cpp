@@ -477,10 +477,13 @@ private:
         std::string notes, memo, rating;
         m_rowToColumns = m_rowToNotes = 0;
         m_rowMemo.clear();
-        auto set = [&](const char* column, std::string text) {
+        auto put = [&](const char* column, std::string text) {
             TValue& v = row[Column(column)];
             v.IsNull = false;
             v.Text = std::move(text);
+        };
+        auto set = [&](const char* column, std::string text) { // a value into a column of its own
+            put(column, std::move(text));
             ++m_rowToColumns;
         };
         if (m_mapColumns.empty()) // the same for every row
@@ -537,7 +540,7 @@ private:
         if (!rating.empty())
             notes += (notes.empty() ? "" : "\r\n\r\n") + rating;
         if (!notes.empty())
-            set("NOTES", notes);
+            put("NOTES", notes);
         for (size_t i = 0; i < fields.size(); ++i) {
             const std::string value = Trimmed(fields[i].Text);
             if (!used[i] && !value.empty()) {
@@ -545,10 +548,8 @@ private:
                 m_rowMemo.push_back(i);
             }
         }
-        if (!memo.empty()) {
-            set("CUSTOMMEMO", memo);
-            --m_rowToColumns; // counted by the column
-        }
+        if (!memo.empty())
+            put("CUSTOMMEMO", memo);
         row[0] = {false, ContentId(fields), 0};
     }
 

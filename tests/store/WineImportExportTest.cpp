@@ -653,6 +653,7 @@ TEST_F(JournalTest, ServiceFilesInEveryFormStoreTheSameWines) {
                     EXPECT_EQ(summary.Encoding, encodingName);
                     EXPECT_EQ(summary.FromWindows1252, encoding == TEncoding::Windows1252);
                     EXPECT_EQ(summary.DayFirst, d.DayFirst);
+                    EXPECT_EQ(summary.ToColumns, h.Headers[5] ? 11u : 10u);
                     EXPECT_EQ(summary.ToMemo, 2u);
                     EXPECT_EQ(summary.ToNotes, 1u);
                     EXPECT_EQ(summary.MemoColumns, std::vector<std::string>{h.Headers[7]});
