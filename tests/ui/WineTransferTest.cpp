@@ -91,10 +91,11 @@ TEST_F(WineTransferTest, ImportShowsSummaryAndTheWinesInNameOrder) {
     Answer(File("ct.csv"));
     MainFrm->File1->Items(0)->Click();
     StartedProgram::ProcessEvents();
-    EXPECT_EQ(LastBox(),
-              "Imported 2 wines from a CellarTracker CSV file (semicolon-separated): 0 skipped (ID already in the "
-              "journal), 0 texts cut to fit. 12 values went into their columns, 2 into the notes and 6 into the "
-              "memo (iWine, Color, Category).");
+    EXPECT_EQ(
+        LastBox(),
+        "Imported 2 wines from a CellarTracker CSV file (semicolon-separated): 0 skipped (ID already in the "
+        "journal), 0 texts cut to fit. 12 values went into their columns, 2 into the notes and 6 into the "
+        "memo (iWine, Color, Category).");
     EXPECT_EQ(GridNames(),
               (std::vector<std::string>{"Barolo", "Cava Brut", "Chianti Classico", "Tavel", "Zinfandel"}));
     EXPECT_EQ(MainFrm->findChild<QProgressDialog*>("ImportProgressDialog"), nullptr)
