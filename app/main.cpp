@@ -1,6 +1,7 @@
 // The journal's entry: creates the start-up objects in their fixed order, runs the message loop,
 // and lets the application object tear them down in reverse.
 
+#include "ProgramVersion.h"
 #include "platform/core/ProgramPlaces.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/forms/Application.h"
@@ -37,7 +38,7 @@ bool AnsweredInformation(int argc, char** argv) {
             return true;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("KorvaneJournal %s\n", KJ_VERSION);
+            std::printf("KorvaneJournal %s\n", kProgramVersion);
             return true;
         }
     }

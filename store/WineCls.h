@@ -67,7 +67,7 @@ enum class TImportRule {
     irText,     ///< the value, as it is
     irIfEmpty,  ///< the value, when no earlier column filled the field; else kept in CUSTOMMEMO
     irColour,   ///< the wine type words White, Red, Rose, Sparkling; anything else as it is
-    irDate,     ///< M/D/YYYY or YYYY-MM-DD, a time of day after it ignored
+    irDate,     ///< M/D/YYYY, D/M/YYYY or YYYY-MM-DD, a time of day after it ignored
     irScore100, ///< 100-point score -> 0-10 rating
     irStars5,   ///< 5-star rating -> 0-10 rating
     irAppend,   ///< appended to NOTES as a paragraph of its own

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-TCsvReader::TCsvReader(std::string_view text) : m_text(text) {}
+TCsvReader::TCsvReader(std::string_view text, char delimiter) : m_text(text), m_delimiter(delimiter) {}
 
 bool TCsvReader::Next(std::vector<TCsvField>& fields) {
     fields.clear();
@@ -38,12 +38,12 @@ bool TCsvReader::Next(std::vector<TCsvField>& fields) {
                 }
                 break;
             }
-            if (m_pos < n && m_text[m_pos] != ',' && m_text[m_pos] != '\n' &&
+            if (m_pos < n && m_text[m_pos] != m_delimiter && m_text[m_pos] != '\n' &&
                 !(m_text[m_pos] == '\r' && m_pos + 1 < n && m_text[m_pos + 1] == '\n'))
                 throw ECsvError(m_recordLine, "text after a closing quote");
         } else {
             const size_t start = m_pos;
-            while (m_pos < n && m_text[m_pos] != ',' && m_text[m_pos] != '\n' &&
+            while (m_pos < n && m_text[m_pos] != m_delimiter && m_text[m_pos] != '\n' &&
                    !(m_text[m_pos] == '\r' && m_pos + 1 < n && m_text[m_pos + 1] == '\n')) {
                 if (m_text[m_pos] == '"')
                     throw ECsvError(m_recordLine, "a quote inside an unquoted field");
@@ -53,7 +53,7 @@ bool TCsvReader::Next(std::vector<TCsvField>& fields) {
         }
         if (m_pos >= n)
             return true;
-        if (m_text[m_pos] == ',') {
+        if (m_text[m_pos] == m_delimiter) {
             ++m_pos;
             continue;
         }
@@ -61,6 +61,26 @@ bool TCsvReader::Next(std::vector<TCsvField>& fields) {
         ++m_line;
         return true;
     }
+}
+
+char DetectCsvDelimiter(std::string_view text) {
+    size_t commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '\n')
+            break;
+        else
+            commas += c == ',', semicolons += c == ';', tabs += c == '\t';
+    }
+    if (semicolons > commas && semicolons >= tabs)
+        return ';';
+    if (tabs > commas && tabs > semicolons)
+        return '\t';
+    return ',';
 }
 
 void AppendCsvField(std::string& out, std::string_view text) {
@@ -108,17 +128,81 @@ std::optional<int> ParseIsoDate(std::string_view text) {
 
 namespace {
 
+bool IsRealDay(int year, int month, int day) {
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// The two numbers and the year of "A/B/YYYY" (or with "." or "-"); false for any other text.
+bool SplitDate(std::string_view text, int& a, int& b, int& year) {
+    text = text.substr(0, text.find_first_of(" T"));
+    int parts[3] = {0, 0, 0};
+    size_t digits[3] = {0, 0, 0};
+    int part = 0;
+    char separator = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (++digits[part] > 4)
+                return false;
+            parts[part] = parts[part] * 10 + (c - '0');
+        } else if ((c == '/' || c == '.' || c == '-') && part < 2 && digits[part] &&
+                   (!separator || c == separator)) {
+            separator = c;
+            ++part;
+        } else {
+            return false;
+        }
+    }
+    if (part != 2 || digits[0] > 2 || digits[1] > 2 || digits[2] != 4)
+        return false;
+    a = parts[0], b = parts[1], year = parts[2];
+    return true;
+}
+
 void AppendUtf8(std::string& out, unsigned code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
     } else if (code < 0x800) {
         out += static_cast<char>(0xC0 | (code >> 6));
         out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
+    } else if (code < 0x10000) {
         out += static_cast<char>(0xE0 | (code >> 12));
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    const auto unit = [&](size_t i) {
+        const unsigned lo = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
+        const unsigned hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
+        return hi << 8 | lo;
+    };
+    std::string out;
+    out.reserve(bytes.size() / 2 + bytes.size() / 8);
+    size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        unsigned code = unit(i);
+        if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (code >= 0xD800 && code < 0xE000) {
+            code = 0xFFFD;
+        }
+        AppendUtf8(out, code);
+    }
+    if (i < bytes.size())
+        AppendUtf8(out, 0xFFFD);
+    return out;
 }
 
 } // namespace
@@ -136,6 +220,60 @@ std::string Windows1252ToUtf8(std::string_view text) {
         AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
     }
     return out;
+}
+
+TDateFit FitServiceDate(std::string_view text) {
+    const std::string_view date = text.substr(0, text.find_first_of(" T"));
+    if (ParseIsoDate(date))
+        return {true, true};
+    int a = 0, b = 0, year = 0;
+    if (!SplitDate(text, a, b, year))
+        return {};
+    return {IsRealDay(year, a, b), IsRealDay(year, b, a)};
+}
+
+std::optional<int> ParseServiceDate(std::string_view text, TDateOrder order) {
+    if (std::optional<int> iso = ParseIsoDate(text.substr(0, text.find_first_of(" T"))))
+        return iso;
+    int a = 0, b = 0, year = 0;
+    if (!SplitDate(text, a, b, year))
+        return std::nullopt;
+    const int month = order == TDateOrder::doMonthFirst ? a : b,
+              day = order == TDateOrder::doMonthFirst ? b : a;
+    if (!IsRealDay(year, month, day))
+        return std::nullopt;
+    return static_cast<int>(EncodeDate(year, month, day));
+}
+
+const char* EncodingName(TFileEncoding encoding) {
+    switch (encoding) {
+    case TFileEncoding::feUtf8Bom:
+        return "UTF-8 with BOM";
+    case TFileEncoding::feUtf16Le:
+        return "UTF-16 LE";
+    case TFileEncoding::feUtf16Be:
+        return "UTF-16 BE";
+    case TFileEncoding::feWindows1252:
+        return "Windows-1252";
+    default:
+        return "UTF-8";
+    }
+}
+
+TFileEncoding DecodeByteOrderMark(std::string& bytes) {
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+        bytes.erase(0, 3);
+        return TFileEncoding::feUtf8Bom;
+    }
+    if (bytes.rfind("\xFF\xFE", 0) == 0) {
+        bytes = Utf16ToUtf8(std::string_view(bytes).substr(2), false);
+        return TFileEncoding::feUtf16Le;
+    }
+    if (bytes.rfind("\xFE\xFF", 0) == 0) {
+        bytes = Utf16ToUtf8(std::string_view(bytes).substr(2), true);
+        return TFileEncoding::feUtf16Be;
+    }
+    return TFileEncoding::feUtf8;
 }
 
 bool CutToWidth(std::string& text, size_t width) {

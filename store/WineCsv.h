@@ -1,7 +1,8 @@
 #pragma once
 
-// CSV as RFC 4180 describes it, and the text helpers the wine import and export share: dates as
-// YYYY-MM-DD, Windows-1252 conversion and cutting a text to a byte width.
+// CSV as RFC 4180 describes it (with the comma, or the semicolon or tab that spreadsheets write in
+// its place), and the text helpers the wine import and export share: dates as YYYY-MM-DD and as
+// the services and spreadsheets write them, the file encodings, cutting a text to a byte width.
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
@@ -33,10 +34,10 @@ struct TCsvField {
 };
 
 /// Reads records from a text held in memory. Records end with CRLF or LF; quoted fields may hold
-/// commas, doubled quotes and line breaks, kept as they are. Blank lines are passed over.
+/// delimiters, doubled quotes and line breaks, kept as they are. Blank lines are passed over.
 class TCsvReader {
 public:
-    explicit TCsvReader(std::string_view text);
+    explicit TCsvReader(std::string_view text, char delimiter = ',');
 
     /// The next record into `fields`; false at the end. Raises ECsvError for a quote that never
     /// closes, text after a closing quote or a quote inside an unquoted field.
@@ -48,10 +49,15 @@ public:
 
 private:
     std::string_view m_text;
+    char m_delimiter;
     size_t m_pos = 0;
     size_t m_line = 1;
     size_t m_recordLine = 0;
 };
+
+/// The delimiter of a CSV text: whichever of comma, semicolon and tab its first record holds most
+/// often outside quotes (the comma when none, or on a tie).
+char DetectCsvDelimiter(std::string_view text);
 
 /// Appends `text` as one field: quoted when it holds a comma, a quote or a line break, or when it
 /// is empty (an empty text is written "" so that it reads back as a text, not as no value).
@@ -61,6 +67,28 @@ void AppendCsvField(std::string& out, std::string_view text);
 std::string FormatIsoDate(int days);
 /// Days since 30 December 1899 of a "YYYY-MM-DD" text naming a real day; nullopt otherwise.
 std::optional<int> ParseIsoDate(std::string_view text);
+
+/// How a service's file writes a day: which of the two numbers before the year is the month.
+enum class TDateOrder { doMonthFirst, doDayFirst };
+/// The orders in which a date fits: both for YYYY-MM-DD, none for a text that is no date.
+struct TDateFit {
+    bool MonthFirst = false;
+    bool DayFirst = false;
+};
+/// Whether `text` is a real day read month-first and day-first. A date is YYYY-MM-DD or two numbers
+/// and a four-digit year separated by "/", "." or "-"; a time of day after a blank or "T" is ignored.
+TDateFit FitServiceDate(std::string_view text);
+/// Days since 30 December 1899 of such a date read in `order`; nullopt when it is no real day so.
+std::optional<int> ParseServiceDate(std::string_view text, TDateOrder order);
+
+/// The encodings a text file comes in, told by its byte order mark or by its bytes.
+enum class TFileEncoding { feUtf8, feUtf8Bom, feUtf16Le, feUtf16Be, feWindows1252 };
+/// "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE" or "Windows-1252".
+const char* EncodingName(TFileEncoding encoding);
+/// Takes the byte order mark off `bytes` and turns UTF-16 into UTF-8 (a lone surrogate or a last odd
+/// byte becomes U+FFFD). Returns the encoding found; bytes without a mark are left as they are and
+/// reported as UTF-8, even when they are not: whether they are is the caller's to decide.
+TFileEncoding DecodeByteOrderMark(std::string& bytes);
 
 /// The UTF-8 form of a Windows-1252 text (the five bytes the code page leaves unassigned are kept
 /// as the C1 control characters of the same number, as Windows itself maps them).

@@ -92,6 +92,16 @@ std::string Lower(std::string_view text) {
     return r;
 }
 
+// A header name as compared: the services and the spreadsheets that pass their files on write
+// "StoreName", "Store Name" and "store_name" for the same column.
+std::string HeaderKey(std::string_view name) {
+    std::string key;
+    for (char c : Trimmed(name))
+        if (c != ' ' && c != '_')
+            key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return key;
+}
+
 // ---- The other services' exports --------------------------------------------------------------------
 
 struct TFieldMap {
@@ -131,6 +141,54 @@ const TForeignFormat kCellarTracker = {
 // Drinking Window, Link to wine, Label image, and user_prices.csv's Wine price.
 const TForeignFormat kVivino = {"Vivino", {"Winery", "Wine name"}, MapOf(TImportService::isVivino)};
 
+// What differs between one export of a service and the next, as data beside the maps above.
+
+// Other names under which a service's exports write a column of its map (or of its recognition).
+struct THeaderVariant {
+    const char* Format;
+    const char* Header; ///< as in the map
+    const char* Variant;
+};
+
+// CellarTracker's list, bottles, purchases, notes and consumed exports, and its web pages' CSV
+// downloads, name some columns each their own way.
+const THeaderVariant kHeaderVariants[] = {
+    {"CellarTracker", "StoreName", "Store"},
+    {"CellarTracker", "Note", "Notes"},
+    {"CellarTracker", "TastingNotes", "TastingNote"},
+    {"CellarTracker", "PurchaseDate", "Purchased"},
+    {"CellarTracker", "ConsumptionDate", "TastingDate"},
+    {"CellarTracker", "ConsumptionDate", "Consumed"},
+    {"CellarTracker", "MY", "MyScore"},
+    {"CellarTracker", "MY", "Rating"},
+    {"CellarTracker", "Type", "Color"},
+    {"CellarTracker", "Varietal", "MasterVarietal"},
+};
+
+// The order in which a service writes the days of its dates; a file whose dates read either way
+// is read so. A service not listed writes month first.
+struct TServiceDateOrder {
+    const char* Format;
+    TDateOrder Order;
+};
+
+const TServiceDateOrder kServiceDateOrders[] = {
+    {"CellarTracker", TDateOrder::doMonthFirst},
+    {"Vivino", TDateOrder::doMonthFirst}, // writes YYYY-MM-DD; slashes come from a spreadsheet
+};
+
+// Values that a service writes as a code of its own.
+struct TValueCode {
+    const char* Format;
+    const char* Header; ///< as in the map
+    const char* Code;
+    const char* Value;
+};
+
+const TValueCode kValueCodes[] = {
+    {"CellarTracker", "Vintage", "1001", "NV"}, // CellarTracker's vintage of a non-vintage wine
+};
+
 std::string ColourWord(const std::string& text) {
     const std::string lower = Lower(text);
     if (lower.find("sparkling") != std::string::npos)
@@ -142,20 +200,6 @@ std::string ColourWord(const std::string& text) {
     if (lower.rfind("white", 0) == 0)
         return "White";
     return text;
-}
-
-// Days of a date as the services write it; nullopt when it is no date.
-std::optional<int> ServiceDate(const std::string& text) {
-    std::string date = text.substr(0, text.find_first_of(" T"));
-    if (std::optional<int> iso = ParseIsoDate(date))
-        return iso;
-    int month = 0, day = 0, year = 0;
-    char rest = 0;
-    if (std::sscanf(date.c_str(), "%d/%d/%d%c", &month, &day, &year, &rest) != 3 || year < 1 || year > 9999)
-        return std::nullopt;
-    char iso[16];
-    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
-    return ParseIsoDate(iso);
 }
 
 // The leading number of a score ("92", "92.5", "93+", "4,5"); nullopt when there is none.
@@ -181,17 +225,21 @@ public:
 
     TImportSummary Run() {
         std::string text = ReadFile();
-        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-            text.erase(0, 3); // a spreadsheet's byte order mark
+        const TFileEncoding encoding = DecodeByteOrderMark(text);
+        m_summary.Encoding = EncodingName(encoding);
+        m_summary.Delimiter = m_delimiter = DetectCsvDelimiter(text);
         std::vector<TCsvField> header = ReadHeader(text);
-        if (m_foreign && !IsValidUtf8(text)) {
+        if (m_foreign && encoding == TFileEncoding::feUtf8 && !IsValidUtf8(text)) {
             text = Windows1252ToUtf8(text);
             m_summary.FromWindows1252 = true;
+            m_summary.Encoding = EncodingName(TFileEncoding::feWindows1252);
             header = ReadHeader(text);
         }
+        if (m_foreign)
+            ChooseDateOrder(text, header);
         ReadExistingIds();
         FbStatement insert(m_att, m_tra, InsertWineSql());
-        TCsvReader reader(text);
+        TCsvReader reader(text, m_delimiter);
         std::vector<TCsvField> fields;
         reader.Next(fields); // the header
         std::vector<TValue> row(m_columns.size());
@@ -215,11 +263,15 @@ public:
                 m_ids.insert(IdKey(row[0].Text));
                 ++m_summary.Imported;
                 m_summary.CutTexts += cut;
+                CountWhereValuesWent(header);
             }
             if (++rows % 1024 == 0)
                 Report(reader.Position(), text.size(), rows);
         }
         Report(text.size(), text.size(), rows);
+        for (size_t i = 0; i < m_memoColumnSeen.size(); ++i)
+            if (m_memoColumnSeen[i])
+                m_summary.MemoColumns.push_back(Trimmed(header[i].Text));
         return m_summary;
     }
 
@@ -249,7 +301,7 @@ private:
 
     // Reads the header and decides the format.
     std::vector<TCsvField> ReadHeader(std::string_view text) {
-        TCsvReader reader(text);
+        TCsvReader reader(text, m_delimiter);
         std::vector<TCsvField> header;
         if (!Next(reader, header))
             Fail(1, "the file is empty");
@@ -262,14 +314,15 @@ private:
             return header;
         }
         for (const TForeignFormat* format : {&kCellarTracker, &kVivino}) {
+            m_foreign = format;
             bool all = true;
             for (const char* name : format->Recognised)
                 all = all && HeaderIndex(header, name) >= 0;
             if (all) {
                 m_summary.Format = format->Name;
-                m_foreign = format;
                 return header;
             }
+            m_foreign = nullptr;
         }
         std::string first;
         for (size_t i = 0; i < header.size() && i < 4; ++i)
@@ -278,12 +331,77 @@ private:
                                       "): not a journal, CellarTracker or Vivino export");
     }
 
-    static int HeaderIndex(const std::vector<TCsvField>& header, const char* name) {
-        const std::string wanted = Lower(name);
-        for (size_t i = 0; i < header.size(); ++i)
-            if (Lower(Trimmed(header[i].Text)) == wanted)
-                return static_cast<int>(i);
+    // The file's column of a map's header: the first found of its name and then its variants.
+    int HeaderIndex(const std::vector<TCsvField>& header, const char* name) const {
+        std::vector<std::string> wanted = {HeaderKey(name)};
+        for (const THeaderVariant& v : kHeaderVariants)
+            if (std::strcmp(v.Format, m_foreign->Name) == 0 && std::strcmp(v.Header, name) == 0)
+                wanted.push_back(HeaderKey(v.Variant));
+        for (const std::string& key : wanted)
+            for (size_t i = 0; i < header.size(); ++i)
+                if (HeaderKey(header[i].Text) == key)
+                    return static_cast<int>(i);
         return -1;
+    }
+
+    // Month-first or day-first, by what the file's own dates allow. When they all read both ways the
+    // service's order holds; when some read only one way and some only the other, the first of
+    // them decides and the import stops at the first that contradicts it.
+    void ChooseDateOrder(std::string_view text, const std::vector<TCsvField>& header) {
+        m_dateOrder = TDateOrder::doMonthFirst;
+        for (const TServiceDateOrder& o : kServiceDateOrders)
+            if (std::strcmp(o.Format, m_foreign->Name) == 0)
+                m_dateOrder = o.Order;
+        std::vector<int> dates;
+        for (const TFieldMap& m : m_foreign->Map)
+            if (m.Rule == TImportRule::irDate)
+                if (const int index = HeaderIndex(header, m.Header); index >= 0)
+                    dates.push_back(index);
+        if (dates.empty())
+            return;
+        TCsvReader reader(text, m_delimiter);
+        std::vector<TCsvField> fields;
+        Next(reader, fields); // the header
+        bool monthOnly = false, dayOnly = false;
+        while (Next(reader, fields)) {
+            if (fields.size() != header.size())
+                continue; // refused with its line by the import itself
+            for (const int index : dates) {
+                const std::string value = Trimmed(fields[index].Text);
+                const TDateFit fit = FitServiceDate(value);
+                if (fit.MonthFirst == fit.DayFirst)
+                    continue; // either way, or no date at all
+                if (m_decidingLine == 0) {
+                    m_decidingDate = value;
+                    m_decidingLine = reader.RecordLine();
+                    m_dateOrder = fit.DayFirst ? TDateOrder::doDayFirst : TDateOrder::doMonthFirst;
+                }
+                (fit.DayFirst ? dayOnly : monthOnly) = true;
+            }
+        }
+        if (!(monthOnly && dayOnly) && (monthOnly || dayOnly))
+            m_dateOrder = dayOnly ? TDateOrder::doDayFirst : TDateOrder::doMonthFirst;
+        m_summary.DayFirst = m_dateOrder == TDateOrder::doDayFirst;
+    }
+
+    // Why a service's date is refused: no date at all, or one that only the other order reads.
+    std::string NoDateReason(const char* header, const std::string& value) const {
+        std::string reason = std::string(header) + ": \"" + value + "\" is no date";
+        const TDateFit fit = FitServiceDate(value);
+        if (fit.MonthFirst || fit.DayFirst)
+            reason += std::string(" read ") + (m_summary.DayFirst ? "day" : "month") +
+                      " first, the order of \"" + m_decidingDate + "\" on line " +
+                      std::to_string(m_decidingLine);
+        return reason;
+    }
+
+    void CountWhereValuesWent(const std::vector<TCsvField>& header) {
+        m_summary.ToColumns += m_rowToColumns;
+        m_summary.ToNotes += m_rowToNotes;
+        m_summary.ToMemo += m_rowMemo.size();
+        m_memoColumnSeen.resize(header.size(), false);
+        for (const size_t index : m_rowMemo)
+            m_memoColumnSeen[index] = true;
     }
 
     void ReadExistingIds() {
@@ -335,16 +453,26 @@ private:
                     std::vector<TValue>& row, size_t line) {
         std::vector<bool> used(fields.size(), false);
         std::string notes, memo, rating;
-        auto set = [&](const char* column, std::string text) {
+        m_rowToColumns = m_rowToNotes = 0;
+        m_rowMemo.clear();
+        auto put = [&](const char* column, std::string text) {
             TValue& v = row[Column(column)];
             v.IsNull = false;
             v.Text = std::move(text);
         };
-        for (const TFieldMap& m : m_foreign->Map) {
-            const int index = HeaderIndex(header, m.Header);
+        auto set = [&](const char* column, std::string text) { // a value into a column of its own
+            put(column, std::move(text));
+            ++m_rowToColumns;
+        };
+        if (m_mapColumns.empty()) // the same for every row
+            for (const TFieldMap& m : m_foreign->Map)
+                m_mapColumns.push_back(HeaderIndex(header, m.Header));
+        for (size_t k = 0; k < m_foreign->Map.size(); ++k) {
+            const TFieldMap& m = m_foreign->Map[k];
+            const int index = m_mapColumns[k];
             if (index < 0)
                 continue;
-            const std::string value = Trimmed(fields[index].Text);
+            std::string value = Trimmed(fields[index].Text);
             // A column that only stands in for an earlier one keeps its value in CUSTOMMEMO when
             // that one was there.
             if (m.Rule == TImportRule::irIfEmpty && !value.empty() && !row[Column(m.Column)].IsNull)
@@ -352,6 +480,10 @@ private:
             used[index] = true;
             if (value.empty())
                 continue;
+            for (const TValueCode& code : kValueCodes)
+                if (std::strcmp(code.Format, m_foreign->Name) == 0 &&
+                    std::strcmp(code.Header, m.Header) == 0 && value == code.Code)
+                    value = code.Value;
             switch (m.Rule) {
             case TImportRule::irText:
             case TImportRule::irIfEmpty:
@@ -361,12 +493,13 @@ private:
                 set(m.Column, ColourWord(value));
                 break;
             case TImportRule::irDate: {
-                std::optional<int> days = ServiceDate(value);
+                std::optional<int> days = ParseServiceDate(value, m_dateOrder);
                 if (!days)
-                    Fail(line, std::string(m.Header) + ": \"" + value + "\" is no date");
+                    Fail(line, NoDateReason(m.Header, value));
                 TValue& v = row[Column(m.Column)];
                 v.IsNull = false;
                 v.Days = *days;
+                ++m_rowToColumns;
                 break;
             }
             case TImportRule::irScore100:
@@ -374,6 +507,7 @@ private:
                 const bool stars = m.Rule == TImportRule::irStars5;
                 rating += std::string("Original rating (") + m.Header + "): " + value +
                           (stars ? " of 5 stars" : " of 100 points");
+                ++m_rowToNotes;
                 const std::optional<double> score = Score(value);
                 if (score && *score >= 0 && *score <= (stars ? 5 : 100))
                     set(m.Column,
@@ -382,20 +516,23 @@ private:
             }
             case TImportRule::irAppend:
                 notes += (notes.empty() ? "" : "\r\n\r\n") + value;
+                ++m_rowToNotes;
                 break;
             }
         }
         if (!rating.empty())
             notes += (notes.empty() ? "" : "\r\n\r\n") + rating;
         if (!notes.empty())
-            set("NOTES", notes);
+            put("NOTES", notes);
         for (size_t i = 0; i < fields.size(); ++i) {
             const std::string value = Trimmed(fields[i].Text);
-            if (!used[i] && !value.empty())
+            if (!used[i] && !value.empty()) {
                 memo += (memo.empty() ? "" : "\r\n") + Trimmed(header[i].Text) + ": " + value;
+                m_rowMemo.push_back(i);
+            }
         }
         if (!memo.empty())
-            set("CUSTOMMEMO", memo);
+            put("CUSTOMMEMO", memo);
         row[0] = {false, ContentId(fields), 0};
     }
 
@@ -453,6 +590,14 @@ private:
     const TImportProgress& m_progress;
     const std::vector<TColumnInfo>& m_columns;
     const TForeignFormat* m_foreign = nullptr;
+    char m_delimiter = ',';
+    TDateOrder m_dateOrder = TDateOrder::doMonthFirst;
+    std::string m_decidingDate; ///< the first date that reads only one way, and its line
+    size_t m_decidingLine = 0;
+    uint64_t m_rowToColumns = 0, m_rowToNotes = 0; ///< of the row being mapped
+    std::vector<size_t> m_rowMemo;                 ///< the row's columns that went to the memo
+    std::vector<bool> m_memoColumnSeen;
+    std::vector<int> m_mapColumns; ///< the file's column of each entry of the map, or -1
     TImportSummary m_summary;
     std::unordered_set<std::string> m_ids;
     std::unordered_map<std::string, int> m_seenRows;
@@ -485,11 +630,30 @@ std::string NameGuid(std::string_view name) {
 std::string DescribeImport(const TImportSummary& s) {
     std::string text =
         "Imported " + Plural(s.Imported, "wine", "wines") + " from a " + s.Format + " CSV file";
-    if (s.FromWindows1252)
-        text += " (Windows-1252, converted to UTF-8)";
+    std::vector<std::string> how;
+    if (s.Delimiter == ';')
+        how.emplace_back("semicolon-separated");
+    else if (s.Delimiter == '\t')
+        how.emplace_back("tab-separated");
+    if (s.FromWindows1252 || s.Encoding.rfind("UTF-16", 0) == 0)
+        how.push_back((s.FromWindows1252 ? std::string("Windows-1252") : s.Encoding) +
+                      ", converted to UTF-8");
+    if (s.DayFirst)
+        how.emplace_back("dates day first");
+    for (size_t i = 0; i < how.size(); ++i)
+        text += (i ? "; " : " (") + how[i] + (i + 1 == how.size() ? ")" : "");
     text += ": " + std::to_string(s.Skipped) + " skipped (ID already in the journal), " +
             Plural(s.CutTexts, "text", "texts") + " cut to fit.";
-    return text;
+    if (s.Format == "journal")
+        return text; // every value in its own column
+    text += " " + Plural(s.ToColumns, "value", "values") + " went into their columns, " +
+            std::to_string(s.ToNotes) + " into the notes and " + std::to_string(s.ToMemo) + " into the memo";
+    const size_t kNamed = 12;
+    for (size_t i = 0; i < s.MemoColumns.size() && i < kNamed; ++i)
+        text += (i ? ", " : " (") + s.MemoColumns[i];
+    if (!s.MemoColumns.empty())
+        text += s.MemoColumns.size() > kNamed ? ", ...)" : ")";
+    return text + ".";
 }
 
 TImportSummary ImportWines(FbAttachment& att, FbTransaction& tra, const std::string& path,

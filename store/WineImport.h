@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class FbAttachment;
 class FbTransaction;
@@ -15,10 +16,18 @@ class FbTransaction;
 /// What one import did.
 struct TImportSummary {
     std::string Format;           ///< "journal", "CellarTracker" or "Vivino"
+    std::string Encoding;         ///< "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE", "Windows-1252"
     bool FromWindows1252 = false; ///< the file was Windows-1252 and was converted to UTF-8
+    char Delimiter = ',';         ///< ',', ';' or '\t'
+    bool DayFirst = false;        ///< a service's dates were read day-first (31/12/2019)
     uint64_t Imported = 0;
     uint64_t Skipped = 0;  ///< rows whose ID the journal (or an earlier row) already holds
     uint64_t CutTexts = 0; ///< values cut to fit their column
+    // Where a service's values went, counted over the imported rows.
+    uint64_t ToColumns = 0;               ///< into a column of their own
+    uint64_t ToNotes = 0;                 ///< into NOTES (the user's notes and the original scores)
+    uint64_t ToMemo = 0;                  ///< into CUSTOMMEMO as "Column: value" lines
+    std::vector<std::string> MemoColumns; ///< the file's columns that went to the memo, in file order
 };
 
 /// The summary as one line for the user.
@@ -54,7 +63,13 @@ using TImportProgress = std::function<bool(uint64_t done, uint64_t total, uint64
 /// - CellarTracker or Vivino export: what fits goes into its column, a score becomes the 0-10
 ///   rating (rounded, the original kept in the notes), the rest goes into NOTES and CUSTOMMEMO as
 ///   "Column: value" lines; the ID is made from the row's content, so importing the same file
-///   again adds nothing. A file that is not UTF-8 is read as Windows-1252.
+///   again adds nothing. Header names are matched without regard to case, blanks and underscores,
+///   and in the variants the services' different exports write. Dates are read month-first or
+///   day-first, whichever all the file's dates allow (the service's own order when both do).
+///   CellarTracker's vintage 1001 is "NV".
+/// Fields are separated by commas, semicolons or tabs, whichever the header uses. A file with a byte
+/// order mark is read as UTF-8 or UTF-16 (LE or BE); a service's file that is not UTF-8 is read as
+/// Windows-1252; a journal file without a mark keeps its bytes.
 /// A row whose ID is already in the journal is skipped; a text longer than its column is cut
 /// without splitting a UTF-8 character. Raises EImportError for a malformed file or an unknown
 /// header, EImportCancelled when `progress` says stop, and the database's errors as they come.

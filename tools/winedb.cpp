@@ -2,6 +2,7 @@
 // the program out and for measuring it on large journals; takes wines in and out of a journal and
 // adds the index on ID to an older one.
 
+#include "ProgramVersion.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ProgramPlaces.h"
 #include "platform/db/FbClient.h"
@@ -26,7 +27,7 @@ std::string Usage() {
     return std::string("Usage: winedb create <file.fdb> [--wines N] [--seed S]\n"
                        "       winedb index <file.fdb>\n") +
            kIoCommandsUsage +
-           "       winedb --help\n"
+           "       winedb --help | --version\n"
            "\n"
            "create   makes a new Firebird database file (SQL dialect 3, no character set) holding the\n"
            "         wine journal's table WINES, and fills it with N made-up wines. The file must not\n"
@@ -40,6 +41,7 @@ std::string Usage() {
            kIoCommandsHelp +
            "\n"
            "  --help      show this text\n"
+           "  --version   show the version\n"
            "\n"
            "Journals are opened with the embedded engine as user SYSDBA without a password.\n";
 }
@@ -161,6 +163,9 @@ int main(int argc, char** argv) {
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {
             std::cout << Usage();
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "winedb " << kProgramVersion << '\n';
             return 0;
         }
     // The same lock folder as the journal program, so the two never work on one file unaware.

@@ -1,5 +1,6 @@
 #include "ui/MainUnit.h"
 
+#include "ProgramVersion.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ProgramPlaces.h"
 #include "platform/core/SysUtils.h"
@@ -474,6 +475,6 @@ void TMainFrm::GoToKorvaneActionExecute(TObject*) {
 void TMainFrm::AboutActionExecute(TObject*) {
     std::unique_ptr<TfrmKVAbout> about(new TfrmKVAbout());
     about->ProgramLabel->SetCaption("Korvane Duze Vidizod");
-    about->VersionLabel->SetCaption("1.05");
+    about->VersionLabel->SetCaption(kProgramVersion);
     about->ShowModal();
 }

@@ -5,6 +5,7 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -70,7 +71,57 @@ void TDateTimePicker::SetDateTime(TDateTime value) {
     SetDate(value);
 }
 
+bool TDateTimePicker::YearRefused(const QDate& date) const {
+    // The year shown may be out of range when the program set it (an empty date reads as 1899);
+    // only a change to such a year is refused.
+    return date.isValid() && date.year() != this->date().year() &&
+           (date.year() < kFirstYear || date.year() > kLastYear);
+}
+
+QValidator::State TDateTimePicker::validate(QString& input, int& pos) const {
+    const QValidator::State state = QDateEdit::validate(input, pos);
+    if (state == QValidator::Acceptable && YearRefused(dateTimeFromText(input).date()))
+        return QValidator::Invalid;
+    return state;
+}
+
+void TDateTimePicker::stepBy(int steps) {
+    const QDate before = date();
+    QDateEdit::stepBy(steps);
+    const int year = date().year();
+    if (year != before.year() && (year < kFirstYear || year > kLastYear)) {
+        const int section = currentSectionIndex();
+        setDate(before);
+        setCurrentSectionIndex(section);
+        setSelectedSection(currentSection());
+    }
+}
+
+void TDateTimePicker::keyPressEvent(QKeyEvent* event) {
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && !Empty()) {
+        const int section = currentSectionIndex() + (event->key() == Qt::Key_Right ? 1 : -1);
+        if (section >= 0 && section < sectionCount()) {
+            setCurrentSectionIndex(section);
+            setSelectedSection(currentSection());
+        }
+        event->accept();
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
 bool TDateTimePicker::event(QEvent* event) {
     m_accessibleName.Update(this, event, Hint());
+    // Tab leaves the control; the date edit would move to its next part instead.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(forward);
+            return true;
+        }
+    }
     return QDateEdit::event(event);
 }

@@ -270,11 +270,11 @@ void TForm::SetPosition(TPosition position) {
 }
 
 std::string TForm::Caption() const {
-    return windowTitle().toLocal8Bit().toStdString();
+    return m_caption.Value(windowTitle());
 }
 
 void TForm::SetCaption(const std::string& caption) {
-    setWindowTitle(QString::fromLocal8Bit(caption));
+    setWindowTitle(m_caption.Show(caption));
 }
 
 void TForm::SetMenu(TMainMenu* menu) {

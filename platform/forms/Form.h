@@ -3,6 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/forms/Font.h"
 #include "platform/forms/FormTypes.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QMargins>
 #include <QRect>
@@ -122,6 +123,7 @@ private:
     void PlaceOnShow();
 
     TFont m_font;
+    TShownText m_caption; // a journal's 8-bit bytes, such as a wine's name, show as its fields do
     TFormBorderStyle m_borderStyle = TFormBorderStyle::bsSizeable;
     TPosition m_position = TPosition::poDefault;
     TMainMenu* m_menu = nullptr;

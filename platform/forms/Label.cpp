@@ -9,11 +9,11 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent), TControl(this) {
 }
 
 std::string TLabel::Caption() const {
-    return text().toLocal8Bit().toStdString();
+    return m_caption.Value(text());
 }
 
 void TLabel::SetCaption(const std::string& caption) {
-    setText(QString::fromLocal8Bit(caption));
+    setText(m_caption.Show(caption));
     AdjustBounds();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Control.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QLabel>
 #include <string>
@@ -26,4 +27,5 @@ protected:
 
 private:
     bool m_autoSize = true;
+    TShownText m_caption;
 };

@@ -1,5 +1,7 @@
 #include "platform/forms/QtMessageBoxes.h"
 
+#include "platform/forms/TextCodec.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,15 +32,15 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 } // namespace
 
 void TQtMessageBoxes::ShowMessage(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text),
-                    QMessageBox::Ok, ParentWindow());
+    QMessageBox box(QMessageBox::NoIcon, DecodeText(caption), DecodeText(text), QMessageBox::Ok,
+                    ParentWindow());
     box.exec();
 }
 
 int TQtMessageBoxes::MessageDlg(const std::string& text, const std::string& caption, TMsgDlgType type,
                                 TMsgDlgButtons buttons, int defaultButton, int cancelButton) {
-    QMessageBox box(IconOf(type), QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text),
-                    QMessageBox::NoButton, ParentWindow());
+    QMessageBox box(IconOf(type), DecodeText(caption), DecodeText(text), QMessageBox::NoButton,
+                    ParentWindow());
     const std::pair<TMsgDlgBtn, std::pair<QMessageBox::StandardButton, int>> kinds[] = {
         {mbYes, {QMessageBox::Yes, mrYes}},
         {mbNo, {QMessageBox::No, mrNo}},

@@ -6,9 +6,9 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), TControl(this) {
 }
 
 std::string TStatusBar::SimpleText() const {
-    return currentMessage().toLocal8Bit().toStdString();
+    return m_text.Value(currentMessage());
 }
 
 void TStatusBar::SetSimpleText(const std::string& text) {
-    showMessage(QString::fromLocal8Bit(text));
+    showMessage(m_text.Show(text));
 }

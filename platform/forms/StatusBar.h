@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/Control.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QStatusBar>
 #include <string>
@@ -13,4 +14,7 @@ public:
 
     std::string SimpleText() const;
     void SetSimpleText(const std::string& text);
+
+private:
+    TShownText m_text;
 };

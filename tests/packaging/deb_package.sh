@@ -5,6 +5,7 @@
 set -uo pipefail
 build=${1:?build folder}
 app_id=${2:?application id}
+version=${3:?project version}
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (package dpkg-dev): skipped"; exit 77; }
 done
@@ -18,6 +19,8 @@ deb=$(ls "$out"/*.deb 2>/dev/null | head -n 1)
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+packaged=$(dpkg-deb -f "$deb" Version)
+[ "$packaged" = "$version-1" ] || fail "the package's version is $packaged, not $version-1"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$')

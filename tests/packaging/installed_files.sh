@@ -5,6 +5,7 @@
 set -uo pipefail
 build=${1:?build folder}
 app_id=${2:?application id}
+version=${3:?project version}
 root=$(mktemp -d "${TMPDIR:-/tmp}/kj-install.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 prefix=$root/usr
@@ -32,6 +33,15 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$width x $height" = "$size x $size" ] || fail "$png is $width x $height"
 done
 gzip -t "$prefix/share/man/man1/winedb.1.gz" 2>/dev/null || fail "the manual page is not a gzip file"
+# One version everywhere: both programs, the manual page and the metainfo's newest release.
+for program in KorvaneJournal winedb; do
+  shown=$("$prefix/bin/$program" --version 2>&1)
+  [ "$shown" = "$program $version" ] || fail "$program --version says '$shown', not '$program $version'"
+done
+zcat "$prefix/share/man/man1/winedb.1.gz" | grep -q "^\.TH WINEDB 1 .*\"winedb $version\"" ||
+  fail "the manual page is not of version $version"
+release=$(grep -o '<release version="[^"]*"' "$prefix/share/metainfo/$app_id.metainfo.xml" | head -n 1)
+[ "$release" = "<release version=\"$version\"" ] || fail "the metainfo's newest release is $release, not $version"
 
 ran=0
 if command -v desktop-file-validate >/dev/null; then

@@ -162,6 +162,85 @@ TEST(EncodingTest, Windows1252BecomesUtf8) {
         EXPECT_FALSE(IsValidUtf8(bad)) << bad;
 }
 
+// What spreadsheets write in place of the comma: the first record's most frequent of the three,
+// counted outside quotes.
+TEST(CsvDelimiterTest, TakenFromTheFirstRecord) {
+    const std::pair<std::string, char> cases[] = {{"a,b,c\r\n1;2;3;4;5\r\n", ','},
+                                                  {"a;b;c\r\n1,2,3,4\r\n", ';'},
+                                                  {"a\tb\tc\n", '\t'},
+                                                  {"\"x;y;z\",b,c\n", ','},
+                                                  {"\"1,5\";\"2,5\"\n", ';'},
+                                                  {"single\n", ','},
+                                                  {"\"line\nbreak;;;\",a\n", ','},
+                                                  {"a;b\tc\n", ';'}};
+    for (const auto& [text, delimiter] : cases)
+        EXPECT_EQ(DetectCsvDelimiter(text), delimiter) << text;
+    TCsvReader reader("\"a;b\";c;;\"d\"\"\"\r\n", ';');
+    std::vector<TCsvField> fields;
+    ASSERT_TRUE(reader.Next(fields));
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[0].Text, "a;b");
+    EXPECT_EQ(fields[1].Text, "c");
+    EXPECT_EQ(fields[2].Text, "");
+    EXPECT_EQ(fields[3].Text, "d\"");
+}
+
+TEST(ServiceDateTest, FitsAndReadsEachOrder) {
+    struct {
+        const char* Text;
+        bool MonthFirst, DayFirst;
+        const char* AsMonthFirst; ///< YYYY-MM-DD, or "" for no date
+        const char* AsDayFirst;
+    } const cases[] = {
+        {"3/15/2023", true, false, "2023-03-15", ""},
+        {"15/03/2023", false, true, "", "2023-03-15"},
+        {"3/4/2023 18:30", true, true, "2023-03-04", "2023-04-03"},
+        {"31.12.2019", false, true, "", "2019-12-31"},
+        {"12-31-2019", true, false, "2019-12-31", ""},
+        {"2023-03-15T20:00:00", true, true, "2023-03-15", "2023-03-15"},
+        {"29/2/2023", false, false, "", ""},
+        {"29/2/2024", false, true, "", "2024-02-29"},
+        {"13/45/2020", false, false, "", ""},
+        {"3/4/23", false, false, "", ""},
+        {"3/4.2023", false, false, "", ""},
+        {"NV", false, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TDateFit fit = FitServiceDate(c.Text);
+        EXPECT_EQ(fit.MonthFirst, c.MonthFirst);
+        EXPECT_EQ(fit.DayFirst, c.DayFirst);
+        const auto iso = [](std::optional<int> days) { return days ? FormatIsoDate(*days) : std::string(); };
+        EXPECT_EQ(iso(ParseServiceDate(c.Text, TDateOrder::doMonthFirst)), c.AsMonthFirst);
+        EXPECT_EQ(iso(ParseServiceDate(c.Text, TDateOrder::doDayFirst)), c.AsDayFirst);
+    }
+}
+
+TEST(EncodingTest, ByteOrderMarkDecides) {
+    struct {
+        std::string Bytes;
+        TFileEncoding Encoding;
+        std::string Text;
+    } const cases[] = {
+        {"caf\xC3\xA9", TFileEncoding::feUtf8, "caf\xC3\xA9"},
+        {"caf\xE9", TFileEncoding::feUtf8, "caf\xE9"}, // not UTF-8: left for the caller
+        {"\xEF\xBB\xBF"
+         "a,b",
+         TFileEncoding::feUtf8Bom, "a,b"},
+        {std::string("\xFF\xFE"
+                     "a\0\xE9\0\xAC\x20",
+                     8),
+         TFileEncoding::feUtf16Le, "a\xC3\xA9\xE2\x82\xAC"},
+        {std::string("\xFE\xFF\0a\xD8\x3C\xDF\x77", 8), TFileEncoding::feUtf16Be, "a\xF0\x9F\x8D\xB7"},
+        {std::string("\xFF\xFE\x3C\xD8x\0z", 7), TFileEncoding::feUtf16Le, "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = c.Bytes;
+        EXPECT_EQ(DecodeByteOrderMark(bytes), c.Encoding) << c.Text;
+        EXPECT_EQ(bytes, c.Text);
+    }
+}
+
 TEST(NameGuidTest, SameNameSameIdOfTheJournalsForm) {
     const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-5[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
     const std::string a = NameGuid("CellarTracker\x1F"

@@ -8,6 +8,8 @@
 #include "store/WinesSchema.h"
 #include "tools/WineFiller.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -632,6 +634,258 @@ TEST_F(JournalTest, ServiceDateThatIsNoDateStopsTheImport) {
         EXPECT_EQ(e.Message(), file + ":3: PurchaseDate: \"13/45/2020\" is no date");
     }
     EXPECT_TRUE(Rows(att).empty());
+}
+
+// ---- Files from anywhere: one small cellar written as each service's exports and each spreadsheet
+// write it. Each of the file's forms must store the same wines.
+
+struct THeaderSet {
+    const char* Name;
+    const char* Format;
+    // The file's names of: the wine, its maker, vintage, colour, date, supplier (nullptr: none), the
+    // user's note and a column that no map takes.
+    std::array<const char*, 8> Headers;
+    const char* DateColumn; ///< of WINES
+    const char* NV;         ///< what vintage 1001 becomes
+    const char* MemoColumn; ///< the memo line of the untaken column, row 1
+};
+
+const THeaderSet kHeaderSets[] = {
+    {"CellarTrackerList",
+     "CellarTracker",
+     {"Wine", "Producer", "Vintage", "Type", "PurchaseDate", "StoreName", "Note", "iWine"},
+     "PURCHASED",
+     "NV",
+     "iWine: 101"},
+    {"CellarTrackerStoreNotes",
+     "CellarTracker",
+     {"Wine", "Producer", "Vintage", "Color", "Purchase Date", "Store", "Notes", "iWine"},
+     "PURCHASED",
+     "NV",
+     "iWine: 101"},
+    {"CellarTrackerTastingNotes",
+     "CellarTracker",
+     {"wine", "PRODUCER", "Vintage", "Type", "TastingDate", "Store_Name", "Tasting Notes", "iWine"},
+     "TASTEDATE",
+     "NV",
+     "iWine: 101"},
+    {"Vivino",
+     "Vivino",
+     {"Wine name", "Winery", "Vintage", "Wine type", "Scan date", nullptr, "Personal Note", "Link to wine"},
+     "TASTEDATE",
+     "1001",
+     "Link to wine: 101"},
+};
+
+struct TDateSet {
+    const char* Name;
+    std::array<const char*, 2> Dates; ///< rows 1 and 2 as the file writes them
+    std::array<const char*, 2> Stored;
+    bool DayFirst;
+};
+
+const TDateSet kDateSets[] = {
+    {"MonthFirst", {"3/15/2023", "1/2/2020"}, {"2023-03-15", "2020-01-02"}, false},
+    {"DayFirst", {"15/03/2023", "1/2/2020"}, {"2023-03-15", "2020-02-01"}, true},
+    {"DottedDayFirst", {"1.2.2020", "31.12.2019"}, {"2020-02-01", "2019-12-31"}, true},
+    {"EitherWayAsTheServiceWrites", {"3/4/2023", "1/2/2020 18:00"}, {"2023-03-04", "2020-01-02"}, false},
+};
+
+enum class TEncoding { Utf8, Utf8Bom, Utf16Le, Utf16Be, Windows1252 };
+const std::pair<TEncoding, const char*> kEncodings[] = {{TEncoding::Utf8, "UTF-8"},
+                                                        {TEncoding::Utf8Bom, "UTF-8 with BOM"},
+                                                        {TEncoding::Utf16Le, "UTF-16 LE"},
+                                                        {TEncoding::Utf16Be, "UTF-16 BE"},
+                                                        {TEncoding::Windows1252, "Windows-1252"}};
+
+// UTF-8 of the Basic Multilingual Plane, as the sample holds, into UTF-16 with its mark.
+std::string Utf8ToUtf16(const std::string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned code = c;
+        if (c >= 0xE0)
+            code = (c & 0x0F) << 12 | (text[i + 1] & 0x3F) << 6 | (text[i + 2] & 0x3F), i += 3;
+        else if (c >= 0xC0)
+            code = (c & 0x1F) << 6 | (text[i + 1] & 0x3F), i += 2;
+        else
+            ++i;
+        const char hi = static_cast<char>(code >> 8), lo = static_cast<char>(code & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+std::string CellarFile(const THeaderSet& h, const TDateSet& d, char delimiter, TEncoding encoding) {
+    const std::array<std::array<std::string, 8>, 2> rows = {{
+        {"Bandol Ros\xC3\xA9", "Domaine Tempier", "1001", "Ros\xC3\xA9", d.Dates[0], "Caviste",
+         "Garrigue, fig; \"long\"", "101"},
+        {"Geyserville", "Ridge", "2019", "Red", d.Dates[1], "", "", "102"},
+    }};
+    std::string text;
+    auto line = [&](const std::array<std::string, 8>& cells) {
+        bool first = true;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (!h.Headers[5] && i == 5)
+                continue;
+            text += first ? "" : std::string(1, delimiter);
+            first = false;
+            const std::string& cell = cells[i];
+            if (cell.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos) {
+                text += cell;
+                continue;
+            }
+            text += '"';
+            for (char c : cell)
+                text += c == '"' ? std::string("\"\"") : std::string(1, c);
+            text += '"';
+        }
+        text += "\r\n";
+    };
+    std::array<std::string, 8> header;
+    for (size_t i = 0; i < header.size(); ++i)
+        header[i] = h.Headers[i] ? h.Headers[i] : "";
+    line(header);
+    line(rows[0]);
+    line(rows[1]);
+    switch (encoding) {
+    case TEncoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + text;
+    case TEncoding::Utf16Le:
+        return Utf8ToUtf16(text, false);
+    case TEncoding::Utf16Be:
+        return Utf8ToUtf16(text, true);
+    case TEncoding::Windows1252:
+        return Utf8ToWindows1252(text);
+    default:
+        return text;
+    }
+}
+
+// Every header set in every delimiter, encoding and date order: the same two wines, and the same
+// IDs, so that a cellar brought in again in another form adds nothing.
+TEST_F(JournalTest, ServiceFilesInEveryFormStoreTheSameWines) {
+    FbAttachment& att = NewJournal("j.fdb");
+    const std::string file = Path("cellar.csv");
+    for (const THeaderSet& h : kHeaderSets) {
+        std::optional<std::vector<std::string>> ids;
+        for (const TDateSet& d : kDateSets)
+            for (const char delimiter : {',', ';', '\t'})
+                for (const auto& [encoding, encodingName] : kEncodings) {
+                    SCOPED_TRACE(std::string(h.Name) + ", " + d.Name + ", delimiter " +
+                                 (delimiter == '\t' ? "tab" : std::string(1, delimiter)) + ", " +
+                                 encodingName);
+                    WriteFile(file, CellarFile(h, d, delimiter, encoding));
+                    const TImportSummary summary = Import(att, file);
+                    EXPECT_EQ(summary.Format, h.Format);
+                    EXPECT_EQ(summary.Imported, 2u);
+                    EXPECT_EQ(summary.Delimiter, delimiter);
+                    EXPECT_EQ(summary.Encoding, encodingName);
+                    EXPECT_EQ(summary.FromWindows1252, encoding == TEncoding::Windows1252);
+                    EXPECT_EQ(summary.DayFirst, d.DayFirst);
+                    EXPECT_EQ(summary.ToColumns, h.Headers[5] ? 11u : 10u);
+                    EXPECT_EQ(summary.ToMemo, 2u);
+                    EXPECT_EQ(summary.ToNotes, 1u);
+                    EXPECT_EQ(summary.MemoColumns, std::vector<std::string>{h.Headers[7]});
+
+                    std::vector<TRow> rows = Rows(att);
+                    ASSERT_EQ(rows.size(), 2u);
+                    std::sort(rows.begin(), rows.end(),
+                              [](const TRow& a, const TRow& b) { return a[1] > b[1]; });
+                    const std::map<std::string, std::optional<std::string>> expected[2] = {
+                        {{"WINE", "Geyserville"},
+                         {"VINEYARD", "Ridge"},
+                         {"VINTAGE", "2019"},
+                         {"COLOUR", "Red"},
+                         {h.DateColumn, d.Stored[1]},
+                         {"SUPPLIER", std::nullopt},
+                         {"NOTES", std::nullopt}},
+                        {{"WINE", "Bandol Ros\xC3\xA9"},
+                         {"VINEYARD", "Domaine Tempier"},
+                         {"VINTAGE", h.NV},
+                         {"COLOUR", "Rose"},
+                         {h.DateColumn, d.Stored[0]},
+                         {"SUPPLIER", h.Headers[5] ? std::optional<std::string>("Caviste") : std::nullopt},
+                         {"NOTES", "Garrigue, fig; \"long\""},
+                         {"CUSTOMMEMO", h.MemoColumn}},
+                    };
+                    for (size_t r = 0; r < 2; ++r)
+                        for (const auto& [column, value] : expected[r])
+                            EXPECT_EQ(rows[r][ColumnIndex(column)], value) << "row " << r << ", " << column;
+
+                    std::vector<std::string> now = {*rows[0][0], *rows[1][0]};
+                    if (!ids)
+                        ids = now;
+                    else if (std::string(d.Name) == kDateSets[0].Name)
+                        EXPECT_EQ(now, *ids) << "another ID for the same wines in another form";
+                    FbTransaction tra(att);
+                    FbStatement(att, tra, "DELETE FROM WINES").Execute(tra);
+                    tra.Commit();
+                }
+    }
+}
+
+// Dates that fit neither order as a whole: the first that reads only one way decides, and the
+// import stops at the first that contradicts it, naming both.
+TEST_F(JournalTest, DatesThatFitNeitherOrderStopAtTheLine) {
+    FbAttachment& att = NewJournal("j.fdb");
+    const std::string file = Path("ct.csv");
+    WriteFile(file, "iWine;Wine;Vintage;PurchaseDate;ConsumptionDate\r\n"
+                    "1;A;2020;1/2/2020;\r\n"
+                    "2;B;2020;;25/12/2020\r\n"
+                    "3;C;2020;12/25/2020;\r\n");
+    try {
+        Import(att, file);
+        FAIL() << "imported";
+    } catch (const EImportError& e) {
+        EXPECT_EQ(e.Message(), file +
+                                   ":4: PurchaseDate: \"12/25/2020\" is no date read day first, the order of "
+                                   "\"25/12/2020\" on line 3");
+    }
+    EXPECT_TRUE(Rows(att).empty());
+}
+
+TEST(ImportSummaryTest, SaysHowTheFileWasReadAndWhereTheValuesWent) {
+    TImportSummary s;
+    s.Format = "CellarTracker";
+    s.Encoding = "UTF-16 LE";
+    s.Delimiter = '\t';
+    s.DayFirst = true;
+    s.Imported = 2;
+    s.ToColumns = 11;
+    s.ToNotes = 1;
+    s.ToMemo = 3;
+    s.MemoColumns = {"iWine", "Bin"};
+    EXPECT_EQ(
+        DescribeImport(s),
+        "Imported 2 wines from a CellarTracker CSV file (tab-separated; UTF-16 LE, converted to UTF-8; dates "
+        "day first): 0 skipped (ID already in the journal), 0 texts cut to fit. 11 values went into their "
+        "columns, 1 into the notes and 3 into the memo (iWine, Bin).");
+    s.Format = "journal";
+    s.Encoding = "UTF-8";
+    s.Delimiter = ',';
+    s.DayFirst = false;
+    EXPECT_EQ(DescribeImport(s), "Imported 2 wines from a journal CSV file: 0 skipped (ID already in the "
+                                 "journal), 0 texts cut to fit.");
+}
+
+// A journal's export saved by a spreadsheet as "Unicode text": UTF-16 with tabs.
+TEST_F(JournalTest, JournalFileAsUnicodeTextKeepsItsWines) {
+    FbAttachment& att = NewJournal("j.fdb");
+    std::string header = JournalHeader(),
+                record = Record({{"WINE", "Ros\xC3\xA9 de Loire"}, {"NOTES", "\"a\tb\""}});
+    std::replace(header.begin(), header.end(), ',', '\t');
+    std::replace(record.begin(), record.end(), ',', '\t');
+    WriteFile(Path("j.txt"), Utf8ToUtf16(header + "\r\n" + record + "\r\n", false));
+    const TImportSummary summary = Import(att, Path("j.txt"));
+    EXPECT_EQ(summary.Format, "journal");
+    EXPECT_EQ(summary.Imported, 1u);
+    const std::optional<TRow> row = RowWithId(att, kId);
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)[ColumnIndex("WINE")], "Ros\xC3\xA9 de Loire");
+    EXPECT_EQ((*row)[ColumnIndex("NOTES")], "a\tb");
+    EXPECT_EQ((*row)[ColumnIndex("REGION")], std::nullopt);
 }
 
 // Running the same import twice adds nothing, whatever the file's kind.

@@ -1,3 +1,4 @@
+#include "ProgramVersion.h"
 #include "platform/db/FbClient.h"
 #include "store/WinesSchema.h"
 #include "tools/WineGenerator.h"
@@ -57,6 +58,13 @@ TEST_F(WineDbToolTest, HelpExplainsUsage) {
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_NE(run.Out.find("Usage: winedb create <file.fdb> [--wines N] [--seed S]"), std::string::npos)
         << run.Out;
+}
+
+TEST_F(WineDbToolTest, VersionIsTheProjects) {
+    const TRun run = RunTool({"--version"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, std::string("winedb ") + kProgramVersion + "\n");
+    EXPECT_NE(RunTool({"--help"}).Out.find("--version"), std::string::npos);
 }
 
 // The database holds what the generator made for the seed, column for column, and has the shape the

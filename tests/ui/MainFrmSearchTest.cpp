@@ -2,6 +2,7 @@
 // notes font steps, the About box and the two web sites.
 
 #include "CommandsFixture.h"
+#include "ProgramVersion.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(CommandsTest, AboutShowsItsOwnBoxWithTheVersionAndCloseEndsIt) {
     EXPECT_EQ(name, "frmKVAbout_1");
     EXPECT_EQ(caption, "About");
     EXPECT_EQ(program, "Korvane Duze Vidizod");
-    EXPECT_EQ(version, "1.05");
+    EXPECT_EQ(version, kProgramVersion) << "the project's version, as the programs' --version";
     EXPECT_EQ(button, "Close");
     // The command's box is gone; only the never-shown start-up instance remains.
     int aboutBoxes = 0;

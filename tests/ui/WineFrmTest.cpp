@@ -384,6 +384,17 @@ INSTANTIATE_TEST_SUITE_P(Rules, WineFrmCaptionTest,
                                            CaptionCase{false, "Name", "Edit Wine - Name"},
                                            CaptionCase{false, "", "Edit Wine - "}));
 
+// A wine stored on Windows as Windows-1252: the caption shows its name as the name's field does.
+TEST_F(WineFrmTest, CaptionShowsAnEightBitNameAsTheFieldDoes) {
+    TWineCls wine = FullWine();
+    wine.Wine = "Ros\xE9 de Loire";
+    auto dialog = std::make_unique<TfrmWine>();
+    dialog->LoadFromWine(wine);
+    EXPECT_EQ(dialog->WineEdit->text(), QString::fromUtf8("Ros\xC3\xA9 de Loire"));
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Edit Wine - Ros\xC3\xA9 de Loire"));
+    EXPECT_EQ(dialog->Caption(), "Edit Wine - Ros\xE9 de Loire");
+}
+
 struct RatingCase {
     const char* stored;
     int index;           // selected item after the load

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -82,14 +83,19 @@ TEST_F(WineTransferTest, FileMenuHasBothItemsAboveExit) {
 }
 
 // The new wines show in the grid in name order at once, and are stored with the run's changes.
+// A spreadsheet of most of Europe writes semicolons.
 TEST_F(WineTransferTest, ImportShowsSummaryAndTheWinesInNameOrder) {
-    std::ofstream(File("ct.csv"), std::ios::binary) << kCellarTracker;
+    std::string semicolons = kCellarTracker;
+    std::replace(semicolons.begin(), semicolons.end(), ',', ';');
+    std::ofstream(File("ct.csv"), std::ios::binary) << semicolons;
     Answer(File("ct.csv"));
     MainFrm->File1->Items(0)->Click();
     StartedProgram::ProcessEvents();
-    EXPECT_EQ(LastBox(),
-              "Imported 2 wines from a CellarTracker CSV file: 0 skipped (ID already in the journal), "
-              "0 texts cut to fit.");
+    EXPECT_EQ(
+        LastBox(),
+        "Imported 2 wines from a CellarTracker CSV file (semicolon-separated): 0 skipped (ID already in the "
+        "journal), 0 texts cut to fit. 12 values went into their columns, 2 into the notes and 6 into the "
+        "memo (iWine, Color, Category).");
     EXPECT_EQ(GridNames(),
               (std::vector<std::string>{"Barolo", "Cava Brut", "Chianti Classico", "Tavel", "Zinfandel"}));
     EXPECT_EQ(MainFrm->findChild<QProgressDialog*>("ImportProgressDialog"), nullptr)

@@ -19,6 +19,7 @@
 #include "platform/forms/RadioGroup.h"
 #include "platform/forms/Shell.h"
 #include "platform/forms/SpeedButton.h"
+#include "platform/forms/StatusBar.h"
 #include "platform/forms/TabSheet.h"
 #include "platform/picture/PictureLoader.h"
 
@@ -114,6 +115,27 @@ TEST_P(PageIndex, OutsideThePagesSelectsNone) {
 INSTANTIATE_TEST_SUITE_P(Indexes, PageIndex,
                          ::testing::Values(PageCase{0, 0}, PageCase{1, 1}, PageCase{2, -1}, PageCase{-1, -1},
                                            PageCase{-7, -1}));
+
+// Texts that come from a journal written on Windows are Windows-1252 bytes: the window shows them
+// as the fields do, and what the program reads back are the same bytes.
+TEST(EightBitTexts, ShowAsTheFieldsDoAndReadBackUnchanged) {
+    TForm form("Texts");
+    auto* label = new TLabel(&form);
+    auto* status = new TStatusBar(&form);
+    const std::string bytes = "Ros\xE9 \x80 de Loire", utf8 = "Ros\xC3\xA9 \xE2\x82\xAC de Loire";
+    const QString shown = QString::fromUtf8("Ros\xC3\xA9 \xE2\x82\xAC de Loire");
+    for (const std::string& text : {bytes, utf8}) {
+        form.SetCaption(text);
+        label->SetCaption(text);
+        status->SetSimpleText(text);
+        EXPECT_EQ(form.windowTitle(), shown);
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_EQ(status->currentMessage(), shown);
+        EXPECT_EQ(form.Caption(), text);
+        EXPECT_EQ(label->Caption(), text);
+        EXPECT_EQ(status->SimpleText(), text);
+    }
+}
 
 TEST(DateTimePicker, ShowsTheDayAndKeepsItsOwnTimeOfDay) {
     TForm form("Picker");

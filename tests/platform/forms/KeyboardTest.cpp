@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -240,5 +241,106 @@ TEST(ToolButtons, TabReachesThemAndSpaceRunsTheirAction) {
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(runs, 1);
 }
+
+// ---- The date picker's keys, as the Windows picker has them ----
+
+struct PickerKeysCase {
+    const char* Name;
+    QDate Start;
+    std::vector<std::string> Keys; ///< "Tab", "Backtab", "Left", "Right", "Up", "Down", or text typed
+    QDate Expected;
+    const char* Focus;      ///< "before", "picker" or "after"
+    int Section = -1;       ///< the picker's part at the end (0 day, 1 month, 2 year); -1: not checked
+    const char* After = ""; ///< the text of the edit after the picker
+};
+
+void PrintTo(const PickerKeysCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class PickerKeys : public ::testing::TestWithParam<PickerKeysCase> {};
+
+TEST_P(PickerKeys, TabLeavesArrowsAndTypingChangeTheParts) {
+    const PickerKeysCase& c = GetParam();
+    TForm form("PickerForm");
+    auto* before = new TEdit(&form);
+    before->SetBounds(0, 0, 80, 21);
+    auto* picker = new TDateTimePicker(&form);
+    picker->SetBounds(90, 0, 105, 21);
+    picker->setDisplayFormat("dd/MM/yyyy"); // the parts in a known order, whatever the locale
+    auto* after = new TEdit(&form);
+    after->SetBounds(200, 0, 80, 21);
+    picker->setDate(c.Start);
+    form.Show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), picker);
+    ASSERT_EQ(picker->currentSectionIndex(), 0) << "the picker starts on the day";
+
+    const std::pair<const char*, Qt::Key> named[] = {{"Tab", Qt::Key_Tab},   {"Backtab", Qt::Key_Backtab},
+                                                     {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right},
+                                                     {"Up", Qt::Key_Up},     {"Down", Qt::Key_Down}};
+    for (const std::string& key : c.Keys) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        const auto it =
+            std::find_if(std::begin(named), std::end(named), [&](const auto& n) { return key == n.first; });
+        if (it != std::end(named))
+            QTest::keyClick(target, it->second,
+                            it->second == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        else
+            QTest::keyClicks(target, QString::fromStdString(key));
+    }
+    QWidget* const focus = QApplication::focusWidget();
+    EXPECT_EQ(focus == before   ? "before"
+              : focus == picker ? "picker"
+              : focus == after  ? "after"
+                                : "elsewhere",
+              std::string(c.Focus));
+    EXPECT_EQ(picker->date(), c.Expected);
+    if (c.Section >= 0)
+        EXPECT_EQ(picker->currentSectionIndex(), c.Section);
+    EXPECT_EQ(after->Text(), c.After);
+}
+
+const QDate kDay(2008, 11, 16);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickerKeys,
+    ::testing::Values(
+        PickerKeysCase{"TabLeaves", kDay, {"Tab"}, kDay, "after"},
+        PickerKeysCase{"ShiftTabLeavesBackwards", kDay, {"Right", "Backtab"}, kDay, "before"},
+        PickerKeysCase{
+            "PriceTypedAfterTabLandsInThePrice", kDay, {"Tab", "42.50"}, kDay, "after", -1, "42.50"},
+        PickerKeysCase{
+            "RightAndLeftGoThroughTheParts", kDay, {"Right", "Right", "Right", "Left"}, kDay, "picker", 1},
+        PickerKeysCase{"LeftStaysOnTheFirstPart", kDay, {"Left"}, kDay, "picker", 0},
+        PickerKeysCase{"UpAndDownChangeThePart",
+                       kDay,
+                       {"Up", "Right", "Down", "Right", "Up"},
+                       QDate(2009, 10, 17),
+                       "picker",
+                       2},
+        PickerKeysCase{"TypingChangesTheParts", kDay, {"03", "12", "2024"}, QDate(2024, 12, 3), "picker"},
+        PickerKeysCase{"TypedYearAfter2100IsRefused", kDay, {"Right", "Right", "4250", "Tab"}, kDay, "after"},
+        PickerKeysCase{
+            "TypedYearBefore1900IsRefused", kDay, {"Right", "Right", "1850", "Tab"}, kDay, "after"},
+        PickerKeysCase{
+            "TypedYearsAtTheEdgesAreTaken", kDay, {"Right", "Right", "2100"}, QDate(2100, 11, 16), "picker"},
+        PickerKeysCase{
+            "UpStopsAt2100", QDate(2100, 3, 1), {"Right", "Right", "Up"}, QDate(2100, 3, 1), "picker", 2},
+        PickerKeysCase{
+            "DownStopsAt1900", QDate(1900, 3, 1), {"Right", "Right", "Down"}, QDate(1900, 3, 1), "picker", 2},
+        // An empty date reads as 30 December 1899; passing over the picker keeps it.
+        PickerKeysCase{
+            "ProgramsYearOutsideStays", QDate(1899, 12, 30), {"Tab"}, QDate(1899, 12, 30), "after"},
+        PickerKeysCase{"ProgramsYearOutsideTakesANewDay",
+                       QDate(1899, 12, 30),
+                       {"29", "Tab"},
+                       QDate(1899, 12, 29),
+                       "after"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
