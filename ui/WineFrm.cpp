@@ -470,6 +470,20 @@ void TfrmWine::FormShow(TObject*) {
 }
 
 void TfrmWine::FormDestroy(TObject*) {
+    // A settings file that cannot be written (a full disk) is said once a run, not at every close:
+    // the wine itself was saved, and the user can do nothing about it from one editor to the next.
+    static bool s_writeFailureShown = false;
+    try {
+        SaveGeometry();
+    } catch (const std::exception&) {
+        if (s_writeFailureShown)
+            return;
+        s_writeFailureShown = true;
+        throw;
+    }
+}
+
+void TfrmWine::SaveGeometry() {
     TFrmSettings settings;
     if (m_shown) {
         settings.SaveForm(this);

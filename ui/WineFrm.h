@@ -127,6 +127,8 @@ private:
     void CreateFieldPage(TPanel* page, TEditorPage which);
     void CreatePageTabs();
     void BindFields();
+    /// Writes the editor's place and size to the settings file; raises when it cannot.
+    void SaveGeometry();
     /// The control that shows `field`, nullptr for the fields with rules of their own.
     QWidget* BoundControl(const TWineField& field) const;
 

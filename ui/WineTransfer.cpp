@@ -1,8 +1,10 @@
 #include "ui/WineTransfer.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/MenuItem.h"
 #include "store/WineDM.h"
@@ -11,12 +13,12 @@
 #include "ui/MainUnit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QProgressDialog>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <iostream>
 
 namespace {
 
@@ -28,32 +30,47 @@ TWineTransfer::TFileDialogHook& Hook() {
 const char* const kCsvFilter = "CSV files (*.csv)";
 const char* const kHtmlFilter = "Cellar list, HTML (*.html *.htm)";
 
-// The file dialog; false when the user cancelled.
-bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter) {
+// The file dialog; false when the user cancelled. Saving offers the check box "For a spreadsheet".
+bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter, bool& forSpreadsheets) {
     if (Hook())
-        return Hook()(save, fileName, filter);
-    QString selected = filter == 1 ? kHtmlFilter : kCsvFilter;
+        return Hook()(save, fileName, filter, forSpreadsheets);
     const QString filters =
         save ? QString(kCsvFilter) + ";;" + kHtmlFilter : QString(kCsvFilter) + ";;All files (*)";
-    const QString name =
-        save ? QFileDialog::getSaveFileName(parent, "Export Wines", QString::fromStdString(fileName), filters,
-                                            &selected)
-             : QFileDialog::getOpenFileName(parent, "Import Wines", QString::fromStdString(fileName), filters,
-                                            &selected);
-    if (name.isEmpty())
+    QFileDialog dialog(parent, save ? "Export Wines" : "Import Wines", QString::fromStdString(fileName),
+                       filters);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.selectNameFilter(filter == 1 ? kHtmlFilter : kCsvFilter);
+    QCheckBox* spreadsheet = nullptr;
+    if (save) {
+        // A native dialog takes no controls of ours.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        spreadsheet = new QCheckBox("For a spreadsheet", &dialog);
+        spreadsheet->setObjectName("ForSpreadsheetCheckBox");
+        spreadsheet->setChecked(forSpreadsheets);
+        spreadsheet->setToolTip("Texts beginning with =, +, -, @ get a leading ' so that a spreadsheet shows "
+                                "them instead of running them as formulas. Leave it off for a file to "
+                                "import again.");
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(spreadsheet, grid->rowCount(), 0, 1, grid->columnCount());
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, spreadsheet,
+            [spreadsheet](const QString& chosen) { spreadsheet->setEnabled(chosen == kCsvFilter); });
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    fileName = name.toLocal8Bit().toStdString();
-    filter = selected == kHtmlFilter ? 1 : 0;
+    fileName = dialog.selectedFiles().first().toLocal8Bit().toStdString();
+    filter = dialog.selectedNameFilter() == kHtmlFilter ? 1 : 0;
+    if (spreadsheet)
+        forSpreadsheets = spreadsheet->isChecked();
     return true;
 }
 
 // A small text file, replaced when it exists; raises with the system's reason.
 void WriteTextFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out)
-        throw Exception("cannot write " + path + ": " + std::strerror(errno));
+    TReplacingFile out(path);
+    out.Write(text);
+    out.Commit();
 }
 
 } // namespace
@@ -86,7 +103,8 @@ TWineTransfer::TWineTransfer(TMainFrm* form, TMenuItem* fileMenu) : QObject(form
 void TWineTransfer::ExportWinesActionExecute(TObject*) {
     std::string file;
     int filter = 0;
-    if (!ChooseFile(m_form, true, file, filter))
+    bool forSpreadsheets = false;
+    if (!ChooseFile(m_form, true, file, filter, forSpreadsheets))
         return;
     const QString suffix = QFileInfo(QString::fromLocal8Bit(file)).suffix().toLower();
     const bool html = suffix == "html" || suffix == "htm" || (suffix.isEmpty() && filter == 1);
@@ -97,7 +115,7 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
         // A notes edit still in the memo belongs in the file too.
         const std::vector<std::string> labels = m_form->OwnLabels();
         const uint64_t count = WineDataModule->ExportWines(
-            file, html ? TExportFormat::efHtml : TExportFormat::efCsv, {false, labels});
+            file, html ? TExportFormat::efHtml : TExportFormat::efCsv, {forSpreadsheets, labels});
         // The header row keeps the column names a reader of the file expects; what the user calls
         // the own fields goes beside it.
         if (!html)
@@ -114,7 +132,8 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
 void TWineTransfer::ImportWinesActionExecute(TObject*) {
     std::string file;
     int filter = 0;
-    if (!ChooseFile(m_form, false, file, filter))
+    bool unused = false;
+    if (!ChooseFile(m_form, false, file, filter, unused))
         return;
     QProgressDialog progress(
         QString("Importing wines from %1...").arg(QFileInfo(QString::fromLocal8Bit(file)).fileName()),
@@ -128,7 +147,9 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
     const TImportProgress report = [&](uint64_t done, uint64_t total, uint64_t) {
         progress.setValue(total ? static_cast<int>(done * 1000 / total) : 1000);
         QApplication::processEvents();
-        return !progress.wasCanceled();
+        // A termination signal ends the run; the import stops at this batch instead of holding the
+        // end up until the whole file is in.
+        return !progress.wasCanceled() && !(Application && Application->TerminationRequested());
     };
 
     TImportSummary summary;
@@ -137,7 +158,11 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
         progress.close();
     } catch (const std::exception& e) {
         progress.close();
-        if (dynamic_cast<const EImportCancelled*>(&e))
+        if (dynamic_cast<const EImportCancelled*>(&e) && Application && Application->TerminationRequested())
+            std::cerr << Application->Title()
+                      << ": Import Wines. Cancelled by a termination signal: no wines "
+                      << "imported from " << file << "." << std::endl;
+        else if (dynamic_cast<const EImportCancelled*>(&e))
             ShowMessage("Import cancelled: no wines imported.");
         else
             ShowMessage(std::string("Import Wines. ") + e.what() + "\nNo wines imported.");

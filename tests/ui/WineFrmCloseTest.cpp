@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Top=80 Left=70 Width=640 Height=700 InitMax=1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WineFrmTest, SettingsThatCannotBeWrittenAreReportedAndTheDialogGoes) {
+TEST_F(WineFrmTest, SettingsThatCannotBeWrittenAreReportedOnceAndTheDialogGoes) {
     fs::create_directory(TFrmSettings::FileName()); // a folder where the file should be
     auto dialog = std::make_unique<TfrmWine>();
     EXPECT_TRUE(m_boxes.Boxes().empty());
@@ -144,6 +144,11 @@ TEST_F(WineFrmTest, SettingsThatCannotBeWrittenAreReportedAndTheDialogGoes) {
     EXPECT_EQ(m_boxes.Boxes()[0].Text, "Unable to write to " + TFrmSettings::FileName());
     EXPECT_EQ(m_boxes.Boxes()[0].Type, mtError);
     EXPECT_EQ(UniqueComponentName("frmWine"), "frmWine_1"); // the dialog is gone, its name free
+
+    // Once a run: the wine was saved, and a full disk is not made better by a box at every close.
+    std::make_unique<TfrmWine>().reset();
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(UniqueComponentName("frmWine"), "frmWine_1");
 }
 
 } // namespace

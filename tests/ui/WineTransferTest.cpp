@@ -22,6 +22,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -29,7 +30,7 @@
 namespace {
 
 const std::vector<SeedWine> kCellar = {
-    {.Wine = "Zinfandel", .Colour = "Red", .Vineyard = "Ridge", .Notes = "Jammy."},
+    {.Wine = "Zinfandel", .Colour = "Red", .Vineyard = "Ridge", .Notes = "=HYPERLINK(\"http://x\",\"y\")"},
     {.Wine = "Barolo", .Colour = "Red", .Vineyard = "Fontana", .Notes = "Tar and roses."},
     {.Wine = "Tavel", .Colour = "Rose", .Vineyard = "Aqueria", .Notes = "Strawberry."},
 };
@@ -58,12 +59,14 @@ protected:
     }
     std::string File(const std::string& name) const { return (m_db->Dir() / name).string(); }
     // The next file dialog answers `file` with `filter`.
-    void Answer(const std::string& file, int filter = 0) {
-        TWineTransfer::SetFileDialogHook([file, filter](bool, std::string& name, int& chosen) {
-            name = file;
-            chosen = filter;
-            return true;
-        });
+    void Answer(const std::string& file, int filter = 0, bool forSpreadsheets = false) {
+        TWineTransfer::SetFileDialogHook(
+            [file, filter, forSpreadsheets](bool, std::string& name, int& chosen, bool& spreadsheet) {
+                name = file;
+                chosen = filter;
+                spreadsheet = forSpreadsheets;
+                return true;
+            });
     }
     std::string LastBox() const { return m_boxes.Boxes().empty() ? "" : m_boxes.Boxes().back().Text; }
     size_t StoredAfterExit() {
@@ -156,6 +159,68 @@ TEST_F(WineTransferTest, ExportWritesTheChosenFormat) {
     EXPECT_EQ(LastBox(), "Exported 3 wines to " + File("cellar.html") + ".");
     const std::string html = ReadFile(File("cellar.html"));
     EXPECT_LT(html.find("Barolo"), html.find("Zinfandel"));
+}
+
+// A termination signal during an import cancels it at its next batch, as Cancel does, and says so on
+// standard error; the run then ends with its earlier changes stored and none of the import.
+TEST_F(WineTransferTest, TerminationSignalCancelsTheImportAtItsNextBatch) {
+    {
+        auto att = CreateWineJournal(FbClient::Load("libfbclient.so.2"), File("big.fdb"));
+        FillWines(*att, 20000, 3);
+        FbTransaction tra(*att);
+        ExportWines(*att, tra, TExportFormat::efCsv, File("big.csv"));
+    }
+    Application->ListenForTerminationSignals();
+    WineDataModule->DeleteWine(); // a change of the run before the import
+    Answer(File("big.csv"));
+    int atSignal = -1, last = -1;
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, [&] {
+        auto* dialog = MainFrm->findChild<QProgressDialog*>("ImportProgressDialog");
+        if (!dialog)
+            return;
+        last = dialog->value();
+        if (atSignal < 0 && last > 0) {
+            atSignal = last;
+            std::raise(SIGTERM);
+        }
+    });
+    signaller.start(0);
+    ::testing::internal::CaptureStderr();
+    MainFrm->File1->Items(0)->Click();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    signaller.stop();
+    StartedProgram::ProcessEvents();
+    ASSERT_GT(atSignal, 0);
+    EXPECT_LT(last, 1000) << "the import went on to its end";
+    EXPECT_TRUE(Application->TerminationRequested());
+    EXPECT_NE(err.find("Import Wines. Cancelled by a termination signal: no wines imported from " +
+                       File("big.csv") + "."),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(StoredAfterExit(), 2u);
+}
+
+// The journal's own path is refused before anything is written; the journal keeps every wine.
+TEST_F(WineTransferTest, ExportNeverWritesOverTheJournal) {
+    Answer(m_db->Path());
+    MainFrm->File1->Items(1)->Click();
+    EXPECT_EQ(LastBox(), "Export Wines. " + m_db->Path() + " is the journal itself; choose another file");
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{"Barolo", "Tavel", "Zinfandel"}));
+    EXPECT_EQ(StoredAfterExit(), 3u);
+}
+
+// "For a spreadsheet" keeps a spreadsheet from running a text as a formula; without it, the text
+// goes out as it is, for reading back.
+TEST_F(WineTransferTest, ExportForASpreadsheetDisarmsFormulas) {
+    Answer(File("sheet.csv"), 0, true);
+    MainFrm->File1->Items(1)->Click();
+    EXPECT_NE(ReadFile(File("sheet.csv")).find(",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","),
+              std::string::npos);
+    Answer(File("plain.csv"));
+    MainFrm->File1->Items(1)->Click();
+    EXPECT_NE(ReadFile(File("plain.csv")).find(",\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","),
+              std::string::npos);
 }
 
 } // namespace
