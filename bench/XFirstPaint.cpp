@@ -6,6 +6,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <set>
@@ -52,8 +53,9 @@ TPrivateXServer::TPrivateXServer() {
         if (pid < 0)
             return;
         if (pid == 0) {
-            // The server's chatter is not the benchmark's.
-            freopen("/dev/null", "w", stderr);
+            // The server's chatter is not the benchmark's (and only exec-safe calls here).
+            if (const int null = open("/dev/null", O_WRONLY); null >= 0)
+                dup2(null, STDERR_FILENO);
             execl(xvfb, xvfb, display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
             _exit(127);
         }
@@ -100,6 +102,17 @@ std::optional<TXStart> TimeFirstXPaint(const std::vector<std::string>& argv, con
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // Made before the fork: a child of a threaded process may only exec.
+    std::vector<std::string> settings = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            settings.push_back(entry);
+    }
+    std::vector<char*> environment;
+    for (std::string& entry : settings)
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
     TStopwatch clock;
     const pid_t pid = fork();
     if (pid < 0) {
@@ -107,9 +120,7 @@ std::optional<TXStart> TimeFirstXPaint(const std::vector<std::string>& argv, con
         return std::nullopt;
     }
     if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        execv(args[0], args.data());
+        execve(args[0], args.data(), environment.data());
         _exit(127);
     }
 
