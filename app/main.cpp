@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
     // The embedded engine reads its lock folder when the client library loads; the shared default
     // belongs to whoever made it first (root, the server), and then nobody else can open a journal.
     UseUserRuntimeFolder("FIREBIRD_LOCK", "firebird");
+    // A new user of an installed copy starts on the Wines page with every column shown, as the
+    // package's screenshot does; a portable copy starts as the program is built.
+    const std::string settingsFile = ExecutableBaseName() + ".INI";
+    ProvideDefaultFile(TUserPlace::upConfig, settingsFile, ShippedDataFolder(KJ_PACKAGE_NAME) + settingsFile);
     TApplication app(argc, argv);
     QApplication::setWindowIcon(ApplicationIcon());
 #ifdef KJ_CLIENT_LIBRARY

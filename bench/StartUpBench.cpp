@@ -7,6 +7,9 @@
 #include "bench/ResultTable.h"
 #include "bench/Stopwatch.h"
 #include "bench/WineBench.h"
+#ifdef KJ_BENCH_XDAMAGE
+#include "bench/XFirstPaint.h"
+#endif
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/forms/Application.h"
@@ -174,16 +177,68 @@ void TStartUpBench::Run() {
     }
     TResult window;
     window.Wines = m_wines;
-    window.Measure = "Window painted after start";
+    window.Measure = "Window painted after start (offscreen)";
     window.Measured = Median(painted);
     window.Target = 0.3;
     window.Runs = static_cast<int>(painted.size());
     window.Judge = TResult::TJudge::Limit;
     m_results.Add(window);
+    MeasureXPaint(runs);
     m_results.Add({m_wines, "Rows shown after start", shown.MeasuredMedian(), shown.FloorMedian(),
                    shown.RatioMedian(), 1.3, TResult::TUnit::Seconds, shown.Count(), TResult::TJudge::Ratio,
                    ""});
     ComparePeer();
+}
+
+void TStartUpBench::MeasureXPaint(int runs) {
+#ifndef KJ_BENCH_XDAMAGE
+    (void)runs;
+    std::cerr << "  " << m_wines << " wines: no X row: kj_bench was built without XDamage (libxdamage-dev)"
+              << std::endl;
+#else
+    const std::string program =
+        (std::filesystem::path(ExecutablePath()).parent_path().parent_path() / "app" / "KorvaneJournal")
+            .string();
+    if (!std::filesystem::exists(program)) {
+        std::cerr << "  " << m_wines << " wines: no X row: " << program << " was not built" << std::endl;
+        return;
+    }
+    TPrivateXServer server;
+    if (server.Display().empty()) {
+        std::cerr << "  " << m_wines << " wines: no X row: Xvfb (package xvfb) did not start" << std::endl;
+        return;
+    }
+    std::cerr << "  " << m_wines << " wines: the program on Xvfb " << server.Display()
+              << ", from its start to the first drawing into its window" << std::endl;
+    // The program keeps its settings beside itself, as a copy in the build folder does.
+    const std::string settingsFile = ChangeFileExt(program, ".INI");
+    SettingsFileKeeper keeper(settingsFile);
+    {
+        TIniFile settings(settingsFile);
+        settings.WriteString("DatabasePathEdit", "Text", m_path);
+        settings.WriteInteger("MainPageControl", "ActivePageIndex", 0);
+    }
+    std::vector<double> painted, mapped;
+    for (int run = 0; run <= runs; ++run) {
+        const std::optional<TXStart> start = TimeFirstXPaint({program}, server.Display(), 60);
+        if (!start)
+            throw Exception("the program's window was not drawn on " + server.Display());
+        // Run 0 warms the disk's caches up for the program's files.
+        if (run > 0) {
+            painted.push_back(start->Painted);
+            mapped.push_back(start->Mapped);
+        }
+    }
+    std::cerr << "  " << m_wines << " wines: window mapped after " << Median(mapped) << " s" << std::endl;
+    TResult window;
+    window.Wines = m_wines;
+    window.Measure = "Window painted after start (Xvfb, first damage)";
+    window.Measured = Median(painted);
+    window.Target = 0.3;
+    window.Runs = static_cast<int>(painted.size());
+    window.Judge = TResult::TJudge::Limit;
+    m_results.Add(window);
+#endif
 }
 
 void TStartUpBench::ComparePeer() {

@@ -6,9 +6,9 @@
 class TResultTable;
 
 /// The journal's start as a user sees it: the main window created and shown (offscreen) until it
-/// first paints, and until its grid has painted the wines of the database the settings name, held
-/// against a plain load of the same database; then the same start in a process of its own beside
-/// a plain Qt SQL viewer (kj_peer) on the same journal.
+/// first paints, the program's window on Xvfb until it is first drawn (XDamage), and until its grid has
+/// painted the wines of the database the settings name, held against a plain load of the same database; then
+/// the same start in a process of its own beside a plain Qt SQL viewer (kj_peer) on the same journal.
 class TStartUpBench {
 public:
     /// Needs the program's TApplication.
@@ -28,6 +28,9 @@ public:
 private:
     static TStart TimeStart(int wines);
     void ComparePeer();
+    /// The program in a process of its own on a private X server: from its start to the first
+    /// drawing into its window, as a user sees it.
+    void MeasureXPaint(int runs);
 
     std::string m_path;
     int m_wines;

@@ -19,13 +19,14 @@ run_packages=(
 # firebird3.0-utils for isql-fb, which makes that instance's security database.
 # libqt6sql6-ibase for the benchmark's peer, a plain Qt viewer over the QIBASE driver.
 # zlib1g-dev for the picture test that deflates a large PNG a row at a time.
+# libxdamage-dev for the benchmark's "window painted" row, which watches the program's window on Xvfb.
 test_packages=(
   libgtest-dev zlib1g-dev
   firebird3.0-server firebird3.0-utils
   xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file
   clang-format
-  libqt6sql6-ibase
+  libqt6sql6-ibase libxdamage-dev
 )
 
 # MinGW-w64 with posix threads (std::thread, GoogleTest); googletest for its sources, which are

@@ -14,6 +14,7 @@
 #include "platform/forms/DBGridColumns.h"
 #include "platform/forms/DBMemo.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/DocumentWindow.h"
 #include "platform/forms/Edit.h"
 #include "platform/forms/GroupBox.h"
 #include "platform/forms/Image.h"
@@ -218,16 +219,15 @@ void TMainFrm::FormShow(TObject*) {
             window->ScheduleNotesSave();
     };
     WineDataModule->SetLogin(UserNameEdit->Text(), PasswordEdit->Text());
-    // A large journal takes seconds to read: the window paints first.
-    QTimer::singleShot(0, this, [this] { LoadJournal(); });
+    // A large journal takes seconds to read: the window shows itself whole before the attach
+    // keeps the event loop busy.
+    StatusBar1->SetSimpleText("Loading wines...");
+    AfterFirstPaint([this] { LoadJournal(); });
 }
 
 void TMainFrm::LoadJournal() {
     if (!WineDataModule || m_closedWhileLoading || (Application && Application->Terminated()))
         return;
-    if (windowHandle() && windowHandle()->isExposed())
-        repaint();
-
     bool connected = false;
     std::string creationError;
     {
@@ -261,6 +261,7 @@ void TMainFrm::LoadJournal() {
         return;
     if (connected) {
         StatusBar1->SetSimpleText("");
+        m_journalWindow.Claim(DatabasePathEdit->Text(), [this] { BringForward(); });
         // Bound once the cache is whole, so the grid resets once and never sees it half filled.
         WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
         WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
@@ -272,7 +273,20 @@ void TMainFrm::LoadJournal() {
     const std::string reason = OneLine(creationError.empty() ? WineDataModule->ConnectError : creationError);
     StatusBar1->SetSimpleText(reason);
     std::cerr << "Cannot connect to the Wine Database. " << reason << std::endl;
-    ShowMessage("Cannot connect to the Wine Database.");
+    // The engine holds a journal for one process: most often that is this program's other window.
+    if (TDocumentWindow::AskHolderToRaise(DatabasePathEdit->Text()))
+        ShowMessage("The journal " + DatabasePathEdit->Text() +
+                    " is open in another Korvane Journal window.");
+    else
+        ShowMessage("Cannot connect to the Wine Database.");
+}
+
+void TMainFrm::BringForward() {
+    if (WindowState() == TWindowState::wsMinimized)
+        SetWindowState(TWindowState::wsNormal);
+    show();
+    raise();
+    activateWindow();
 }
 
 bool TMainFrm::LoadProgress(int64_t winesRead) {

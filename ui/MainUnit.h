@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/DocumentWindow.h"
 #include "platform/forms/Form.h"
 
 #include <chrono>
@@ -181,6 +182,8 @@ private:
     void LoadJournal();
     /// Called every few thousand wines read; false when the window was closed meanwhile.
     bool LoadProgress(int64_t winesRead);
+    /// Another start asked for the journal this window has open: the window comes forward.
+    void BringForward();
 
     bool m_notesSavePending = false;
     bool m_loading = false;
@@ -188,6 +191,8 @@ private:
     int64_t m_loadTotal = -1;
     std::chrono::steady_clock::time_point m_loadStart;
     std::chrono::steady_clock::time_point m_lastLoadTick;
+    // Answers another start on the same journal.
+    TDocumentWindow m_journalWindow;
 };
 
 extern TMainFrm* MainFrm;

@@ -236,12 +236,14 @@ void TMainFrm::BuildWinesPage() {
     WineNotesMemo->Font().SetName("MS Sans Serif");
     WineNotesMemo->Font().SetSize(8);
     WineNotesMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    WineNotesMemo->setAccessibleName(QStringLiteral("Notes"));
     GridMemoSplitter = Named(new TSplitter(WinesTabSheet), "GridMemoSplitter");
     GridMemoSplitter->SetAlign(alBottom);
     GridMemoSplitter->SetHeight(3);
     GridMemoSplitter->SetCursor(crVSplit);
 
     WinesDBGrid = Named(new TDBGrid(WinesTabSheet), "WinesDBGrid");
+    WinesDBGrid->SetAccessibleCaption("Wines");
     WinesDBGrid->SetAlign(alClient);
     WinesDBGrid->SetReadOnly(true);
     WinesDBGrid->SetPopupMenu(GridPopupMenu);

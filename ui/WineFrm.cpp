@@ -157,6 +157,7 @@ void TfrmWine::CreateMiddleControls() {
     NotesMemo->Font().SetName("MS Sans Serif");
     NotesMemo->Font().SetSize(8);
     NotesMemo->SetText("NotesMemo");
+    NotesMemo->setAccessibleName(QStringLiteral("Notes"));
 
     ImageTopPanel = MakePanel(ImageTabSheet, "ImageTopPanel", alTop, 33);
     SpeedButton2 = Named(new TSpeedButton(ImageTopPanel), "SpeedButton2");
@@ -456,6 +457,10 @@ void TfrmWine::ShowImage() {
     if (!FileExists(ImageFileName))
         return;
     WineImage->SetVisible(true);
+    // A screen reader names the picture by its file, as the user chose it.
+    WineImage->setAccessibleName(
+        QString::fromLocal8Bit(ImageFileName.substr(ExtractFilePath(ImageFileName).size())));
+    WineImage->setAccessibleDescription(QString::fromLocal8Bit(ImageFileName));
     WineImage->LoadFromFile(ImageFileName);
 }
 

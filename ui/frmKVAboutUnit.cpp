@@ -7,6 +7,7 @@
 #include "ui/WebSites.h"
 
 #include <QColor>
+#include <QPalette>
 
 TfrmKVAbout* frmKVAbout = nullptr;
 
@@ -24,7 +25,8 @@ TLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const st
 void MakeLink(TLabel* label, const TNotifyEvent& onClick) {
     label->Font().SetName("Tahoma");
     label->Font().SetSize(8);
-    label->Font().SetColor(Qt::blue);
+    // The theme's link colour: blue on a light theme, and still readable on a dark one.
+    label->Font().SetColor(label->palette().color(QPalette::Link));
     label->Font().SetStyle(fsUnderline);
     label->SetCursor(crHandPoint);
     label->OnClick = onClick;

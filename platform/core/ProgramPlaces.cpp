@@ -2,6 +2,8 @@
 
 #include "platform/core/SysUtils.h"
 
+#include <filesystem>
+
 #ifdef _WIN32
 #include "platform/core/WinText.h"
 
@@ -132,6 +134,35 @@ bool OwnPrivateFolder(const std::string& path) {
 } // namespace
 
 #endif
+
+std::string ShippedDataFolder(const std::string& package) {
+#ifdef _WIN32
+    (void)package;
+    return ExecutableFolder();
+#else
+    return ExecutableFolder() + "../share/" + package + "/";
+#endif
+}
+
+bool ProvideDefaultFile(TUserPlace place, const std::string& fileName, const std::string& defaultPath) {
+    if (IsPortable() || !FileExists(defaultPath))
+        return false;
+    const std::string target = ProgramFilePath(place, fileName);
+    if (FileExists(target))
+        return false;
+#ifdef _WIN32
+    const std::filesystem::path from(ToWide(defaultPath)), to(ToWide(target));
+#else
+    const std::filesystem::path from(defaultPath), to(target);
+#endif
+    std::error_code error;
+    if (!std::filesystem::copy_file(from, to, error))
+        return false;
+    // The default is read-only where it is shipped; the user's copy is theirs to write.
+    std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, error);
+    return true;
+}
 
 std::string ExecutableFolder() {
     return ExtractFilePath(ExecutablePath());

@@ -34,6 +34,17 @@ std::string UserFolder(TUserPlace place);
 /// in `place`/<executable's base name>/, a folder created (mode 0700) when missing.
 std::string ProgramFilePath(TUserPlace place, const std::string& fileName);
 
+/// The folder of the read-only files an installed copy ships, with its trailing separator:
+/// <prefix>/share/`package`/ for an executable in <prefix>/bin/; on Windows the executable's own
+/// folder, where an installer puts them.
+std::string ShippedDataFolder(const std::string& package);
+
+/// Starts a new user of an installed copy with the program's default for one of its files: when
+/// ProgramFilePath(`place`, `fileName`) does not exist yet, copies `defaultPath` there. Returns true
+/// when it copied. A portable copy, a file the user has already and a missing default change
+/// nothing.
+bool ProvideDefaultFile(TUserPlace place, const std::string& fileName, const std::string& defaultPath);
+
 /// Points the environment variable `variable` at a folder of the user's own named `folderName`
 /// (in $XDG_RUNTIME_DIR, else in the cache folder), created with mode 0700, unless the variable is
 /// already set. Returns the variable's value ("" when no such folder could be made: the variable

@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -58,15 +60,31 @@ TApplication::TApplication(int& argc, char** argv) {
 
 // The windows are laid out in pixels for Tahoma and MS Sans Serif. Where the system has metric-compatible
 // versions of them that fontconfig does not list (Debian's fonts-wine), the program uses them; elsewhere
-// the usual substitutes stand in.
+// the usual substitutes stand in, and the forms grow with them (TForm::TextGrowth).
 void TApplication::RegisterDesignFonts() {
     static bool done = false;
     if (done)
         return;
     done = true;
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/ms_sans_serif.ttf"})
-        if (QFile::exists(QString::fromLatin1(file)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    // A bitmap font has its glyphs at a few pixel sizes only: on a scaled display it would draw
+    // them small and spread apart. Tahoma, its successor, stands in there.
+    bool unscaled = true;
+    for (const QScreen* screen : QGuiApplication::screens())
+        unscaled = unscaled && screen->devicePixelRatio() == 1.0;
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/ms_sans_serif.ttf"}) {
+        if (!QFile::exists(QString::fromLatin1(file)))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        if (id < 0 || unscaled)
+            continue;
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!QFontDatabase::isSmoothlyScalable(family)) {
+                QFontDatabase::removeApplicationFont(id);
+                QFont::insertSubstitution(family, QStringLiteral("Tahoma"));
+                break;
+            }
+        }
+    }
 }
 
 TApplication::~TApplication() {

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <string>
 
-/// A check box. As in the VCL, a programmatic change of Checked runs OnClick too.
+/// A check box. As in the VCL, a programmatic change of Checked runs OnClick too. Where the style's
+/// box and the font need more width for the caption than the program gave, it widens to the right
+/// (its place stays), so the caption is never cut.
 class TCheckBox : public QCheckBox, public TControl {
     Q_OBJECT
 public:
@@ -18,4 +20,10 @@ public:
     void SetChecked(bool checked);
 
     TNotifyEvent OnClick;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void WidenToCaption();
 };

@@ -39,6 +39,9 @@ TDBGrid::TDBGrid(QWidget* parent)
     connect(m_model.get(), &TDBGridModel::FieldsRebound, this, [this] { ApplyDefaultWidths(); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { UserMovedTo(current); });
+    for (auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model.get(), rowsChanged, this, [this] { UpdateAccessibleName(); });
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { UpdateAccessibleName(); });
     connect(titles, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
         if (!m_settingWidth && newSize > 0 && logical < m_columns.Count())
             m_columns.Logical(logical).MarkWidthAssigned();
@@ -136,6 +139,19 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
     if (OnDblClick)
         TApplication::GuardCall([this] { OnDblClick(this); });
+}
+
+void TDBGrid::SetAccessibleCaption(const std::string& caption) {
+    m_accessibleCaption = caption;
+    UpdateAccessibleName();
+}
+
+void TDBGrid::UpdateAccessibleName() {
+    if (m_accessibleCaption.empty())
+        return;
+    const int rows = m_model->rowCount();
+    setAccessibleName(QString::fromLocal8Bit(m_accessibleCaption) +
+                      (rows == 1 ? QStringLiteral(", 1 row") : QStringLiteral(", %1 rows").arg(rows)));
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {

@@ -30,6 +30,9 @@ public:
 
     TNotifyEvent OnDblClick;
 
+    /// What a screen reader calls the grid; it is told the number of rows after it ("Wines, 12 rows").
+    void SetAccessibleCaption(const std::string& caption);
+
     // Used by TColumn and TDBGridColumns.
     void ColumnAdded(TColumn& column, int width);
     void ApplyColumnWidth(int logicalIndex, int width);
@@ -49,6 +52,7 @@ private:
     void UserMovedTo(const QModelIndex& current);
     void ApplyDefaultWidths();
     void UpdateRowHeight();
+    void UpdateAccessibleName();
 
     TDBGridColumns m_columns;
     std::unique_ptr<TDBGridModel> m_model;
@@ -56,4 +60,5 @@ private:
     bool m_readOnly = true;
     bool m_following = false;
     bool m_settingWidth = false;
+    std::string m_accessibleCaption;
 };

@@ -4,16 +4,23 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/Control.h"
+#include "platform/forms/Label.h"
 #include "platform/forms/MainMenu.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 TForm::TForm(const std::string& designName) : QWidget(nullptr, Qt::Window), m_font(this) {
     SetDesignName(designName);
@@ -153,7 +160,39 @@ void TForm::FitWantedFrame() {
     if (!frame.isNull() || m_borderStyle == TFormBorderStyle::bsNone) {
         m_frameKnown = true;
         m_wanted = {};
+        // The window manager has placed the window by now: where it chose may reach off the screen.
+        QMetaObject::invokeMethod(
+            this, [this] { KeepOnHomeScreen(); }, Qt::QueuedConnection);
     }
+}
+
+QScreen* TForm::HomeScreen() const {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner && Application && Application->MainForm() != this)
+        owner = Application->MainForm();
+    if (owner && owner->isVisible() && owner->screen())
+        return owner->screen();
+    return screen() ? screen() : QGuiApplication::primaryScreen();
+}
+
+void TForm::KeepOnHomeScreen() {
+    constexpr Qt::WindowStates notNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    QScreen* home = HomeScreen();
+    if (!home || (windowState() & notNormal) || !isVisible())
+        return;
+    const QRect frame(Left(), Top(), Width(), Height());
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return;
+    const QRect fitted =
+        FitFrameOntoScreens(frame, {{home->geometry(), home->availableGeometry()}}, frame.size());
+    if (fitted.width() != frame.width())
+        SetWidth(fitted.width());
+    if (fitted.height() != frame.height())
+        SetHeight(fitted.height());
+    // Until the window manager has placed a window that was given no place, its place is not ours.
+    const bool placed = m_frameKnown || m_wanted.left || testAttribute(Qt::WA_Moved);
+    if (placed && fitted.topLeft() != frame.topLeft())
+        MoveFrameTo(fitted.left(), fitted.top());
 }
 
 QRect FitFrameOntoScreens(const QRect& frame, const std::vector<TScreenArea>& screens,
@@ -403,6 +442,54 @@ void TForm::PlaceOnShow() {
     move(topLeft);
 }
 
+namespace {
+// Under a real display server the first paint comes with the expose, after whatever the event loop
+// had queued before; the watcher paints at the expose and only then lets the work start.
+class TExposeWatcher : public QObject {
+public:
+    TExposeWatcher(QWidget* form, std::function<void()> then, int fallbackMs)
+        : QObject(form), m_form(form), m_then(std::move(then)) {
+        QTimer::singleShot(fallbackMs, this, [this] { Finish(false); });
+    }
+
+    void Watch(QWindow* window) {
+        window->installEventFilter(this);
+        if (window->isExposed())
+            QTimer::singleShot(0, this, [this] { Finish(true); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            QTimer::singleShot(0, this, [this] { Finish(true); });
+        return false;
+    }
+
+private:
+    void Finish(bool exposed) {
+        if (m_done)
+            return;
+        m_done = true;
+        if (exposed && m_form->isVisible())
+            m_form->repaint();
+        // Queued once more, so that the paint reaches the screen before the work begins.
+        QTimer::singleShot(0, m_form, [then = std::move(m_then)] { TApplication::GuardCall(then); });
+        deleteLater();
+    }
+
+    QWidget* m_form;
+    std::function<void()> m_then;
+    bool m_done = false;
+};
+} // namespace
+
+void TForm::AfterFirstPaint(std::function<void()> then, int fallbackMs) {
+    auto* watcher = new TExposeWatcher(this, std::move(then), fallbackMs);
+    if (!windowHandle())
+        create();
+    watcher->Watch(windowHandle());
+}
+
 // --- handlers -------------------------------------------------------------------------------------
 
 void TForm::FormCreate(TObject*) {}
@@ -410,7 +497,72 @@ void TForm::FormShow(TObject*) {}
 void TForm::FormDestroy(TObject*) {}
 void TForm::FormResize(TObject*) {}
 
+namespace {
+// The design's fonts as they measure at 96 dots per inch: a line's height and the width of
+// kTextSample.
+struct TDesignFont {
+    const char* Family;
+    int Points;
+    double LineHeight;
+    double SampleWidth;
+};
+constexpr TDesignFont kDesignFonts[] = {{"Tahoma", 8, 11, 317.8}, {"MS Sans Serif", 8, 13, 312}};
+const char* const kTextSample = "Colour (Type) Purchased Vineyard Region Supplier Vintage Rating";
+// Smaller differences are the rounding of one font's hinting, not a font that would clip.
+constexpr double kGrowthNoticed = 1.03;
+
+// The controls under `container` that its layout places, parents before their children.
+void CollectControls(QWidget* container, std::vector<std::pair<TControl*, QRect>>& controls) {
+    for (QObject* child : container->children()) {
+        if (!child->isWidgetType() || static_cast<QWidget*>(child)->isWindow())
+            continue;
+        auto* widget = static_cast<QWidget*>(child);
+        TControl* control = TControl::FromWidget(widget);
+        // A page of a page control is placed by the page control itself.
+        if (control && (dynamic_cast<TForm*>(container) || TControl::FromWidget(container)))
+            controls.push_back(
+                {control, QRect(control->Left(), control->Top(), control->Width(), control->Height())});
+        CollectControls(widget, controls);
+    }
+}
+} // namespace
+
+double TForm::TextGrowth() const {
+    const QFont f = font();
+    for (const TDesignFont& design : kDesignFonts) {
+        if (f.family().compare(QLatin1String(design.Family), Qt::CaseInsensitive) != 0 ||
+            f.pointSize() != design.Points)
+            continue;
+        // Measured at the size the design had: a scaled display scales the pixels, not the text.
+        const QFontMetricsF metrics(f);
+        const double growth =
+            std::max(metrics.height() / design.LineHeight,
+                     metrics.horizontalAdvance(QLatin1String(kTextSample)) / design.SampleWidth);
+        return growth >= kGrowthNoticed ? growth : 1.0;
+    }
+    return 1.0;
+}
+
+void TForm::ScaleBy(double factor) {
+    if (factor <= 0 || factor == 1.0)
+        return;
+    std::vector<std::pair<TControl*, QRect>> controls;
+    CollectControls(this, controls);
+    const auto scaled = [factor](int v) { return static_cast<int>(std::lround(v * factor)); };
+    SetClientSize(scaled(ClientWidth()), scaled(ClientHeight()));
+    for (const auto& [control, bounds] : controls) {
+        control->SetBounds(scaled(bounds.x()), scaled(bounds.y()), scaled(bounds.width()),
+                           scaled(bounds.height()));
+        // A label that sizes itself keeps the size of its caption, not a grown one.
+        if (auto* label = dynamic_cast<TLabel*>(control))
+            label->AdjustBounds();
+    }
+}
+
 void TForm::DoCreate() {
+    // Where another font stands in for the design's, the layout grows with it before the stored
+    // geometry is applied, so that no caption is cut.
+    ScaleBy(TextGrowth());
     m_created = true;
     m_lastResizeSize = size();
     m_lastResizeFrameSize = QSize(Width(), Height());
@@ -443,6 +595,7 @@ void TForm::showEvent(QShowEvent* event) {
     m_shown = true;
     FitWantedFrame();
     PlaceOnShow();
+    KeepOnHomeScreen();
     LayOutMenuAndClient();
     TControl::Realign(this);
     TApplication::GuardCall([this] { FormShow(this); });

@@ -8,11 +8,13 @@
 #include <QMargins>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QEventLoop;
+class QScreen;
 class TButton;
 class TMainMenu;
 
@@ -73,6 +75,26 @@ public:
     /// to use. Geometry from a settings file may come from another screen layout, or be damaged.
     void FitOntoScreen(const QSize& designSize);
 
+    /// How much larger than designed the form's text runs: 1 where the design's font is there at
+    /// its design size (Tahoma or MS Sans Serif at 8 points), more where a wider or taller font
+    /// stands in for it. Fonts are in points and grow with the display's scale together with every
+    /// pixel, so only another font changes it.
+    double TextGrowth() const;
+    /// Grows the form's client size and every control's bounds by `factor` (positions, sizes and
+    /// so anchor distances), as a form designed for another font size is scaled.
+    void ScaleBy(double factor);
+
+    /// Keeps the outer frame wholly on the work area of the screen that holds the window this one
+    /// belongs to (its parent, else the main form; the main form's own screen for itself), shrunk
+    /// to fit where it must. A window whose place is still the window manager's to choose is only
+    /// shrunk; it is moved once it has been placed. Runs on every show.
+    void KeepOnHomeScreen();
+
+    /// Runs `then` once, after the window has been exposed and painted whole: what a user sees
+    /// first, before `then` keeps the event loop busy. A window that is not exposed within
+    /// `fallbackMs` (started minimized, a platform that tells nothing) runs it then all the same.
+    void AfterFirstPaint(std::function<void()> then, int fallbackMs = 1000);
+
     /// Shows the form modally and returns its modal result. A button whose ModalResult is set
     /// ends it with that result; Esc (cancel button), the close box and Close() give mrCancel.
     int ShowModal();
@@ -121,6 +143,7 @@ private:
     void LayOutMenuAndClient();
     void DispatchResize();
     void PlaceOnShow();
+    QScreen* HomeScreen() const;
 
     TFont m_font;
     TShownText m_caption; // a journal's 8-bit bytes, such as a wine's name, show as its fields do

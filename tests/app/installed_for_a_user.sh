@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The installed program as a normal user runs it: `cmake --install` into a prefix the user cannot
 # write, then the installed program (offscreen) with the user's own home and XDG folders.
-#   - its settings file and an empty journal appear in the user's XDG folders;
+#   - its settings file (from the package's default: the Wines page, every column) and an empty
+#     journal appear in the user's XDG folders;
 #   - SIGTERM ends it with exit code 0 within seconds, its settings saved, the sections in the order
 #     the start-up objects are torn down (the start-up editor's before the main window's);
 #   - a wine added through the store survives a restart;
 #   - a notes edit not yet saved is written when SIGTERM closes the window (needs Xvfb and xdotool);
 #   - a second copy on the same journal says it cannot connect, with the engine's reason;
-#   - a portable copy in a writable folder keeps its settings beside itself.
+#   - a portable copy in a writable folder keeps its settings beside itself and, having none,
+#     starts as designed (the Settings page, the columns off).
 # Run as root it creates a user for the test (and removes it again); run as anyone else it is that
 # user, with the prefix made read-only.
 # Usage: installed_for_a_user.sh <build folder> <journal_probe>
@@ -121,6 +123,9 @@ terminate() { # terminate <pid>
 }
 
 sections() { grep -o '^\[[^]]*\]' "$1" | tr -d '[]'; }
+value() { # value <file> <section> <key>: the key's value in that section
+  awk -F= -v s="[$2]" -v k="$3" '/^\[/ { in_s = ($0 == s) } in_s && $1 == k { print substr($0, length(k) + 2); exit }' "$1"
+}
 
 # --- the prefix is the system's, not the user's ---------------------------------------------------
 if as_user test -w "$prefix/bin"; then fail "the user $user can write the install prefix"; fi
@@ -151,19 +156,16 @@ if [ $? -eq 0 ] && [ -z "$listing" ]; then pass "the new journal opens and holds
 if [ -s "$work/first.err" ] && grep -q "Cannot connect" "$work/first.err"; then
   fail "the first start could not connect: $(cat "$work/first.err")"; fi
 
-# The start-up objects are torn down in reverse order of creation: the start-up editor writes its
-# section first, then the main window its own, in the order it saves them.
-expected="frmWine MainFrm DatabasePathEdit WineNotesMemo MainPageControl WinesDBGrid DisplayVineyardCheckBox
-DisplayRegionCheckBox DisplaySupplierCheckBox DisplayColourCheckBox DisplayPurchasedCheckBox
-DisplayPriceCheckBox DisplayVintageCheckBox DisplayRatingCheckBox"
-expected=$(echo $expected)
-designed=" $expected "
-seen=""
-for s in $(sections "$settings"); do
-  [[ $designed == *" $s "* ]] && seen="$seen $s"
+# A new user starts from the package's default settings: the Wines page, every column shown.
+if [ "$(value "$settings" MainPageControl ActivePageIndex)" == 0 ]; then pass "first start on the Wines page"; else
+  fail "first start on page $(value "$settings" MainPageControl ActivePageIndex)"; fi
+hidden=""
+for box in Vineyard Region Supplier Colour Purchased Price Vintage Rating; do
+  [ "$(value "$settings" Display${box}CheckBox Checked)" == 1 ] || hidden="$hidden $box"
 done
-if [ "${seen# }" == "$expected" ]; then pass "settings sections in tear-down order"; else
-  fail "settings sections in the order: ${seen# } (expected: $expected)"; fi
+if [ -z "$hidden" ]; then pass "first start shows every column"; else fail "first start hides:$hidden"; fi
+if [ "$(value "$settings" WinesDBGrid ColumnWidth0)" -ge 150 ] 2>/dev/null; then pass "first start: a wide Wine column"; else
+  fail "first start: the Wine column is $(value "$settings" WinesDBGrid ColumnWidth0) wide"; fi
 
 # --- a wine added through the store survives a restart -------------------------------------------
 if probe add "$journal" "Chateau Probe" "fresh"; then pass "a wine added through the store"; else fail "probe add"; fi
@@ -251,6 +253,27 @@ else
   fail "no settings beside the portable copy"
 fi
 [ -e "$portable/Wines.fdb" ] && fail "the portable copy made up a journal"
+# Without a settings file a portable copy starts as designed: the Settings page, only the Wine column.
+portable_settings=$portable/KorvaneJournal.INI
+if [ "$(value "$portable_settings" MainPageControl ActivePageIndex)" == 1 ] &&
+   [ "$(value "$portable_settings" DisplayRatingCheckBox Checked)" == 0 ]; then
+  pass "the portable copy starts on the Settings page with the columns off"
+else
+  fail "the portable copy did not start as designed"
+fi
+# The start-up objects are torn down in reverse order of creation: the start-up editor writes its
+# section first, then the main window its own, in the order it saves them.
+expected="frmWine MainFrm DatabasePathEdit WineNotesMemo MainPageControl WinesDBGrid DisplayVineyardCheckBox
+DisplayRegionCheckBox DisplaySupplierCheckBox DisplayColourCheckBox DisplayPurchasedCheckBox
+DisplayPriceCheckBox DisplayVintageCheckBox DisplayRatingCheckBox"
+expected=$(echo $expected)
+designed=" $expected "
+seen=""
+for s in $(sections "$portable_settings"); do
+  [[ $designed == *" $s "* ]] && seen="$seen $s"
+done
+if [ "${seen# }" == "$expected" ]; then pass "settings sections in tear-down order"; else
+  fail "settings sections in the order: ${seen# } (expected: $expected)"; fi
 [ "$(stat -c %Y "$settings")" == "$before" ] || fail "the portable copy wrote the installed program's settings"
 
 echo "$passes passed, $failures failed"

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -286,6 +287,44 @@ TEST_F(FormTest, ClientSizeSetAfterTheOuterSizeWinsOnShow) {
     EXPECT_EQ(form.ClientHeight(), 150);
     EXPECT_EQ(form.Left(), 10);
 }
+
+// A form whose stored place reaches off its screen (another screen layout, a smaller screen) opens
+// wholly on it, shrunk where it is larger; one already on the screen stays where it is.
+struct OnScreenCase {
+    const char* Name;
+    // Both from the screen's work area w.
+    std::function<QRect(const QRect& w)> Bounds;
+    std::function<QRect(const QRect& w)> Shown;
+};
+
+class ShownForms : public FormTest, public ::testing::WithParamInterface<OnScreenCase> {};
+
+TEST_P(ShownForms, OpenWhollyOnTheirScreen) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect bounds = GetParam().Bounds(work);
+    Dialog form;
+    form.SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    form.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(QRect(form.Left(), form.Top(), form.Width(), form.Height()), GetParam().Shown(work));
+    form.Hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ShownForms,
+    ::testing::Values(
+        OnScreenCase{"Inside", [](const QRect& w) { return QRect(w.x() + 40, w.y() + 30, 400, 300); },
+                     [](const QRect& w) { return QRect(w.x() + 40, w.y() + 30, 400, 300); }},
+        OnScreenCase{
+            "OffTheRightAndBottom",
+            [](const QRect& w) { return QRect(w.right() - 100, w.bottom() - 50, 400, 300); },
+            [](const QRect& w) { return QRect(w.right() + 1 - 400, w.bottom() + 1 - 300, 400, 300); }},
+        OnScreenCase{"OffTheLeft", [](const QRect& w) { return QRect(w.x() - 2000, w.y() + 30, 400, 300); },
+                     [](const QRect& w) { return QRect(w.x(), w.y() + 30, 400, 300); }},
+        OnScreenCase{"TallerThanTheScreen",
+                     [](const QRect& w) { return QRect(w.x() + 40, w.y() + 30, 400, w.height() + 200); },
+                     [](const QRect& w) { return QRect(w.x() + 40, w.y(), 400, w.height()); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FormTest, FixedBorderKeepsTheSizeTheProgramGives) {
     TForm form("About");

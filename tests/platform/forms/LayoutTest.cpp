@@ -123,6 +123,36 @@ TEST(AlignLayout, TopAlignedControlAnchoredToTheBottomTakesItsHeightFromTheAncho
     EXPECT_EQ(memo->Widget()->size(), pages->PageRect().size());
 }
 
+// A form laid out for a font that runs larger grows as a whole: every position and size by the same
+// factor, and the anchors keep the grown distances when the form is resized afterwards.
+TEST(AlignLayout, ScalingGrowsTheDesignAndItsAnchors) {
+    TForm form("Scaled");
+    form.SetClientSize(400, 300);
+    TPanel* top = MakePanel(&form, alTop, 40);
+    auto* left = new TEdit(top);
+    left->SetBounds(8, 10, 200, 21);
+    left->SetAnchors(akLeft | akTop | akRight);
+    auto* right = new TEdit(top);
+    right->SetBounds(300, 10, 90, 21);
+    right->SetAnchors(akTop | akRight);
+    TPanel* rest = MakePanel(&form, alClient, 0);
+    auto* memo = new TMemo(rest);
+    memo->SetBounds(10, 10, 380, 240);
+
+    form.ScaleBy(1.5);
+    EXPECT_EQ(form.ClientWidth(), 600);
+    EXPECT_EQ(form.ClientHeight(), 450);
+    EXPECT_EQ(Bounds(top), QRect(0, 0, 600, 60));
+    EXPECT_EQ(Bounds(left), QRect(12, 15, 300, 32));
+    EXPECT_EQ(Bounds(right), QRect(450, 15, 135, 32));
+    EXPECT_EQ(Bounds(rest), QRect(0, 60, 600, 390));
+    EXPECT_EQ(Bounds(memo), QRect(15, 15, 570, 360));
+
+    form.SetClientSize(700, 450);
+    EXPECT_EQ(Bounds(left), QRect(12, 15, 400, 32));
+    EXPECT_EQ(Bounds(right), QRect(550, 15, 135, 32));
+}
+
 TEST(AlignLayout, ControlsCountFromBelowTheMainMenu) {
     TForm form("Menu");
     auto* menu = new TMainMenu(&form);
