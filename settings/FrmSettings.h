@@ -55,6 +55,10 @@ public:
     /// Column widths by position; a hidden column is stored as -1 and restoring -1 keeps its width.
     void RestoreGridColumns(TDBGrid* grid);
     void SaveGridColumns(TDBGrid* grid);
+    /// The name of the column a grid's list is ordered by ("SortColumn") and its way ("SortOrder":
+    /// "Ascending" or "Descending"); empty when none is stored.
+    void RestoreGridSort(TDBGrid* grid, std::string& column, std::string& order);
+    void SaveGridSort(TDBGrid* grid, const std::string& column, const std::string& order);
     /// Size and name of `font` in the section `name` (a memo shares its own section with its font).
     void RestoreFont(TFont& font, const std::string& name);
     void SaveFont(const TFont& font, const std::string& name);

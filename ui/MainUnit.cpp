@@ -8,6 +8,7 @@
 #include "platform/forms/ActionList.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/CheckBox.h"
+#include "platform/forms/Column.h"
 #include "platform/forms/DBGrid.h"
 #include "platform/forms/DBMemo.h"
 #include "platform/forms/Dialogs.h"
@@ -34,6 +35,7 @@
 #include "ui/FormControls.h"
 #include "ui/ServerLogin.h"
 #include "ui/WebSites.h"
+#include "ui/WineFilterDlg.h"
 #include "ui/WineFrm.h"
 #include "ui/WineTransfer.h"
 #include "ui/frmKVAboutUnit.h"
@@ -44,6 +46,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 #include <iostream>
@@ -52,6 +55,18 @@
 TMainFrm* MainFrm = nullptr;
 
 namespace {
+const char* SortOrderWord(TSortDirection direction) {
+    return direction == TSortDirection::Ascending    ? "Ascending"
+           : direction == TSortDirection::Descending ? "Descending"
+                                                     : "";
+}
+
+TSortDirection SortDirectionOf(const std::string& word) {
+    return SameText(word, "Ascending")    ? TSortDirection::Ascending
+           : SameText(word, "Descending") ? TSortDirection::Descending
+                                          : TSortDirection::None;
+}
+
 const char* const kPasswordKey = "database-password";
 
 std::string DefaultDatabasePath() {
@@ -164,6 +179,12 @@ TMainFrm::TMainFrm() : TForm("MainFrm") {
 
     BuildWinesPage();
     BuildSettingsPage();
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] {
+        MainPageControl->SetActivePageIndex(0);
+        FindEdit->setFocus();
+        FindEdit->selectAll();
+    });
 
     DoCreate();
 }
@@ -186,6 +207,7 @@ void TMainFrm::FormCreate(TObject*) {
     settings->RestoreGridColumns(WinesDBGrid);
     for (int position = 1; position <= 8; ++position)
         settings->RestoreCheckBox(ColumnCheckBox(position));
+    settings->RestoreGridSort(WinesDBGrid, m_sortColumn, m_sortOrder);
     ApplyColumnVisibility();
     SetDefaultDatabasePath();
 
@@ -206,6 +228,9 @@ void TMainFrm::FormShow(TObject*) {
             window->ScheduleNotesSave();
     };
     WineDataModule->SetLogin(UserNameEdit->Text(), PasswordEdit->Text());
+    // A missing or unknown column reads as the order by name.
+    WineDataModule->SortBy(m_sortColumn, SortDirectionOf(m_sortOrder));
+    ShowSortIndicator();
     // A large journal takes seconds to read: the window paints first.
     QTimer::singleShot(0, this, [this] { LoadJournal(); });
 }
@@ -249,6 +274,7 @@ void TMainFrm::LoadJournal() {
         return;
     if (connected) {
         StatusBar1->SetSimpleText("");
+        ShowWineCount();
         // Bound once the cache is whole, so the grid resets once and never sees it half filled.
         WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
         WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
@@ -293,6 +319,11 @@ void TMainFrm::FormDestroy(TObject*) {
     settings->SaveGridColumns(WinesDBGrid);
     for (int position = 1; position <= 8; ++position)
         settings->SaveCheckBox(ColumnCheckBox(position));
+    if (WineDataModule) {
+        m_sortColumn = WineDataModule->SortColumn();
+        m_sortOrder = SortOrderWord(WineDataModule->SortDirection());
+    }
+    settings->SaveGridSort(WinesDBGrid, m_sortColumn, m_sortOrder);
     settings->SaveEdit(UserNameEdit);
     WriteSecret(kPasswordKey, PasswordEdit->Text());
 }
@@ -368,6 +399,7 @@ void TMainFrm::RunWineEditor(bool adding) {
         WineDataModule->AddWine(*wine);
     else
         WineDataModule->UpdateWine(*wine);
+    ShowWineCount();
     if (!WineDataModule->LastError.empty())
         ShowMessage((adding ? "Add Wine. " : "Edit Wine. ") + WineDataModule->LastError);
 }
@@ -381,8 +413,10 @@ void TMainFrm::EditWineActionExecute(TObject*) {
 }
 
 void TMainFrm::DeleteWineActionExecute(TObject*) {
-    if (MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo) == mrYes)
+    if (MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo) == mrYes) {
         WineDataModule->DeleteWine();
+        ShowWineCount();
+    }
 }
 
 void TMainFrm::QuickSearchActionExecute(TObject*) {
@@ -396,8 +430,10 @@ void TMainFrm::QuickSearchEditKeyPress(TObject*, char& Key) {
 
 void TMainFrm::White1Click(TObject* Sender) {
     auto* item = qobject_cast<TMenuItem*>(Sender);
-    if (item && item->Tag >= wtWhite && item->Tag <= wtNone)
+    if (item && item->Tag >= wtWhite && item->Tag <= wtNone) {
         WineDataModule->FilterByType(static_cast<TWineType>(item->Tag));
+        ShowWineCount();
+    }
 }
 
 void TMainFrm::IncreaseFontSizeActionExecute(TObject*) {
@@ -418,6 +454,64 @@ void TMainFrm::GoToWebSiteActionExecute(TObject*) {
 
 void TMainFrm::GoToKorvaneActionExecute(TObject*) {
     OpenProductWebSite();
+}
+
+void TMainFrm::WinesDBGridTitleClick(TColumn& column) {
+    if (!WineDataModule)
+        return;
+    TSortDirection next = TSortDirection::Ascending;
+    if (SameText(WineDataModule->SortColumn(), column.FieldName()))
+        next = WineDataModule->SortDirection() == TSortDirection::Ascending ? TSortDirection::Descending
+                                                                            : TSortDirection::None;
+    WineDataModule->SortBy(column.FieldName(), next);
+    ShowSortIndicator();
+}
+
+void TMainFrm::ShowSortIndicator() {
+    if (!WineDataModule)
+        return;
+    const TSortDirection direction = WineDataModule->SortDirection();
+    WinesDBGrid->SetSortIndicator(direction == TSortDirection::None ? std::string()
+                                                                    : WineDataModule->SortColumn(),
+                                  direction == TSortDirection::Descending);
+}
+
+void TMainFrm::FindEditChange(TObject*) {
+    if (!WineDataModule)
+        return;
+    WineDataModule->FindWines(FindEdit->Text());
+    ShowWineCount();
+}
+
+void TMainFrm::FilterWines1Click(TObject*) {
+    if (!WineDataModule)
+        return;
+    const TWineFilterDlg::Choices choices{WineDataModule->ColumnValues("Country"),
+                                          WineDataModule->ColumnValues("Grape"),
+                                          WineDataModule->ColumnValues("Region")};
+    std::unique_ptr<TWineFilterDlg> dialog(new TWineFilterDlg(this, choices, WineDataModule->WineFilter()));
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    WineDataModule->SetWineFilter(dialog->Filter());
+    ShowWineCount();
+}
+
+void TMainFrm::ClearFilter1Click(TObject*) {
+    if (!WineDataModule)
+        return;
+    WineDataModule->ClearFilter();
+    // Its change finds nothing more: the find text is already gone.
+    FindEdit->SetText("");
+    ShowWineCount();
+}
+
+void TMainFrm::ShowWineCount() {
+    if (!WineDataModule || !WineDataModule->WinesCDS.Active())
+        return;
+    const int shown = WineDataModule->ShownCount();
+    const int total = WineDataModule->TotalCount();
+    StatusBar1->SetSimpleText(
+        shown < total ? std::to_string(shown) + " of " + std::to_string(total) + " wines" : "");
 }
 
 void TMainFrm::AboutActionExecute(TObject*) {

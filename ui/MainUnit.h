@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 class TAction;
 class TActionList;
 class TCheckBox;
+class TColumn;
 class TDBGrid;
 class TDBMemo;
 class TEdit;
@@ -46,6 +48,8 @@ public:
     TSpeedButton* DeleteBtn;
     TEdit* QuickSearchEdit;
     TSpeedButton* QuickSearchBtn;
+    /// Narrows the list as the user types (Ctrl+F; Esc clears it).
+    TEdit* FindEdit;
     TDBGrid* WinesDBGrid;
     TSplitter* GridMemoSplitter;
     TDBMemo* WineNotesMemo;
@@ -83,6 +87,8 @@ public:
     TMenuItem* Notes1;
     TMenuItem* IncreaseFontSize1;
     TMenuItem* DecreaseFontSize1;
+    TMenuItem* FilterWines1; ///< "Filter..." (Ctrl+Shift+F)
+    TMenuItem* ClearFilter1;
     TMenuItem* Help1;
     TMenuItem* WebSite1;
     TMenuItem* About1;
@@ -126,6 +132,13 @@ public:
     void GoToWebSiteActionExecute(TObject* Sender);
     void GoToKorvaneActionExecute(TObject* Sender);
     void AboutActionExecute(TObject* Sender);
+    /// Ascending, descending, then back to the order by name.
+    void WinesDBGridTitleClick(TColumn& column);
+    void FindEditChange(TObject* Sender);
+    void FilterWines1Click(TObject* Sender);
+    void ClearFilter1Click(TObject* Sender);
+    /// "N of M wines" while the list shows fewer than all.
+    void ShowWineCount();
 
     /// While the wines load, the window lives (paints, moves, resizes, closes) every LoadTickMs
     /// and, once the load has taken LoadMomentMs, shows its progress in the status bar.
@@ -153,6 +166,11 @@ private:
     void LoadJournal();
     /// Called every few thousand wines read; false when the window was closed meanwhile.
     bool LoadProgress(int64_t winesRead);
+
+    /// The order restored from the settings until the data module takes it.
+    std::string m_sortColumn;
+    std::string m_sortOrder;
+    void ShowSortIndicator();
 
     bool m_notesSavePending = false;
     bool m_loading = false;

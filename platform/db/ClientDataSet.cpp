@@ -15,6 +15,7 @@
 #include "platform/db/VisibleRows.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
@@ -204,7 +205,9 @@ void TClientDataSet::SetIndexFieldNames(const std::string& names) {
 void TClientDataSet::SortRows(std::vector<int32_t> slots) {
     TRowOrder& order = m_impl->visible.order;
     const std::vector<TRowOrder::Field> indexFields = OrderFields(ParseIndex(m_indexFieldNames));
-    order.Sort(indexFields, slots);
+    // Rows already in the index order need no sorting to start from it.
+    if (order.Fields() != indexFields || order.Sequence().size() != slots.size())
+        order.Sort(indexFields, slots);
     if (!m_sortFields.empty()) {
         // Stable from the index order, so that rows with equal values keep it.
         std::vector<TRowOrder::Field> fields;
@@ -257,6 +260,24 @@ void TClientDataSet::SetConditions(std::vector<TValueCondition> conditions) {
 
 int TClientDataSet::TotalCount() const {
     return Active() ? static_cast<int>(m_impl->visible.order.Sequence().size()) : 0;
+}
+
+std::vector<std::string> TClientDataSet::DistinctValues(const TField* field) const {
+    std::vector<std::string> values;
+    if (!Active())
+        return values;
+    const TRowTable& rows = m_impl->rows;
+    std::unordered_set<std::string_view> seen;
+    for (size_t slot = 0; slot < rows.Size(); ++slot) {
+        if (!rows.Live(static_cast<int32_t>(slot)) || IsDate(field))
+            continue;
+        const TRowValue v = rows.Get(static_cast<int32_t>(slot), field->Index());
+        const std::string_view text = v.isNull ? std::string_view() : DropTrailingBlanks(v.text);
+        if (!text.empty() && seen.insert(text).second)
+            values.emplace_back(text);
+    }
+    std::sort(values.begin(), values.end());
+    return values;
 }
 
 void TClientDataSet::SetFilter(const std::string& filter) {

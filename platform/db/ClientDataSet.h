@@ -107,6 +107,9 @@ public:
     void SetConditions(std::vector<TValueCondition> conditions);
     /// Every row in the cache, whether it shows or not.
     int TotalCount() const;
+    /// The values of `field` among every row, shown or not, without trailing blanks, each once,
+    /// in byte order; empty values left out.
+    std::vector<std::string> DistinctValues(const TField* field) const;
 
     // --- navigation ---------------------------------------------------------------------------
     int RecordCount() const; ///< visible rows

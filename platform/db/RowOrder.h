@@ -21,6 +21,7 @@ public:
         bool isDate = false;
         TSortKind kind = TSortKind::Natural;
         bool descending = false;
+        bool operator==(const Field&) const = default;
     };
     using Entry = TSlotSequence::Entry;
 

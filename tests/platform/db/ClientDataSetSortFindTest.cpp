@@ -190,6 +190,32 @@ TEST_F(CacheTest, ConditionsCombineWithTheFilterExpressionAndTheFindText) {
     EXPECT_EQ(typeAlone, "1,2,4");
 
     using K = TValueCondition::Kind;
+    auto numbers = [](const TField* f, std::optional<double> min, std::optional<double> max) {
+        TValueCondition c;
+        c.field = f->Index();
+        c.kind = K::NumberRange;
+        c.min = min;
+        c.max = max;
+        return c;
+    };
+    auto dates = [](const TField* f, int32_t from, int32_t to) {
+        TValueCondition c;
+        c.field = f->Index();
+        c.kind = K::DateRange;
+        c.from = from;
+        c.to = to;
+        return c;
+    };
+    auto oneOf = [](const TField* f, std::vector<std::string> values) {
+        TValueCondition c;
+        c.field = f->Index();
+        c.kind = K::OneOf;
+        c.values = std::move(values);
+        return c;
+    };
+    TValueCondition noDate;
+    noDate.field = born->Index();
+    noDate.kind = K::NoDate;
     struct Case {
         const char* name;
         std::vector<TValueCondition> conditions;
@@ -197,14 +223,11 @@ TEST_F(CacheTest, ConditionsCombineWithTheFilterExpressionAndTheFindText) {
         const char* all;      ///< filtering off
     };
     const Case cases[] = {
-        {"vintage range", {{note->Index(), K::NumberRange, {}, 2015, 2016, {}, {}}}, "1", "1,3"},
-        {"never tasted: NULL or day 0", {{born->Index(), K::NoDate}}, "2", "2,3"},
-        {"date range", {{born->Index(), K::DateRange, {}, {}, {}, 150, 300}}, "4", "4,5"},
-        {"several types", {{name->Index(), K::OneOf, {"Rose", "White"}}}, "", "3,5"},
-        {"two conditions",
-         {{note->Index(), K::NumberRange, {}, 2016, {}, {}, {}}, {born->Index(), K::NoDate}},
-         "2",
-         "2,3"},
+        {"vintage range", {numbers(note, 2015, 2016)}, "1", "1,3"},
+        {"never tasted: NULL or day 0", {noDate}, "2", "2,3"},
+        {"date range", {dates(born, 150, 300)}, "4", "4,5"},
+        {"several types", {oneOf(name, {"Rose", "White"})}, "", "3,5"},
+        {"two conditions", {numbers(note, 2016, {}), noDate}, "2", "2,3"},
         {"none", {}, "1,2,4", "1,2,3,4,5"},
     };
     for (const Case& c : cases) {
@@ -218,7 +241,7 @@ TEST_F(CacheTest, ConditionsCombineWithTheFilterExpressionAndTheFindText) {
     cds.SetFiltered(true);
     EXPECT_EQ(Codes(), typeAlone);
 
-    cds.SetConditions({{note->Index(), K::NumberRange, {}, 2000, {}, {}, {}}});
+    cds.SetConditions({numbers(note, 2000, {})});
     cds.SetFindText({name}, "red");
     EXPECT_EQ(Codes(), "1,2");
     EXPECT_EQ(cds.TotalCount(), 5);

@@ -51,8 +51,9 @@ TEST(TextFoldTest, ReadsTheNumberATextHolds) {
     for (const Case& c : cases) {
         double value = -1;
         EXPECT_EQ(NumberInText(c.text, value), c.holds) << c.text;
-        if (c.holds)
+        if (c.holds) {
             EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
     }
 }
 
