@@ -5,6 +5,7 @@
 #include "bench/Stopwatch.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/TextFold.h"
+#include "platform/db/TextSearch.h"
 #include "store/WineColumnUse.h"
 #include "store/WineDM.h"
 
@@ -132,15 +133,15 @@ TFindTexts FindTexts(TWineDataModule& dm) {
     return t;
 }
 
-/// Rows among `from` (all when empty and `all`) whose bytes hold `needle`: memmem straight over the
-/// bytes, no folding at all.
+/// Rows among `from` (every row when null) whose bytes hold `needle` (small letters), the letters A
+/// to Z matching either case: one pass over the bytes where they lie.
 void ScanRows(const TFindTexts& t, const std::string& needle, const std::vector<int32_t>* from,
               std::vector<int32_t>& out) {
     out.clear();
     auto test = [&](int32_t row) {
         const char* p = t.bytes.data() + t.starts[static_cast<size_t>(row)];
         const size_t n = t.starts[static_cast<size_t>(row) + 1] - t.starts[static_cast<size_t>(row)];
-        if (memmem(p, n, needle.data(), needle.size()))
+        if (ContainsFolded(std::string_view(p, n), needle))
             out.push_back(row);
     };
     if (from) {
@@ -155,10 +156,19 @@ void ScanRows(const TFindTexts& t, const std::string& needle, const std::vector<
 void MeasureFind(TWineDataModule& dm, int wines, int runs, TResultTable& results) {
     std::cout << wines << " wines: find as you type" << std::endl;
     const TFindTexts texts = FindTexts(dm);
-    // A word of the middle wine's name, typed in small letters.
-    std::string word = dm.WinesCDS.TextAt(wines / 2, dm.WinesCDSWINE);
-    word = FoldText(word.substr(0, word.find(' ')));
-    Check(word.size() >= 5, "the middle wine's name is too short to type five letters of: " + word);
+    // The first word of a name from the middle of the list, plain letters only so that the scan
+    // and the find agree on it, typed in small letters.
+    std::string word;
+    for (int row = wines / 2; row < wines && word.size() < 5; ++row) {
+        word = dm.WinesCDS.TextAt(row, dm.WinesCDSWINE);
+        word = word.substr(0, word.find(' '));
+        if (!std::all_of(word.begin(), word.end(),
+                         [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+            word.clear();
+    }
+    word = FoldText(word);
+    Check(word.size() >= 5,
+          "no name in the second half of the list starts with a word of five plain letters");
     const std::string first = word.substr(0, 1), fourth = word.substr(0, 4), fifth = word.substr(0, 5);
     TPairedTimes firstTimes, fifthTimes;
     std::vector<int32_t> found, previous;

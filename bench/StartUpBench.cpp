@@ -129,7 +129,8 @@ TStartUpBench::TStart TStartUpBench::TimeStart(int wines) {
         start.Resident = ResidentBytes();
         // A keystroke in the find box, end to end: the text changes, the list narrows, the grid
         // paints. The middle wine's first letters, so that both keystrokes leave wines to show.
-        const std::string name = MainFrm->WinesDBGrid->Model()->index(rows / 2, 0).data().toString().toStdString();
+        const std::string name =
+            MainFrm->WinesDBGrid->Model()->index(rows / 2, 0).data().toString().toStdString();
         for (int letters = 1; letters <= 2 && static_cast<int>(name.size()) >= letters; ++letters) {
             TPaintWatcher keyWatcher(MainFrm->WinesDBGrid);
             TStopwatch keyClock;
@@ -194,9 +195,10 @@ void TStartUpBench::Run() {
     window.Runs = static_cast<int>(painted.size());
     window.Judge = TResult::TJudge::Limit;
     m_results.Add(window);
-    for (const auto& [measure, times] : {std::pair<const char*, std::vector<double>*>{
-                                             "Grid repainted after the find box's first letter", &firstKeys},
-                                         {"Grid repainted after the find box's second letter", &secondKeys}}) {
+    for (const auto& [measure, times] :
+         {std::pair<const char*, std::vector<double>*>{"Grid repainted after the find box's first letter",
+                                                       &firstKeys},
+          {"Grid repainted after the find box's second letter", &secondKeys}}) {
         TResult key;
         key.Wines = m_wines;
         key.Measure = measure;
