@@ -15,6 +15,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/DBGrid.h"
 #include "platform/forms/DBGridModel.h"
+#include "platform/forms/Edit.h"
 #include "platform/forms/MessageBoxRecorder.h"
 #include "platform/ini/IniFile.h"
 #include "store/WineDM.h"
@@ -129,6 +130,18 @@ TStartUpBench::TStart TStartUpBench::TimeStart(int wines) {
         if (rows != wines)
             throw Exception("the grid shows " + std::to_string(rows) + " wines of " + std::to_string(wines));
         start.Resident = ResidentBytes();
+        // A keystroke in the find box, end to end: the text changes, the list narrows, the grid
+        // paints. The middle wine's first letters, so that both keystrokes leave wines to show.
+        const std::string name =
+            MainFrm->WinesDBGrid->Model()->index(rows / 2, 0).data().toString().toStdString();
+        for (int letters = 1; letters <= 2 && static_cast<int>(name.size()) >= letters; ++letters) {
+            TPaintWatcher keyWatcher(MainFrm->WinesDBGrid);
+            TStopwatch keyClock;
+            MainFrm->FindEdit->setText(QString::fromStdString(name.substr(0, static_cast<size_t>(letters))));
+            while (!keyWatcher.PaintedRows() && keyClock.Seconds() < kGiveUpSeconds)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            (letters == 1 ? start.FirstKeystroke : start.SecondKeystroke) = keyClock.Seconds();
+        }
     } catch (...) {
         EndStart();
         throw;
@@ -155,7 +168,7 @@ void TStartUpBench::Run() {
 
     const int runs = TRuns::For(m_wines).StartUp;
     TPairedTimes shown;
-    std::vector<double> painted;
+    std::vector<double> painted, firstKeys, secondKeys;
     // Run 0 warms up: the first window of the process sets up fonts and styles once.
     for (int run = 0; run <= runs; ++run) {
         // Which goes first alternates, so that neither always follows the other's clean-up.
@@ -173,6 +186,8 @@ void TStartUpBench::Run() {
         if (run > 0) {
             shown.Add(start.RowsShown, load);
             painted.push_back(start.WindowPainted);
+            firstKeys.push_back(start.FirstKeystroke);
+            secondKeys.push_back(start.SecondKeystroke);
         }
     }
     TResult window;
@@ -183,6 +198,19 @@ void TStartUpBench::Run() {
     window.Runs = static_cast<int>(painted.size());
     window.Judge = TResult::TJudge::Limit;
     m_results.Add(window);
+    for (const auto& [measure, times] :
+         {std::pair<const char*, std::vector<double>*>{"Grid repainted after the find box's first letter",
+                                                       &firstKeys},
+          {"Grid repainted after the find box's second letter", &secondKeys}}) {
+        TResult key;
+        key.Wines = m_wines;
+        key.Measure = measure;
+        key.Measured = Median(*times);
+        key.Target = 0.1;
+        key.Runs = static_cast<int>(times->size());
+        key.Judge = TResult::TJudge::Reported;
+        m_results.Add(key);
+    }
     MeasureXPaint(runs);
     m_results.Add({m_wines, "Rows shown after start", shown.MeasuredMedian(), shown.FloorMedian(),
                    shown.RatioMedian(), 1.3, TResult::TUnit::Seconds, shown.Count(), TResult::TJudge::Ratio,

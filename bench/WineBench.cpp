@@ -2,6 +2,7 @@
 
 #include "bench/ChildProcess.h"
 #include "bench/Floors.h"
+#include "bench/ListBench.h"
 #include "bench/PairedTimes.h"
 #include "bench/PlainFirebird.h"
 #include "bench/ResultTable.h"
@@ -235,6 +236,7 @@ void TWineBench::Run() {
     std::unique_ptr<TWineDataModule> dm = Load(m_journals.Path, m_wines);
     MeasureQuickSearch(*dm);
     MeasureFilter(*dm);
+    MeasureListViews(*dm, m_wines, m_runs.Browse, m_results);
     Progress(m_wines, "add, update, delete");
     const TChangeTimes changes = TimeChanges(*dm, m_journals.IndexedCopy, m_wines, m_runs.Change);
     AddTimes(m_results, m_wines, "Add one wine", changes.Adds, 1.3);

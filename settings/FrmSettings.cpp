@@ -82,6 +82,18 @@ void TFrmSettings::SaveEdit(TEdit* edit) {
     ini.WriteString(SectionPrefix + edit->Name, "Text", edit->Text());
 }
 
+void TFrmSettings::RestoreGridSort(TDBGrid* grid, std::string& column, std::string& order) {
+    TIniFile ini(FileName());
+    column = ini.ReadString(SectionPrefix + grid->Name, "SortColumn", "");
+    order = ini.ReadString(SectionPrefix + grid->Name, "SortOrder", "");
+}
+
+void TFrmSettings::SaveGridSort(TDBGrid* grid, const std::string& column, const std::string& order) {
+    TIniFile ini(FileName());
+    ini.WriteString(SectionPrefix + grid->Name, "SortColumn", column);
+    ini.WriteString(SectionPrefix + grid->Name, "SortOrder", order);
+}
+
 void TFrmSettings::RestoreCheckBox(TCheckBox* checkBox) {
     TIniFile ini(FileName());
     checkBox->SetChecked(ini.ReadBool(SectionPrefix + checkBox->Name, "Checked", false));

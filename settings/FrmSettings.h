@@ -59,6 +59,10 @@ public:
     /// One integer of the section `section` (after SectionPrefix), for state no control holds.
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue);
     void WriteInteger(const std::string& section, const std::string& key, int value);
+    /// The name of the column a grid's list is ordered by ("SortColumn") and its way ("SortOrder":
+    /// "Ascending" or "Descending"); empty when none is stored.
+    void RestoreGridSort(TDBGrid* grid, std::string& column, std::string& order);
+    void SaveGridSort(TDBGrid* grid, const std::string& column, const std::string& order);
     /// Size and name of `font` in the section `name` (a memo shares its own section with its font).
     void RestoreFont(TFont& font, const std::string& name);
     void SaveFont(const TFont& font, const std::string& name);

@@ -58,7 +58,7 @@ TWineField Memo(const char* name, std::string TWineCls::*member) {
 TWineField DateField(const char* name, TDateTime TWineCls::*member) {
     TWineField f{name, K::ckDate, 0};
     f.Date = member;
-    f.Sort = S::skDate;
+    f.Sort = S::Natural;
     return f;
 }
 
@@ -97,6 +97,8 @@ std::vector<TWineField> MakeFields() {
     Editor(wine, P::epWine, C::ecDesigned, 0);
     Html(wine, 0, "Name");
     wine.QuickSearched = wine.FreeText = true;
+    // Ascending by name is the designed order itself.
+    wine.Sort = S::Natural;
     wine.Imports = {{CT, "Wine"}, {Vivino, "Wine name"}};
 
     TWineField& vineyard = add(Text("Vineyard", 100, &TWineCls::Vineyard), "Vineyard");
@@ -123,6 +125,7 @@ std::vector<TWineField> MakeFields() {
     Grid(colour, 4, "Type");
     Editor(colour, P::epWine, C::ecDesigned, 4);
     Html(colour, 3, "Type");
+    colour.FreeText = true;
     colour.Imports = {{CT, "Type", R::irColour}, {Vivino, "Wine type", R::irColour}};
 
     TWineField& purchased = add(DateField("Purchased", &TWineCls::Purchased), "Purchased");
@@ -134,14 +137,16 @@ std::vector<TWineField> MakeFields() {
     Grid(price, 6, "Price");
     Editor(price, P::epWine, C::ecDesigned, 6);
     Html(price, 5, "Price");
-    price.Sort = S::skNumberInText;
+    price.Sort = S::Number;
+    price.FreeText = true;
     price.Imports = {{CT, "Price"}, {Vivino, "Wine price"}};
 
     TWineField& vintage = add(Text("Vintage", 4, &TWineCls::Vintage), "Vintage");
     Grid(vintage, 7, "Vintage", 64);
     Editor(vintage, P::epWine, C::ecDesigned, 7);
     Html(vintage, 4, "Vintage");
-    vintage.Sort = S::skNumberInText;
+    vintage.Sort = S::Number;
+    vintage.FreeText = true;
     vintage.Imports = {{CT, "Vintage"}, {Vivino, "Vintage"}};
 
     TWineField& supplier = add(Text("Supplier", 30, &TWineCls::Supplier), "Supplier");
@@ -154,7 +159,8 @@ std::vector<TWineField> MakeFields() {
     Grid(rating, 8, "Rating", 64);
     Editor(rating, P::epWine, C::ecDesigned, 9);
     Html(rating, 6, "Rating");
-    rating.Sort = S::skNumberInText;
+    rating.Sort = S::Number;
+    rating.FreeText = true;
     rating.Imports = {{CT, "MY", R::irScore100}, {Vivino, "Your rating", R::irStars5}};
 
     TWineField& grape = add(Text("Grape", 30, &TWineCls::Grape), "Grape");

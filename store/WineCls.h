@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/db/Packet.h"
+#include "platform/db/SortKind.h"
 
 #include <span>
 #include <string>
@@ -47,10 +48,6 @@ public:
     /// Defaults of a wine being added: a new ID, today as purchase and tasting date, no price.
     void InitNew();
 };
-
-/// How a column's values are ordered: texts without regard to case, dates by day, and texts that
-/// hold a number among other characters (a vintage "NV", a price "€12,50") by that number.
-enum class TSortKind { skText, skDate, skNumberInText };
 
 /// Where the wine editor shows a field.
 enum class TEditorPage { epNone, epWine, epTasting, epOwnFields };
@@ -100,9 +97,11 @@ struct TWineField {
     int GridWidth = -1;
     /// One of the quick search's five columns.
     bool QuickSearched = false;
-    /// A text the user writes freely (names, notes, tasting texts): what a find in every text reads.
+    /// A text of the wine's (names, type, price, notes, tasting texts): what the find box reads.
     bool FreeText = false;
-    TSortKind Sort = TSortKind::skText;
+    /// How a click on its title orders the list: texts without regard to case and accents, dates
+    /// and the name as they are held, a vintage "NV" or a price "€12,50" by the number it holds.
+    TSortKind Sort = TSortKind::Text;
     TEditorPage Page = TEditorPage::epNone;
     TEditorControl Control = TEditorControl::ecNone;
     /// Place on its editor page (from 0).

@@ -8,6 +8,7 @@
 #include "store/WinesSchema.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -148,6 +149,7 @@ bool TWineDataModule::Connect(const std::string& path) {
         WinesIBTable.SetActive(true);
         WinesCDS.SetActive(true);
         WinesCDS.SetIndexFieldNames("Wine");
+        ApplySelection();
         // Ordering keeps whichever row the table gave first; the list starts at its top instead.
         WinesCDS.First();
         return true;
@@ -352,6 +354,109 @@ void TWineDataModule::FilterByType(TWineType wineType) {
     WinesCDS.SetFiltered(true);
 }
 
+bool TWineFilter::Empty() const {
+    return *this == TWineFilter{};
+}
+
+void TWineDataModule::SortBy(const std::string& column, TSortDirection direction) {
+    const TField* field = column.empty() ? nullptr : WinesCDS.FindField(column);
+    if (!field || direction == TSortDirection::None) {
+        m_sortColumn.clear();
+        m_sortDirection = TSortDirection::None;
+        WinesCDS.SetSortFields({});
+        return;
+    }
+    m_sortColumn = field->FieldName;
+    m_sortDirection = direction;
+    // Ascending by name is the designed order itself.
+    if (field == WinesCDSWINE && direction == TSortDirection::Ascending) {
+        WinesCDS.SetSortFields({});
+        return;
+    }
+    const TWineField* wineField = FindWineField(column);
+    WinesCDS.SetSortFields({TClientDataSet::TSortField{field, wineField ? wineField->Sort : TSortKind::Text,
+                                                       direction == TSortDirection::Descending}});
+}
+
+void TWineDataModule::FindWines(const std::string& text) {
+    m_findText = text;
+    if (!WinesCDS.Active())
+        return;
+    std::vector<const TField*> searched;
+    for (int i = 0; i < WinesCDS.FieldCount(); ++i)
+        if (const TWineField* f = FindWineField(WinesCDS.Fields(i)->FieldName); f && f->FreeText)
+            searched.push_back(WinesCDS.Fields(i));
+    WinesCDS.SetFindText(searched, text);
+}
+
+namespace {
+int32_t Day(double dateTime) {
+    return static_cast<int32_t>(std::floor(dateTime));
+}
+} // namespace
+
+void TWineDataModule::SetWineFilter(const TWineFilter& filter) {
+    m_wineFilter = filter;
+    if (!WinesCDS.Active())
+        return;
+    using K = TValueCondition::Kind;
+    std::vector<TValueCondition> conditions;
+    auto oneOf = [&](const char* column, const std::vector<std::string>& values) {
+        if (!values.empty())
+            conditions.push_back({WinesCDS.FieldByName(column)->Index(), K::OneOf, values, {}, {}, {}, {}});
+    };
+    auto numbers = [&](const char* column, std::optional<double> from, std::optional<double> to) {
+        if (from || to)
+            conditions.push_back(
+                {WinesCDS.FieldByName(column)->Index(), K::NumberRange, {}, from, to, {}, {}});
+    };
+    auto dates = [&](const char* column, std::optional<double> from, std::optional<double> to) {
+        if (from || to)
+            conditions.push_back({WinesCDS.FieldByName(column)->Index(),
+                                  K::DateRange,
+                                  {},
+                                  {},
+                                  {},
+                                  from ? std::optional<int32_t>(Day(*from)) : std::nullopt,
+                                  to ? std::optional<int32_t>(Day(*to)) : std::nullopt});
+    };
+    oneOf("Colour", filter.types);
+    oneOf("Country", filter.countries);
+    oneOf("Grape", filter.grapes);
+    oneOf("Region", filter.regions);
+    numbers("Vintage", filter.vintageFrom, filter.vintageTo);
+    numbers("Rating", filter.ratingFrom, filter.ratingTo);
+    numbers("Price", filter.priceFrom, filter.priceTo);
+    dates("Purchased", filter.purchasedFrom, filter.purchasedTo);
+    if (filter.neverTasted)
+        conditions.push_back({WinesCDS.FieldByName("TasteDate")->Index(), K::NoDate, {}, {}, {}, {}, {}});
+    else
+        dates("TasteDate", filter.tastedFrom, filter.tastedTo);
+    WinesCDS.SetConditions(std::move(conditions));
+}
+
+void TWineDataModule::ClearFilter() {
+    m_findText.clear();
+    m_wineFilter = TWineFilter{};
+    if (!WinesCDS.Active())
+        return;
+    WinesCDS.SetFindText({}, "");
+    WinesCDS.SetConditions({});
+    FilterByType(wtNone);
+}
+
+void TWineDataModule::ApplySelection() {
+    if (!m_findText.empty())
+        FindWines(m_findText);
+    if (!m_wineFilter.Empty())
+        SetWineFilter(m_wineFilter);
+}
+
+std::vector<std::string> TWineDataModule::ColumnValues(const std::string& column) const {
+    const TField* field = WinesCDS.FindField(column);
+    return field ? WinesCDS.DistinctValues(field) : std::vector<std::string>();
+}
+
 TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImportProgress& progress) {
     SaveNotes();
     FbAttachment& att = WinesIBDatabase.Attachment();
@@ -378,6 +483,7 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
         // by name, and the type filter in force stays.
         WinesCDS.Close();
         WinesCDS.Open();
+        ApplySelection();
     } catch (const std::exception& e) {
         ReloadError = e.what();
     }

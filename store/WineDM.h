@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,23 @@ struct TWineField;
 
 /// The argument of FilterByType; also the tags of the main window's filter menu items.
 enum TWineType { wtWhite = 0, wtRed = 1, wtRose = 2, wtSparkling = 3, wtNone = 4 };
+
+/// Which way the list is ordered by a chosen column; None: by name, as designed.
+enum class TSortDirection { None, Ascending, Descending };
+
+/// What a wine lover asks of the list: each part left empty asks nothing. Values are matched as
+/// the journal holds them; numbers are read from the texts of vintage, rating and price; dates are
+/// whole days (TDateTime), both ends included.
+struct TWineFilter {
+    std::vector<std::string> types, countries, grapes, regions;
+    std::optional<double> vintageFrom, vintageTo, ratingFrom, ratingTo, priceFrom, priceTo;
+    std::optional<double> purchasedFrom, purchasedTo, tastedFrom, tastedTo;
+    /// Only wines without a tasting date (the tasting range then asks nothing).
+    bool neverTasted = false;
+
+    bool Empty() const;
+    bool operator==(const TWineFilter&) const = default;
+};
 
 /// The whole way from the wine database file to the screen: connection, transaction, reader of the
 /// table WINES, provider, the cache of every row (WinesCDS) and the data source the main window
@@ -105,6 +123,27 @@ public:
     /// Shows only the wines of one type (wtNone: every wine); the first of them becomes current.
     void FilterByType(TWineType wineType);
 
+    /// Orders the list by the column of WINES of that name (sorted as the field table says), rows
+    /// with equal values by name; None, an empty or an unknown name: by name. Descending by "WINE"
+    /// is the name order reversed. The current wine stays current.
+    void SortBy(const std::string& column, TSortDirection direction);
+    const std::string& SortColumn() const { return m_sortColumn; }
+    TSortDirection SortDirection() const { return m_sortDirection; }
+    /// Shows only the wines that hold every word of `text` in one of their free texts (see
+    /// the field table), without regard to case and accents, beside the type filter and the wine
+    /// filter. The current wine stays current while it shows.
+    void FindWines(const std::string& text);
+    const std::string& FindText() const { return m_findText; }
+    void SetWineFilter(const TWineFilter& filter);
+    const TWineFilter& WineFilter() const { return m_wineFilter; }
+    /// Ends the type filter, the find text and the wine filter: every wine shows.
+    void ClearFilter();
+    /// Wines shown and wines in the journal.
+    int ShownCount() const { return WinesCDS.RecordCount(); }
+    int TotalCount() const { return WinesCDS.TotalCount(); }
+    /// The journal's values of a column (for choosing among them), each once, sorted.
+    std::vector<std::string> ColumnValues(const std::string& column) const;
+
 private:
     /// Writes the fields, posts and applies; never raises, reports through LastError.
     void SaveWine(const TWineCls& wine);
@@ -115,6 +154,12 @@ private:
     std::string m_password;
     bool m_loginRefused = false;
     bool m_loadAbandoned = false;
+    std::string m_sortColumn;
+    TSortDirection m_sortDirection = TSortDirection::None;
+    std::string m_findText;
+    TWineFilter m_wineFilter;
+    /// Gives the cache the find text and the wine filter again (after it read the rows anew).
+    void ApplySelection();
 
 public:
     /// Imports the wines of a CSV file into the open journal inside the run's transaction, all or

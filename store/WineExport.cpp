@@ -162,7 +162,7 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
             return "name";
         if (f.Kind == TColumnKind::ckTextBlob)
             return "notes";
-        return f.Sort == TSortKind::skNumberInText ? "num" : "";
+        return f.Sort == TSortKind::Number ? "num" : "";
     };
 
     std::string& out = file.Buffer();

@@ -38,6 +38,7 @@
 #include "ui/FormControls.h"
 #include "ui/ServerLogin.h"
 #include "ui/WebSites.h"
+#include "ui/WineFilterDlg.h"
 #include "ui/WineFrm.h"
 #include "ui/WineTransfer.h"
 #include "ui/frmKVAboutUnit.h"
@@ -48,6 +49,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 #include <iostream>
@@ -56,6 +58,18 @@
 TMainFrm* MainFrm = nullptr;
 
 namespace {
+const char* SortOrderWord(TSortDirection direction) {
+    return direction == TSortDirection::Ascending    ? "Ascending"
+           : direction == TSortDirection::Descending ? "Descending"
+                                                     : "";
+}
+
+TSortDirection SortDirectionOf(const std::string& word) {
+    return SameText(word, "Ascending")    ? TSortDirection::Ascending
+           : SameText(word, "Descending") ? TSortDirection::Descending
+                                          : TSortDirection::None;
+}
+
 const char* const kPasswordKey = "database-password";
 // Where the widths of the grid's further columns are kept, by column name.
 const char* const kMoreColumnsSection = "WinesDBGridMoreColumns";
@@ -170,6 +184,12 @@ TMainFrm::TMainFrm() : TForm("MainFrm") {
 
     BuildWinesPage();
     BuildSettingsPage();
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] {
+        MainPageControl->SetActivePageIndex(0);
+        FindEdit->setFocus();
+        FindEdit->selectAll();
+    });
 
     DoCreate();
 }
@@ -199,6 +219,7 @@ void TMainFrm::FormCreate(TObject*) {
     for (TEdit* edit : m_ownLabelEdits)
         settings->RestoreEdit(edit);
     ApplyOwnLabels();
+    settings->RestoreGridSort(WinesDBGrid, m_sortColumn, m_sortOrder);
     ApplyColumnVisibility();
     SetDefaultDatabasePath();
 
@@ -219,6 +240,9 @@ void TMainFrm::FormShow(TObject*) {
             window->ScheduleNotesSave();
     };
     WineDataModule->SetLogin(UserNameEdit->Text(), PasswordEdit->Text());
+    // A missing or unknown column reads as the order by name.
+    WineDataModule->SortBy(m_sortColumn, SortDirectionOf(m_sortOrder));
+    ShowSortIndicator();
     // A large journal takes seconds to read: the window shows itself whole before the attach
     // keeps the event loop busy.
     StatusBar1->SetSimpleText("Loading wines...");
@@ -262,6 +286,7 @@ void TMainFrm::LoadJournal() {
     if (connected) {
         StatusBar1->SetSimpleText("");
         m_journalWindow.Claim(DatabasePathEdit->Text(), [this] { BringForward(); });
+        ShowWineCount();
         // Bound once the cache is whole, so the grid resets once and never sees it half filled.
         WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
         WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
@@ -327,6 +352,11 @@ void TMainFrm::FormDestroy(TObject*) {
         settings->WriteInteger(kMoreColumnsSection, box.Field->ColumnName(),
                                column ? column->Width() : m_moreColumnWidths[box.Field->ColumnName()]);
     }
+    if (WineDataModule) {
+        m_sortColumn = WineDataModule->SortColumn();
+        m_sortOrder = SortOrderWord(WineDataModule->SortDirection());
+    }
+    settings->SaveGridSort(WinesDBGrid, m_sortColumn, m_sortOrder);
     settings->SaveEdit(UserNameEdit);
     for (TEdit* edit : m_ownLabelEdits)
         settings->SaveEdit(edit);
@@ -434,6 +464,7 @@ void TMainFrm::RunWineEditor(bool adding) {
         WineDataModule->AddWine(*wine);
     else
         WineDataModule->UpdateWine(*wine);
+    ShowWineCount();
     if (!WineDataModule->LastError.empty())
         ShowMessage((adding ? "Add Wine. " : "Edit Wine. ") + WineDataModule->LastError);
 }
@@ -447,8 +478,10 @@ void TMainFrm::EditWineActionExecute(TObject*) {
 }
 
 void TMainFrm::DeleteWineActionExecute(TObject*) {
-    if (MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo) == mrYes)
+    if (MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo) == mrYes) {
         WineDataModule->DeleteWine();
+        ShowWineCount();
+    }
 }
 
 void TMainFrm::QuickSearchActionExecute(TObject*) {
@@ -462,8 +495,10 @@ void TMainFrm::QuickSearchEditKeyPress(TObject*, char& Key) {
 
 void TMainFrm::White1Click(TObject* Sender) {
     auto* item = qobject_cast<TMenuItem*>(Sender);
-    if (item && item->Tag >= wtWhite && item->Tag <= wtNone)
+    if (item && item->Tag >= wtWhite && item->Tag <= wtNone) {
         WineDataModule->FilterByType(static_cast<TWineType>(item->Tag));
+        ShowWineCount();
+    }
 }
 
 void TMainFrm::IncreaseFontSizeActionExecute(TObject*) {
@@ -484,6 +519,64 @@ void TMainFrm::GoToWebSiteActionExecute(TObject*) {
 
 void TMainFrm::GoToKorvaneActionExecute(TObject*) {
     OpenProductWebSite();
+}
+
+void TMainFrm::WinesDBGridTitleClick(TColumn& column) {
+    if (!WineDataModule)
+        return;
+    TSortDirection next = TSortDirection::Ascending;
+    if (SameText(WineDataModule->SortColumn(), column.FieldName()))
+        next = WineDataModule->SortDirection() == TSortDirection::Ascending ? TSortDirection::Descending
+                                                                            : TSortDirection::None;
+    WineDataModule->SortBy(column.FieldName(), next);
+    ShowSortIndicator();
+}
+
+void TMainFrm::ShowSortIndicator() {
+    if (!WineDataModule)
+        return;
+    const TSortDirection direction = WineDataModule->SortDirection();
+    WinesDBGrid->SetSortIndicator(direction == TSortDirection::None ? std::string()
+                                                                    : WineDataModule->SortColumn(),
+                                  direction == TSortDirection::Descending);
+}
+
+void TMainFrm::FindEditChange(TObject*) {
+    if (!WineDataModule)
+        return;
+    WineDataModule->FindWines(FindEdit->Text());
+    ShowWineCount();
+}
+
+void TMainFrm::FilterWines1Click(TObject*) {
+    if (!WineDataModule)
+        return;
+    const TWineFilterDlg::Choices choices{WineDataModule->ColumnValues("Country"),
+                                          WineDataModule->ColumnValues("Grape"),
+                                          WineDataModule->ColumnValues("Region")};
+    std::unique_ptr<TWineFilterDlg> dialog(new TWineFilterDlg(this, choices, WineDataModule->WineFilter()));
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    WineDataModule->SetWineFilter(dialog->Filter());
+    ShowWineCount();
+}
+
+void TMainFrm::ClearFilter1Click(TObject*) {
+    if (!WineDataModule)
+        return;
+    WineDataModule->ClearFilter();
+    // Its change finds nothing more: the find text is already gone.
+    FindEdit->SetText("");
+    ShowWineCount();
+}
+
+void TMainFrm::ShowWineCount() {
+    if (!WineDataModule || !WineDataModule->WinesCDS.Active())
+        return;
+    const int shown = WineDataModule->ShownCount();
+    const int total = WineDataModule->TotalCount();
+    StatusBar1->SetSimpleText(
+        shown < total ? std::to_string(shown) + " of " + std::to_string(total) + " wines" : "");
 }
 
 void TMainFrm::AboutActionExecute(TObject*) {

@@ -52,6 +52,8 @@ public:
     TSpeedButton* DeleteBtn;
     TEdit* QuickSearchEdit;
     TSpeedButton* QuickSearchBtn;
+    /// Narrows the list as the user types (Ctrl+F; Esc clears it).
+    TEdit* FindEdit;
     TDBGrid* WinesDBGrid;
     TSplitter* GridMemoSplitter;
     TDBMemo* WineNotesMemo;
@@ -93,6 +95,8 @@ public:
     TMenuItem* Notes1;
     TMenuItem* IncreaseFontSize1;
     TMenuItem* DecreaseFontSize1;
+    TMenuItem* FilterWines1; ///< "Filter..." (Ctrl+Shift+F)
+    TMenuItem* ClearFilter1;
     TMenuItem* Help1;
     TMenuItem* WebSite1;
     TMenuItem* About1;
@@ -141,6 +145,13 @@ public:
     void GoToWebSiteActionExecute(TObject* Sender);
     void GoToKorvaneActionExecute(TObject* Sender);
     void AboutActionExecute(TObject* Sender);
+    /// Ascending, descending, then back to the order by name.
+    void WinesDBGridTitleClick(TColumn& column);
+    void FindEditChange(TObject* Sender);
+    void FilterWines1Click(TObject* Sender);
+    void ClearFilter1Click(TObject* Sender);
+    /// "N of M wines" while the list shows fewer than all.
+    void ShowWineCount();
 
     /// While the wines load, the window lives (paints, moves, resizes, closes) every LoadTickMs
     /// and, once the load has taken LoadMomentMs, shows its progress in the status bar.
@@ -184,6 +195,11 @@ private:
     bool LoadProgress(int64_t winesRead);
     /// Another start asked for the journal this window has open: the window comes forward.
     void BringForward();
+
+    /// The order restored from the settings until the data module takes it.
+    std::string m_sortColumn;
+    std::string m_sortOrder;
+    void ShowSortIndicator();
 
     bool m_notesSavePending = false;
     bool m_loading = false;

@@ -41,10 +41,12 @@
 #include "ui/WineTransfer.h"
 #include "ui/frmKVAboutUnit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
@@ -168,6 +170,13 @@ void TMainFrm::BuildMenus() {
     Notes1->Add(IncreaseFontSize1);
     DecreaseFontSize1 = actionItem("DecreaseFontSize1", DecreaseFontSizeAction);
     Notes1->Add(DecreaseFontSize1);
+    FilterWines1 = item("FilterWines1", "Filter...");
+    FilterWines1->OnClick = [this](TObject* sender) { FilterWines1Click(sender); };
+    Filter1->Add(FilterWines1);
+    FilterWines1->QtAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    ClearFilter1 = item("ClearFilter1", "Clear Filter");
+    ClearFilter1->OnClick = [this](TObject* sender) { ClearFilter1Click(sender); };
+    Filter1->Add(ClearFilter1);
 
     Help1 = item("Help1", "Help");
     MainMenu->Add(Help1);
@@ -219,6 +228,18 @@ void TMainFrm::BuildWinesPage() {
     AddBtn = speed("AddBtn", 8, 4, 33, 33, AddWineAction);
     EditBtn = speed("EditBtn", 47, 4, 34, 33, EditWineAction);
     DeleteBtn = speed("DeleteBtn", 87, 4, 34, 33, DeleteWineAction);
+    // In the free room between the Delete button and the quick search, growing with the window.
+    FindEdit = MakeEdit(ToolPanel1, "FindEdit", 127, 10, 355, akLeft | akTop | akRight, "");
+    FindEdit->setPlaceholderText(QStringLiteral("Find wines (Ctrl+F)"));
+    FindEdit->setAccessibleName(QStringLiteral("Find"));
+    FindEdit->setClearButtonEnabled(true);
+    FindEdit->OnChange = [this](TObject* sender) { FindEditChange(sender); };
+    FindEdit->OnKeyPress = [this](TObject*, char& key) {
+        if (key == '\x1b') {
+            FindEdit->SetText("");
+            key = 0;
+        }
+    };
     QuickSearchEdit = MakeEdit(ToolPanel1, "QuickSearchEdit", 488, 10, 102, akTop | akRight, "");
     QuickSearchEdit->OnKeyPress = [this](TObject* sender, char& key) {
         QuickSearchEditKeyPress(sender, key);
@@ -250,6 +271,7 @@ void TMainFrm::BuildWinesPage() {
     WinesDBGrid->TitleFont().SetName("Tahoma");
     WinesDBGrid->TitleFont().SetSize(8);
     WinesDBGrid->OnDblClick = [this](TObject* sender) { WinesDBGridDblClick(sender); };
+    WinesDBGrid->OnTitleClick = [this](TColumn& column) { WinesDBGridTitleClick(column); };
     // The designed columns; a further one joins when its box is first ticked.
     for (const TWineField* field : GridFields())
         if (IsDesignedColumn(*field))

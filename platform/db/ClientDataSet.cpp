@@ -15,6 +15,7 @@
 #include "platform/db/VisibleRows.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
@@ -83,7 +84,7 @@ namespace {
 std::vector<TRowOrder::Field> OrderFields(const std::vector<const TField*>& fields) {
     std::vector<TRowOrder::Field> out;
     for (const TField* f : fields)
-        out.push_back(TRowOrder::Field{f->Index(), IsDate(f)});
+        out.push_back(TRowOrder::Field{f->Index(), IsDate(f), TSortKind::Natural, false});
     return out;
 }
 } // namespace
@@ -118,7 +119,7 @@ void TClientDataSet::SetActive(bool value) {
     if (!m_provider)
         DatabaseError("Missing data provider or data packet");
     // The recorded index and filter are checked first, so a bad one fails before any reading.
-    const std::vector<const TField*> indexFields = ParseIndex(m_indexFieldNames);
+    ParseIndex(m_indexFieldNames);
     TFilterExpression expression;
     int filterField = -1;
     if (m_filtered) {
@@ -171,9 +172,7 @@ void TClientDataSet::SetActive(bool value) {
     std::vector<int32_t> slots(d.rows.Size());
     for (size_t i = 0; i < slots.size(); ++i)
         slots[i] = static_cast<int32_t>(i);
-    d.visible.order.Sort(OrderFields(indexFields), slots);
-    slots = std::vector<int32_t>();
-    ReleaseFreedHeap();
+    SortRows(std::move(slots));
     d.visible.Refilter(m_filtered);
     ToFirst();
     m_modified = false;
@@ -193,15 +192,92 @@ void TClientDataSet::SetIndexFieldNames(const std::string& names) {
         return;
     CheckBrowseMode();
     Impl& d = *m_impl;
-    const std::vector<const TField*> fields = ParseIndex(names);
+    ParseIndex(names);
     const int32_t current = CurrentSlot();
     m_indexFieldNames = names;
     // Stable, so rows with equal keys keep the order they had.
-    d.visible.order.Sort(OrderFields(fields), d.visible.order.Slots());
-    ReleaseFreedHeap();
+    SortRows(d.visible.order.Slots());
     d.visible.Refilter(m_filtered);
     SettleOn(current, 0);
     NotifyDataSetChanged();
+}
+
+void TClientDataSet::SortRows(std::vector<int32_t> slots) {
+    TRowOrder& order = m_impl->visible.order;
+    const std::vector<TRowOrder::Field> indexFields = OrderFields(ParseIndex(m_indexFieldNames));
+    // Rows already in the index order need no sorting to start from it.
+    if (order.Fields() != indexFields || order.Sequence().size() != slots.size())
+        order.Sort(indexFields, slots);
+    if (!m_sortFields.empty()) {
+        // Stable from the index order, so that rows with equal values keep it.
+        std::vector<TRowOrder::Field> fields;
+        for (const TSortField& f : m_sortFields)
+            fields.push_back(TRowOrder::Field{f.field->Index(), IsDate(f.field), f.kind, f.descending});
+        fields.insert(fields.end(), indexFields.begin(), indexFields.end());
+        order.Sort(std::move(fields), order.Slots(), true);
+    }
+    slots = std::vector<int32_t>();
+    ReleaseFreedHeap();
+}
+
+void TClientDataSet::SetSortFields(const std::vector<TSortField>& fields) {
+    if (!Active()) {
+        m_sortFields = fields;
+        return;
+    }
+    CheckBrowseMode();
+    Impl& d = *m_impl;
+    const int32_t current = CurrentSlot();
+    m_sortFields = fields;
+    SortRows(d.visible.order.Slots());
+    d.visible.Refilter(m_filtered);
+    SettleOn(current, 0);
+    NotifyDataSetChanged();
+}
+
+void TClientDataSet::Reselect(int32_t current) {
+    m_impl->visible.Refilter(m_filtered);
+    SettleOn(current, 0);
+    NotifyDataSetChanged();
+}
+
+void TClientDataSet::SetFindText(const std::vector<const TField*>& fields, std::string_view text) {
+    CheckBrowseMode();
+    const int32_t current = CurrentSlot();
+    std::vector<int> indexes;
+    for (const TField* f : fields)
+        indexes.push_back(f->Index());
+    m_impl->visible.selection.SetFind(indexes, text);
+    Reselect(current);
+}
+
+void TClientDataSet::SetConditions(std::vector<TValueCondition> conditions) {
+    CheckBrowseMode();
+    const int32_t current = CurrentSlot();
+    m_impl->visible.selection.SetConditions(std::move(conditions));
+    Reselect(current);
+}
+
+int TClientDataSet::TotalCount() const {
+    return Active() ? static_cast<int>(m_impl->visible.order.Sequence().size()) : 0;
+}
+
+std::vector<std::string> TClientDataSet::DistinctValues(const TField* field) const {
+    std::vector<std::string> values;
+    if (!Active())
+        return values;
+    const TRowTable& rows = m_impl->rows;
+    std::unordered_set<std::string_view> seen;
+    for (size_t slot = 0; slot < rows.Size(); ++slot) {
+        if (!rows.Live(static_cast<int32_t>(slot)) || IsDate(field))
+            continue;
+        const TRowValue v = rows.Get(static_cast<int32_t>(slot), field->Index());
+        const std::string_view text = v.isNull ? std::string_view() : DropTrailingBlanks(v.text);
+        if (!text.empty() && seen.insert(text).second)
+            values.emplace_back(text);
+    }
+    std::sort(values.begin(), values.end());
+    return values;
 }
 
 void TClientDataSet::SetFilter(const std::string& filter) {

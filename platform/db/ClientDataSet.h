@@ -4,6 +4,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Fields.h"
 #include "platform/db/Packet.h"
+#include "platform/db/RowSelection.h"
+#include "platform/db/SortKind.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +85,32 @@ public:
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool value);
 
+    /// A field the user orders by, before the index fields.
+    struct TSortField {
+        const TField* field = nullptr;
+        TSortKind kind = TSortKind::Natural;
+        bool descending = false;
+    };
+    const std::vector<TSortField>& SortFields() const { return m_sortFields; }
+    /// Orders by `fields`, rows with equal values in the index order; none: the index order alone.
+    /// The current row stays current; rows posted later take their place in this order.
+    void SetSortFields(const std::vector<TSortField>& fields);
+
+    /// Shows only the rows that hold every word of `text` (blanks between words) in one of
+    /// `fields`, without regard to case and accents (TextFold); an empty text shows every row. A
+    /// text that extends the previous one looks only among the rows that one found. Applies beside
+    /// the filter expression, filtered or not; the current row stays current while it shows, else
+    /// the first row is.
+    void SetFindText(const std::vector<const TField*>& fields, std::string_view text);
+    /// Shows only the rows that meet every condition (fields by TField::Index()), beside the find
+    /// text and the filter expression; the current row as for SetFindText.
+    void SetConditions(std::vector<TValueCondition> conditions);
+    /// Every row in the cache, whether it shows or not.
+    int TotalCount() const;
+    /// The values of `field` among every row, shown or not, without trailing blanks, each once,
+    /// in byte order; empty values left out.
+    std::vector<std::string> DistinctValues(const TField* field) const;
+
     // --- navigation ---------------------------------------------------------------------------
     int RecordCount() const; ///< visible rows
     bool IsEmpty() const { return RecordCount() == 0; }
@@ -157,6 +185,10 @@ private:
     void Settle(int pos);
     /// After a refilter: the first visible row is current, as after First.
     void ToFirst();
+    /// Sorts the rows by the index fields and then, when there are any, by the sort fields.
+    void SortRows(std::vector<int32_t> slots);
+    /// After the selection changed: the visible rows anew, the current row kept where it shows.
+    void Reselect(int32_t current);
     /// After a change of the visible rows, the row that was current stays so when it still shows.
     void SettleOn(int32_t slot, int fallback);
     int32_t CurrentSlot() const;
@@ -192,6 +224,7 @@ private:
     std::string m_indexFieldNames;
     std::string m_filter;
     bool m_filtered = false;
+    std::vector<TSortField> m_sortFields;
     std::vector<std::string> m_applyErrors;
     std::unique_ptr<Impl> m_impl;
 };

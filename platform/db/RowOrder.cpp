@@ -1,5 +1,7 @@
 #include "platform/db/RowOrder.h"
 
+#include "platform/db/TextFold.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -41,8 +43,9 @@ uint64_t DateHint(int32_t days) {
 }
 } // namespace
 
-void TRowOrder::Sort(std::vector<Field> fields, const std::vector<int32_t>& slots) {
+void TRowOrder::Sort(std::vector<Field> fields, const std::vector<int32_t>& slots, bool tiesInOrder) {
     m_fields = std::move(fields);
+    m_tiesInOrder = tiesInOrder && m_fields.size() > 1;
     std::vector<Entry> entries;
     entries.reserve(slots.size());
     for (int32_t slot : slots)
@@ -88,7 +91,7 @@ void TRowOrder::SortStably(std::vector<Entry>& entries) const {
             whole = whole && HoldsWholeKey(sorted[end].hintTail);
             ++end;
         }
-        if (end - begin > 1 && !(whole && m_fields.size() <= 1))
+        if (end - begin > 1 && !(whole && (m_fields.size() <= 1 || m_tiesInOrder)))
             SortRun(sorted, begin, end, kHintBytes);
     }
     entries = std::move(sorted);
@@ -109,9 +112,17 @@ void TRowOrder::SortRun(std::vector<Entry>& entries, size_t begin, size_t end, s
     const auto first = entries.begin() + static_cast<std::ptrdiff_t>(begin);
     const auto last = entries.begin() + static_cast<std::ptrdiff_t>(end);
     // A run of one key throughout (the common case) is in order already.
+    if (m_tiesInOrder) {
+        // The rows come ordered by the later fields: only the first one sorts them.
+        std::stable_sort(first, last, [this](const Entry& a, const Entry& b) {
+            return CompareField(0, a.slot, b.slot) < 0;
+        });
+        return;
+    }
     if (std::all_of(first + 1, last, [&](const Entry& e) { return Compare(first->slot, e.slot) == 0; }))
         return;
-    const bool oneText = m_fields.size() == 1 && !m_fields[0].isDate;
+    const bool oneText = m_fields.size() == 1 && !m_fields[0].isDate &&
+                         m_fields[0].kind == TSortKind::Natural && !m_fields[0].descending;
     if (!oneText || std::any_of(first, last, [&](const Entry& e) { return KeyAt(e.slot, 0).isNull; })) {
         std::stable_sort(first, last, KeyLess{this});
         return;
@@ -153,6 +164,49 @@ std::vector<int32_t> TRowOrder::Slots() const {
     return slots;
 }
 
+namespace {
+/// The hint of a text that orders as its first bytes do, padded with blanks; `whole` when they
+/// are the whole text.
+void TextHint(std::string_view text, TSlotSequence::Entry& entry) {
+    unsigned char start[kHintBytes];
+    std::memset(start, ' ', sizeof start);
+    if (!text.empty())
+        std::memcpy(start, text.data(), std::min(text.size(), sizeof start));
+    for (size_t i = 0; i < kHeadBytes; ++i)
+        entry.hint = entry.hint << 8 | start[i];
+    for (size_t i = kHeadBytes; i < kHintBytes; ++i)
+        entry.hintTail = entry.hintTail << 8 | start[i];
+    entry.hintTail <<= kFlagBits;
+    if (DropTrailingBlanks(text).size() <= kHintBytes)
+        entry.hintTail |= kWholeKey;
+}
+
+/// The folded form of a value (thread-local, for the time of one comparison).
+std::string_view Folded(std::string_view text, std::string& buffer) {
+    buffer.clear();
+    AppendFolded(buffer, text);
+    return buffer;
+}
+
+/// The classes of a Number key, in their order.
+enum NumberClass { kNoValue = 0, kNumber = 1, kNoNumber = 2 };
+
+NumberClass ClassOf(const TRowValue& v, double& number) {
+    if (v.isNull || DropTrailingBlanks(v.text).empty())
+        return kNoValue;
+    return NumberInText(v.text, number) ? kNumber : kNoNumber;
+}
+
+/// A double's bits as a number that orders as the doubles do.
+uint64_t OrderedBits(double d) {
+    if (d == 0)
+        d = 0; // -0 and 0 are one number
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
+} // namespace
+
 TRowOrder::Entry TRowOrder::Placed(int32_t slot) const {
     Entry entry;
     entry.slot = slot;
@@ -161,25 +215,49 @@ TRowOrder::Entry TRowOrder::Placed(int32_t slot) const {
         entry.hintTail = kWholeKey;
         return entry;
     }
+    const Field& field = m_fields[0];
     const TRowValue key = KeyAt(slot, 0);
-    if (key.isNull)
-        return entry;
-    if (m_fields[0].isDate) {
+    if (key.isNull && !field.isDate && field.kind == TSortKind::Text) {
+        TextHint({}, entry); // as empty as an empty text
+    } else if (key.isNull) {
+        if (field.kind == TSortKind::Number)
+            entry.hintTail = kWholeKey;
+    } else if (field.isDate) {
         entry.hint = DateHint(key.days);
         entry.hintTail = kWholeKey;
-        return entry;
+    } else if (field.kind == TSortKind::Natural) {
+        TextHint(key.text, entry);
+    } else if (field.kind == TSortKind::Text) {
+        thread_local std::string buffer;
+        TextHint(Folded(DropTrailingBlanks(key.text), buffer), entry);
+    } else {
+        // Class in the top two bits; a number's ordered bits after it, their last two in the tail; a
+        // text's first folded bytes.
+        double number = 0;
+        const NumberClass cls = ClassOf(key, number);
+        entry.hint = static_cast<uint64_t>(cls) << 62;
+        if (cls == kNoValue) {
+            entry.hintTail = kWholeKey;
+        } else if (cls == kNumber) {
+            const uint64_t bits = OrderedBits(number);
+            entry.hint |= bits >> 2;
+            entry.hintTail = static_cast<uint32_t>(bits & 3) << kFlagBits | kWholeKey;
+        } else {
+            thread_local std::string buffer;
+            Entry text;
+            TextHint(Folded(DropTrailingBlanks(key.text), buffer), text);
+            // Seven bytes in the hint, three in the tail; whole when the text is no longer.
+            entry.hint |= text.hint >> 8;
+            entry.hintTail = (static_cast<uint32_t>(text.hint & 0xFF) << 16 | TailBytes(text.hintTail) >> 8)
+                             << kFlagBits;
+            if (buffer.size() <= kHintBytes - 1)
+                entry.hintTail |= kWholeKey;
+        }
     }
-    unsigned char start[kHintBytes];
-    std::memset(start, ' ', sizeof start);
-    if (!key.text.empty())
-        std::memcpy(start, key.text.data(), std::min(key.text.size(), sizeof start));
-    for (size_t i = 0; i < kHeadBytes; ++i)
-        entry.hint = entry.hint << 8 | start[i];
-    for (size_t i = kHeadBytes; i < kHintBytes; ++i)
-        entry.hintTail = entry.hintTail << 8 | start[i];
-    entry.hintTail <<= kFlagBits;
-    if (DropTrailingBlanks(key.text).size() <= kHintBytes)
-        entry.hintTail |= kWholeKey;
+    if (field.descending) {
+        entry.hint = ~entry.hint;
+        entry.hintTail = (~TailBytes(entry.hintTail) & 0xFFFFFF) << kFlagBits | (entry.hintTail & kWholeKey);
+    }
     return entry;
 }
 
@@ -213,9 +291,35 @@ int TRowOrder::Compare(int32_t a, int32_t b) const {
     if (m_fields.empty())
         return a < b ? -1 : a > b ? 1 : 0;
     for (size_t i = 0; i < m_fields.size(); ++i)
-        if (int r = CompareRowValues(m_fields[i].isDate, KeyAt(a, i), KeyAt(b, i)))
+        if (int r = CompareField(i, a, b))
             return r;
     return 0;
+}
+
+int TRowOrder::CompareField(size_t i, int32_t a, int32_t b) const {
+    const Field& field = m_fields[i];
+    const TRowValue va = KeyAt(a, i);
+    const TRowValue vb = KeyAt(b, i);
+    int r = 0;
+    if (field.isDate || field.kind == TSortKind::Natural) {
+        r = CompareRowValues(field.isDate, va, vb);
+    } else {
+        thread_local std::string bufferA, bufferB;
+        double na = 0, nb = 0;
+        NumberClass ca = kNoNumber, cb = kNoNumber;
+        if (field.kind == TSortKind::Number) {
+            ca = ClassOf(va, na);
+            cb = ClassOf(vb, nb);
+        }
+        if (ca != cb)
+            r = ca < cb ? -1 : 1;
+        else if (ca == kNumber)
+            r = na < nb ? -1 : na > nb ? 1 : 0;
+        else if (ca == kNoNumber)
+            r = ComparePadded(Folded(DropTrailingBlanks(va.text), bufferA),
+                              Folded(DropTrailingBlanks(vb.text), bufferB));
+    }
+    return field.descending ? -r : r;
 }
 
 int TRowOrder::Find(const TSlotSequence& seq, int32_t slot) const {

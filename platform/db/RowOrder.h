@@ -3,6 +3,7 @@
 #include "platform/db/RowCodec.h"
 #include "platform/db/RowTable.h"
 #include "platform/db/SlotSequence.h"
+#include "platform/db/SortKind.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,9 @@ public:
     struct Field {
         int index = 0;
         bool isDate = false;
+        TSortKind kind = TSortKind::Natural;
+        bool descending = false;
+        bool operator==(const Field&) const = default;
     };
     using Entry = TSlotSequence::Entry;
 
@@ -25,7 +29,9 @@ public:
 
     const std::vector<Field>& Fields() const { return m_fields; }
     /// Orders `slots` by `fields`; rows with equal keys keep the order they have in `slots`.
-    void Sort(std::vector<Field> fields, const std::vector<int32_t>& slots);
+    /// `tiesInOrder`: `slots` come ordered by the fields after the first, so that rows whose first
+    /// keys are equal need no further sorting.
+    void Sort(std::vector<Field> fields, const std::vector<int32_t>& slots, bool tiesInOrder = false);
     /// The slots in their current order.
     std::vector<int32_t> Slots() const;
     const TSlotSequence& Sequence() const { return m_order; }
@@ -68,6 +74,8 @@ private:
         return static_cast<size_t>(slot) < m_stamps.size() ? m_stamps[static_cast<size_t>(slot)] : UINT32_MAX;
     }
     int Compare(int32_t a, int32_t b) const;
+    /// Compares the values of index field `field` of two rows.
+    int CompareField(size_t field, int32_t a, int32_t b) const;
     /// The value of index field `field` in the row of `slot`, read from the row itself; NULL for a
     /// slot without a row.
     TRowValue KeyAt(int32_t slot, size_t field) const {
@@ -76,6 +84,7 @@ private:
 
     const TRowTable& m_rows;
     std::vector<Field> m_fields;
+    bool m_tiesInOrder = false;
     TSlotSequence m_order;
     /// Each slot's turn among the rows with its key: a row placed later gets a later one.
     std::vector<uint32_t> m_stamps;

@@ -10,10 +10,17 @@ void TVisibleRows::Refilter(bool filtering) {
     m_passing.Clear();
     if (!Filtering())
         return;
-    filter.Prepare();
-    filter.WithCodedTest([this](auto passes) {
+    if (!(m_filtering && filter.HasField())) {
         m_passing.AssignIf(order.Sequence(),
-                           [&](const TSlotSequence::Entry& entry) { return passes(entry.slot); });
+                           [&](const TSlotSequence::Entry& entry) { return selection.Passes(entry.slot); });
+        return;
+    }
+    filter.Prepare();
+    const bool selecting = selection.Active();
+    filter.WithCodedTest([&](auto passes) {
+        m_passing.AssignIf(order.Sequence(), [&](const TSlotSequence::Entry& entry) {
+            return passes(entry.slot) && (!selecting || selection.Passes(entry.slot));
+        });
     });
 }
 
@@ -31,7 +38,7 @@ int TVisibleRows::Place(int32_t slot, size_t& nearest) {
     }
     const TSlotSequence::Entry entry = order.Placed(slot);
     nearest = order.PlaceIn(m_passing, entry);
-    if (!filter.Passes(slot))
+    if (!Passes(slot))
         return -1;
     m_passing.Insert(nearest, entry);
     return static_cast<int>(nearest);
@@ -68,6 +75,7 @@ int32_t TVisibleRows::RemoveAt(int pos) {
 void TVisibleRows::Clear() {
     order.Clear();
     filter.Clear();
+    selection.Clear();
     m_passing.Clear();
 }
 

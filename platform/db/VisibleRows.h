@@ -2,6 +2,7 @@
 
 #include "platform/db/RowFilter.h"
 #include "platform/db/RowOrder.h"
+#include "platform/db/RowSelection.h"
 #include "platform/db/RowTable.h"
 #include "platform/db/SlotSequence.h"
 
@@ -14,14 +15,16 @@
 /// Keeps both in step as rows come, change and go.
 class TVisibleRows {
 public:
-    explicit TVisibleRows(const TRowTable& rows) : order(rows), filter(rows), m_rows(rows) {}
+    explicit TVisibleRows(const TRowTable& rows) : order(rows), filter(rows), selection(rows), m_rows(rows) {}
 
     TRowOrder order;
     TRowFilter filter;
+    /// Conditions beside the filter expression; they apply whether filtering is on or off.
+    TRowSelection selection;
 
     /// Filtering on (the filter's expression applies) or off; rebuilds the visible rows.
     void Refilter(bool filtering);
-    bool Filtering() const { return m_filtering && filter.HasField(); }
+    bool Filtering() const { return (m_filtering && filter.HasField()) || selection.Active(); }
 
     const TSlotSequence& Sequence() const { return Filtering() ? m_passing : order.Sequence(); }
     int Count() const { return static_cast<int>(Sequence().size()); }
@@ -38,7 +41,10 @@ public:
     /// Takes the row at visible position `pos` out; returns its slot.
     int32_t RemoveAt(int pos);
     /// After the row of `slot` changed or came back, before it is placed again.
-    void Recode(int32_t slot) { filter.Recode(slot); }
+    void Recode(int32_t slot) {
+        filter.Recode(slot);
+        selection.Retest(slot);
+    }
     void Clear();
 
     /// The first visible position (0-based) whose row `matches`, or -1. `matches` gets the values
@@ -58,7 +64,11 @@ public:
 
 private:
     /// Whether the live row of `slot` shows.
-    bool Shows(int32_t slot) const { return m_rows.Live(slot) && (!Filtering() || filter.Passes(slot)); }
+    bool Shows(int32_t slot) const { return m_rows.Live(slot) && Passes(slot); }
+    /// Whether a live row passes the filter expression, when it applies, and the selection.
+    bool Passes(int32_t slot) const {
+        return (!m_filtering || filter.Passes(slot)) && selection.Passes(slot);
+    }
     /// Whether the visible row of `a` comes before the one of `b`.
     bool Earlier(int32_t a, int32_t b) const { return order.Less()(order.Placed(a), order.Placed(b)); }
     /// The first visible slot in order among those of `from`..`to` for which `matches(slot)`; -1.

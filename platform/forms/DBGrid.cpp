@@ -1,5 +1,6 @@
 #include "platform/forms/DBGrid.h"
 
+#include "platform/core/SysUtils.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/DBGridModel.h"
@@ -26,6 +27,13 @@ TDBGrid::TDBGrid(QWidget* parent)
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titles->setMinimumSectionSize(4);
+    titles->setSectionsClickable(true);
+    titles->setSortIndicatorShown(false);
+    // Qt emits a click only for a press and release on one title that neither resized nor moved it.
+    connect(titles, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (OnTitleClick && logical >= 0 && logical < m_columns.Count())
+            OnTitleClick(m_columns.Logical(logical));
+    });
 
     // The row indicator column.
     QHeaderView* indicator = verticalHeader();
@@ -46,6 +54,19 @@ TDBGrid::TDBGrid(QWidget* parent)
         if (!m_settingWidth && newSize > 0 && logical < m_columns.Count())
             m_columns.Logical(logical).MarkWidthAssigned();
     });
+}
+
+void TDBGrid::SetSortIndicator(const std::string& fieldName, bool descending) {
+    QHeaderView* titles = horizontalHeader();
+    for (int i = 0; i < m_columns.Count(); ++i) {
+        if (!fieldName.empty() && SameText(m_columns.Logical(i).FieldName(), fieldName)) {
+            titles->setSortIndicator(i, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            titles->setSortIndicatorShown(true);
+            return;
+        }
+    }
+    titles->setSortIndicatorShown(false);
+    titles->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
 TDBGrid::~TDBGrid() {

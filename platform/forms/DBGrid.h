@@ -5,7 +5,9 @@
 #include "platform/forms/DBGridColumns.h"
 
 #include <QTableView>
+#include <functional>
 #include <memory>
+#include <string>
 
 class TDataSource;
 class TDBGridModel;
@@ -29,6 +31,11 @@ public:
     TDBGridModel* Model() const { return m_model.get(); }
 
     TNotifyEvent OnDblClick;
+    /// A click on a column's title (not a drag that resizes or moves it), with the column.
+    std::function<void(TColumn& column)> OnTitleClick;
+    /// Shows the sort indicator on the column of `fieldName`, pointing up or down; an empty name
+    /// hides it.
+    void SetSortIndicator(const std::string& fieldName, bool descending);
 
     /// What a screen reader calls the grid; it is told the number of rows after it ("Wines, 12 rows").
     void SetAccessibleCaption(const std::string& caption);
