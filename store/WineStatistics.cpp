@@ -258,7 +258,7 @@ const TStatisticsChart* TWineStatistics::Find(std::string_view title) const {
     return nullptr;
 }
 
-std::string TWineStatistics::Csv() const {
+std::string TWineStatistics::Csv(const std::function<std::string(const std::string&)>& label) const {
     std::string out;
     for (const TStatisticsChart& chart : Charts) {
         out += CsvField(chart.Title) + "\r\n";
@@ -266,7 +266,7 @@ std::string TWineStatistics::Csv() const {
             out += (i ? "," : "") + CsvField(chart.Headers[i]);
         out += "\r\n";
         for (const TStatisticsRow& row : chart.Rows) {
-            out += CsvField(row.Label);
+            out += CsvField(label ? label(row.Label) : row.Label);
             for (double v : row.Values)
                 out += "," + Number(v);
             out += "\r\n";

@@ -7,6 +7,7 @@
 #include "platform/core/DateTime.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,8 +68,8 @@ struct TWineStatistics {
     /// The chart titled `title`, nullptr when none.
     const TStatisticsChart* Find(std::string_view title) const;
     /// Every chart's figures as CSV text: a line with the chart's title, its headers, its rows,
-    /// then an empty line.
-    std::string Csv() const;
+    /// then an empty line. `label`, when given, turns each row's label into the text written.
+    std::string Csv(const std::function<std::string(const std::string&)>& label = {}) const;
 };
 
 /// Counts the visible rows of `cds` (the journal's cache, open) in one pass. Tastings are counted

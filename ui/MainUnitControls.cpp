@@ -31,6 +31,7 @@
 #include "store/WineCls.h"
 #include "store/WineDM.h"
 #include "ui/Artwork.h"
+#include "ui/CellarViews.h"
 #include "ui/FormControls.h"
 #include "ui/MainUnit.h"
 #include "ui/ServerLogin.h"
@@ -105,6 +106,8 @@ void TMainFrm::BuildMenus() {
     File1 = item("File1", "File");
     MainMenu->Add(File1);
     WineTransfer = new TWineTransfer(this, File1);
+    CellarViews = new TCellarViews(this);
+    CellarViews->AddPrintItems(File1);
     Exit1 = actionItem("Exit1", ExitAction);
     File1->Add(Exit1);
 
@@ -132,6 +135,7 @@ void TMainFrm::BuildMenus() {
     Notes1->Add(IncreaseFontSize1);
     DecreaseFontSize1 = actionItem("DecreaseFontSize1", DecreaseFontSizeAction);
     Notes1->Add(DecreaseFontSize1);
+    CellarViews->AddStatisticsItem(Filter1);
 
     Help1 = item("Help1", "Help");
     MainMenu->Add(Help1);
