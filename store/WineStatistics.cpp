@@ -297,11 +297,12 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
 
     std::array<int64_t, 5> types{};
     TNameTally countries, grapes, regions;
-    std::unordered_map<int, int64_t> vintages;
+    // By year, 0 to 9999: what a four-digit vintage and a database date can hold.
+    std::vector<int64_t> vintages(10000);
     int64_t nonVintage = 0, noVintage = 0, oddVintage = 0;
     std::array<int64_t, 11> ratings{};
     int64_t unrated = 0, oddRating = 0;
-    std::unordered_map<int, TYearFigures> years;
+    std::vector<TYearFigures> years(10000);
     int64_t undated = 0, unreadablePrices = 0;
     std::array<int64_t, kTastingMonths> tastings{};
 
@@ -320,7 +321,7 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
         if (vintage.empty())
             ++noVintage;
         else if (const int year = VintageYear(vintage); year >= 0)
-            ++vintages[year];
+            ++vintages[static_cast<size_t>(year)];
         else if (IsNonVintage(vintage))
             ++nonVintage;
         else
@@ -341,7 +342,7 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
         } else {
             int year = 0, month = 0;
             YearMonth(v[kPurchased].days, year, month);
-            TYearFigures& y = years[year];
+            TYearFigures& y = years[static_cast<size_t>(std::clamp(year, 0, 9999))];
             ++y.wines;
             if (!price.empty()) {
                 if (const std::optional<double> amount = ReadPrice(price))
@@ -421,9 +422,9 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
     byVintage.Headers = {"Vintage", "Wines"};
     {
         std::vector<int> found;
-        for (const auto& [year, n] : vintages)
-            found.push_back(year);
-        std::sort(found.begin(), found.end());
+        for (int year = 0; year < 10000; ++year)
+            if (vintages[static_cast<size_t>(year)])
+                found.push_back(year);
         std::vector<std::string> known = {"", "NV"};
         // A histogram shows the years between too, unless a typed-in year far off would make
         // a hundred empty bars.
@@ -435,12 +436,11 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
                 shownYears.push_back(y);
         }
         for (int year : shownYears) {
-            const auto it = vintages.find(year);
             char label[8];
             std::snprintf(label, sizeof label, "%04d", year);
             known.emplace_back(label);
             byVintage.Rows.push_back(
-                {label, count(it == vintages.end() ? 0 : it->second), ValuePick("VINTAGE", label)});
+                {label, count(vintages[static_cast<size_t>(year)]), ValuePick("VINTAGE", label)});
         }
         byVintage.Rows.push_back({"NV", count(nonVintage), ValuePick("VINTAGE", "NV")});
         byVintage.Rows.push_back(
@@ -473,12 +473,10 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
     purchases.Title = "Purchases per year";
     purchases.Headers = {"Year", "Wines", "Spend", "Prices not read"};
     {
-        std::vector<int> found;
-        for (const auto& [year, f] : years)
-            found.push_back(year);
-        std::sort(found.begin(), found.end());
-        for (int year : found) {
-            const TYearFigures& f = years[year];
+        for (int year = 0; year < 10000; ++year) {
+            const TYearFigures& f = years[static_cast<size_t>(year)];
+            if (!f.wines)
+                continue;
             unreadablePrices += f.unreadable;
             purchases.Rows.push_back(
                 {std::to_string(year),

@@ -77,8 +77,10 @@ protected:
     }
 
     ~CellarViewsTest() override {
-        for (const std::string& pdf : m_pdfs)
-            std::filesystem::remove(pdf);
+        // KJ_KEEP_PDFS keeps them for a person to look at.
+        if (!getenv("KJ_KEEP_PDFS"))
+            for (const std::string& pdf : m_pdfs)
+                std::filesystem::remove(pdf);
     }
 
     std::vector<std::string> m_pdfs;
