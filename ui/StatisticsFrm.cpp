@@ -161,8 +161,10 @@ void TStatisticsFrm::BuildPage(const TStatisticsChart& figures, int index) {
         TableViews[at]->setModel(m_models[at]);
         connect(TableViews[at], &QTableView::activated, this,
                 [this, index](const QModelIndex& row) { PickRow(index, row.row()); });
+        // The chart takes the room; the table needs only its few columns.
         splitter->setStretchFactor(0, 3);
-        splitter->setStretchFactor(1, 2);
+        splitter->setStretchFactor(1, 1);
+        splitter->setSizes({600, 260});
         pageLayout->addWidget(splitter, 1);
         pageLayout->addWidget(note);
         ChartTabs->addTab(page, QString::fromStdString(figures.Title));
@@ -215,8 +217,10 @@ void TStatisticsFrm::BuildPage(const TStatisticsChart& figures, int index) {
         chart->addSeries(series);
         auto* axisX = new QBarCategoryAxis;
         axisX->append(categories);
-        if (categories.size() > 16)
+        // Many labels side by side would each be cut to an ellipsis.
+        if (categories.size() > 8)
             axisX->setLabelsAngle(-90);
+        axisX->setTruncateLabels(false);
         chart->addAxis(axisX, Qt::AlignBottom);
         series->attachAxis(axisX);
         auto* axisY = new QValueAxis;
