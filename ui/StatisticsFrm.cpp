@@ -98,8 +98,12 @@ TStatisticsFrm::TStatisticsFrm(TDataSource* source, QWidget* parent)
     connect(SaveChartBtn, &QPushButton::clicked, this, [this] { SaveChartClick(); });
     connect(CopyFiguresBtn, &QPushButton::clicked, this, [this] { CopyFiguresClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { Refresh(); });
 
     m_watch->SetDataSource(source);
+    // Binding told the window to count; it counts now, and once.
     Refresh();
 }
 
@@ -109,16 +113,12 @@ TStatisticsFrm::~TStatisticsFrm() {
 
 void TStatisticsFrm::ScheduleRefresh() {
     // A command changes several things in a row (post, apply, refilter): count once, after it.
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        Refresh();
-    });
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
 }
 
 void TStatisticsFrm::Refresh() {
+    m_refreshTimer.stop();
     const TClientDataSet* cds = m_source ? m_source->DataSet() : nullptr;
     m_stats = cds ? ComputeWineStatistics(*cds, Date()) : TWineStatistics{};
     setWindowTitle(QString::fromStdString("Statistics: " + WinesOfTotalText(m_stats.Shown, m_stats.Total)));

@@ -2,6 +2,7 @@
 
 #include "store/WineStatistics.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -65,7 +66,7 @@ private:
     std::unique_ptr<Watch> m_watch;
     TWineStatistics m_stats;
     std::vector<QStandardItemModel*> m_models;
-    bool m_refreshPending = false;
+    QTimer m_refreshTimer;
 };
 
 /// "312 of 4,120 wines" with the thousands grouped by commas.

@@ -126,7 +126,7 @@ public:
     /// nothing. A pending edit is posted first.
     int FindText(const std::vector<const TField*>& fields, std::string_view text);
 
-    /// Calls `visit(values)` for every visible row in order, `values` holding the values of
+    /// Calls `visit(values)` for every visible row, in no particular order, `values` holding the values of
     /// `fields` in the order given, as the cache keeps them (no pad blanks; a date as its day
     /// number); the row being edited reads as its edit buffer. One walk along each row; the cursor
     /// does not move. The views live until `visit` returns.

@@ -115,14 +115,13 @@ void TClientDataSet::ForEachVisible(const std::vector<const TField*>& fields,
     for (int f = 0; f <= last; ++f)
         isDate[static_cast<size_t>(f)] = d.rows.codec.IsDate(f);
     std::vector<TRowValue> values(fields.size());
-    const int edited = m_state == TDataSetState::dsEdit ? m_cur : -1;
-    int pos = 0;
-    d.visible.Sequence().ForEach([&](const TSlotSequence::Entry& entry) {
-        if (pos++ == edited) {
+    const int32_t edited = m_state == TDataSetState::dsEdit && m_cur >= 0 ? d.visible.SlotAt(m_cur) : -1;
+    d.visible.ForEachShown([&](int32_t slot) {
+        if (slot == edited) {
             for (size_t i = 0; i < fields.size(); ++i)
                 values[i] = d.buffer.Value(fields[i]->Index());
         } else {
-            const unsigned char* p = d.rows.Bytes(entry.slot);
+            const unsigned char* p = d.rows.Bytes(slot);
             for (int f = 0; f <= last; ++f) {
                 const int at = wanted[static_cast<size_t>(f)];
                 if (at >= 0)
