@@ -6,6 +6,7 @@
 #include "bench/ResultTable.h"
 #include "bench/ScratchFolder.h"
 #include "bench/StartUpBench.h"
+#include "bench/StatisticsBench.h"
 #include "bench/Stopwatch.h"
 #include "bench/WineBench.h"
 #include "platform/forms/Application.h"
@@ -21,7 +22,7 @@
 
 namespace {
 const char* const kUsage =
-    "Usage: kj_bench [--sizes N,N,...] [--folder DIR]\n"
+    "Usage: kj_bench [--sizes N,N,...] [--folder DIR] [--statistics-only]\n"
     "\n"
     "Generates journals of made-up wines in a new folder in memory (removed at the end), times\n"
     "loading, the first filter after a load, quick search, filter by type, adding, updating and\n"
@@ -35,6 +36,8 @@ const char* const kUsage =
     "                   minutes to measure.\n"
     "  --folder DIR     also time durable saves on a real disk: the largest journal is copied\n"
     "                   into a new folder in DIR (e.g. /var/tmp); reported, not judged\n"
+    "  --statistics-only  only the statistics window's rows: its figures against one plain loop\n"
+    "                   over the same values, and its first paint\n"
     "\n"
     "Exit status: 0 when every target judged holds, 1 when one is missed, 2 on a failure.\n";
 
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
 
     std::vector<int> sizes = {1000, 10000, 100000};
     std::string diskFolder;
+    bool statisticsOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -102,6 +106,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--sizes" && i + 1 < argc && ParseSizes(argv[i + 1], sizes)) {
             ++i;
+            continue;
+        }
+        if (arg == "--statistics-only") {
+            statisticsOnly = true;
             continue;
         }
         if (arg == "--folder" && i + 1 < argc) {
@@ -130,8 +138,11 @@ int main(int argc, char** argv) {
             // The floors' copy is taken before the program first opens the journal, so that
             // whatever the program does to it on opening shows in its own figures only.
             const TJournals journals = TJournals::Prepare(path);
-            TWineBench(journals, wines, results).Run();
-            TStartUpBench(path, wines, results).Run();
+            if (!statisticsOnly) {
+                TWineBench(journals, wines, results).Run();
+                TStartUpBench(path, wines, results).Run();
+            }
+            TStatisticsBench(path, wines, results).Run();
             if (wines == largest)
                 largestJournals = journals;
             else

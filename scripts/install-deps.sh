@@ -10,7 +10,7 @@ set_name=${1:-test}
 
 run_packages=(
   cmake g++ make
-  qt6-base-dev qt6-svg-dev libgl-dev qtkeychain-qt6-dev
+  qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qtkeychain-qt6-dev
   firebird-dev libfbclient2 firebird3.0-server-core
   libjpeg62-turbo-dev
   fonts-wine
@@ -20,6 +20,7 @@ run_packages=(
 # libqt6sql6-ibase for the benchmark's peer, a plain Qt viewer over the QIBASE driver.
 # zlib1g-dev for the picture test that deflates a large PNG a row at a time.
 # libxdamage-dev for the benchmark's "window painted" row, which watches the program's window on Xvfb.
+# poppler-utils for pdftotext and pdfinfo, which read back the printed PDF files.
 test_packages=(
   libgtest-dev zlib1g-dev
   firebird3.0-server firebird3.0-utils
@@ -27,6 +28,7 @@ test_packages=(
   desktop-file-utils appstream dpkg-dev file
   clang-format
   libqt6sql6-ibase libxdamage-dev
+  poppler-utils
 )
 
 # MinGW-w64 with posix threads (std::thread, GoogleTest); googletest for its sources, which are

@@ -35,6 +35,7 @@
 #include "store/WineCls.h"
 #include "store/WineDM.h"
 #include "ui/Artwork.h"
+#include "ui/CellarViews.h"
 #include "ui/FormControls.h"
 #include "ui/ServerLogin.h"
 #include "ui/WebSites.h"
@@ -455,6 +456,7 @@ void TMainFrm::RunWineEditor(bool adding) {
     dialog->SetOwnLabels(OwnLabels());
     dialog->OfferHeldValues([](const TWineField& field) { return WineDataModule->HeldValues(field.Name); });
     // A wine whose picture or rating cannot be shown still opens, after the user is told why.
+    TCellarViews::AddPrintCardButton(dialog.get(), *wine, adding);
     if (const std::string problems = dialog->LoadFromWine(*wine); !problems.empty())
         TApplication::GuardCall([&problems] { throw Exception(problems); });
     if (dialog->ShowModal() != mrOk)

@@ -31,6 +31,7 @@ class TStatusBar;
 class TTabSheet;
 class TWineTransfer;
 struct TWineField;
+class TCellarViews;
 
 /// The program's main window: the wines in a read-only grid ordered by name with the current wine's
 /// notes below, a Settings page (database path, visible columns, database login), and the menus,
@@ -84,6 +85,7 @@ public:
     TMainMenu* MainMenu;
     TMenuItem* File1;
     TWineTransfer* WineTransfer; ///< "Import Wines..." and "Export Wines..."
+    TCellarViews* CellarViews;   ///< "Print Wines...", "Print Preview...", "Statistics"
     TMenuItem* Exit1;
     TMenuItem* Filter1;
     TMenuItem* ByColour1;

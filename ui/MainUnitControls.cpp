@@ -33,6 +33,7 @@
 #include "store/WineCls.h"
 #include "store/WineDM.h"
 #include "ui/Artwork.h"
+#include "ui/CellarViews.h"
 #include "ui/FormControls.h"
 #include "ui/MainUnit.h"
 #include "ui/ServerLogin.h"
@@ -143,6 +144,8 @@ void TMainFrm::BuildMenus() {
     File1 = item("File1", "File");
     MainMenu->Add(File1);
     WineTransfer = new TWineTransfer(this, File1);
+    CellarViews = new TCellarViews(this);
+    CellarViews->AddPrintItems(File1);
     Exit1 = actionItem("Exit1", ExitAction);
     File1->Add(Exit1);
 
@@ -177,6 +180,7 @@ void TMainFrm::BuildMenus() {
     ClearFilter1 = item("ClearFilter1", "Clear Filter");
     ClearFilter1->OnClick = [this](TObject* sender) { ClearFilter1Click(sender); };
     Filter1->Add(ClearFilter1);
+    CellarViews->AddStatisticsItem(Filter1);
 
     Help1 = item("Help1", "Help");
     MainMenu->Add(Help1);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TDataSource;
+struct TRowValue;
 
 /// An opening that its progress handler abandoned.
 class ELoadAbandoned : public EDatabaseError {
@@ -152,6 +153,15 @@ public:
     /// (a fixed-char text padded with blanks), NULLs and dates as empty; an empty `text` matches
     /// nothing. A pending edit is posted first.
     int FindText(const std::vector<const TField*>& fields, std::string_view text);
+
+    /// Calls `visit(values)` for every visible row, in no particular order, `values` holding the values of
+    /// `fields` in the order given, as the cache keeps them (no pad blanks; a date as its day
+    /// number); the row being edited reads as its edit buffer. One walk along each row; the cursor
+    /// does not move. The views live until `visit` returns.
+    void ForEachVisible(const std::vector<const TField*>& fields,
+                        const std::function<void(const TRowValue* values)>& visit) const;
+    /// Rows the cache holds, whether they pass the filter or not.
+    int TotalRecordCount() const;
 
     // --- change log ---------------------------------------------------------------------------
     int ChangeCount() const;

@@ -94,6 +94,52 @@ int TClientDataSet::FindText(const std::vector<const TField*>& fields, std::stri
     return m_impl->visible.FirstContaining(searched, FoldAscii(text));
 }
 
+void TClientDataSet::ForEachVisible(const std::vector<const TField*>& fields,
+                                    const std::function<void(const TRowValue* values)>& visit) const {
+    CheckActive();
+    const Impl& d = *m_impl;
+    // Where each field's value goes, by field index; the walk along a row stops at the last wanted.
+    int last = -1;
+    for (const TField* f : fields)
+        last = std::max(last, f->Index());
+    std::vector<int> wanted(static_cast<size_t>(last + 1), -1);
+    std::vector<std::pair<int, int>> repeats; // a field asked for twice: (copy to, copy from)
+    for (size_t i = 0; i < fields.size(); ++i) {
+        int& at = wanted[static_cast<size_t>(fields[i]->Index())];
+        if (at < 0)
+            at = static_cast<int>(i);
+        else
+            repeats.emplace_back(static_cast<int>(i), at);
+    }
+    std::vector<bool> isDate(wanted.size());
+    for (int f = 0; f <= last; ++f)
+        isDate[static_cast<size_t>(f)] = d.rows.codec.IsDate(f);
+    std::vector<TRowValue> values(fields.size());
+    const int32_t edited = m_state == TDataSetState::dsEdit && m_cur >= 0 ? d.visible.SlotAt(m_cur) : -1;
+    d.visible.ForEachShown([&](int32_t slot) {
+        if (slot == edited) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                values[i] = d.buffer.Value(fields[i]->Index());
+        } else {
+            const unsigned char* p = d.rows.Bytes(slot);
+            for (int f = 0; f <= last; ++f) {
+                const int at = wanted[static_cast<size_t>(f)];
+                if (at >= 0)
+                    p = TRowCodec::Read(p, isDate[static_cast<size_t>(f)], values[static_cast<size_t>(at)]);
+                else
+                    p = TRowCodec::Skip(p);
+            }
+            for (const auto& [to, from] : repeats)
+                values[static_cast<size_t>(to)] = values[static_cast<size_t>(from)];
+        }
+        visit(values.data());
+    });
+}
+
+int TClientDataSet::TotalRecordCount() const {
+    return Active() ? static_cast<int>(m_impl->visible.order.Sequence().size()) : 0;
+}
+
 bool TClientDataSet::Locate(std::string_view keyField, const std::string& value, TLocateOptions options) {
     CheckBrowseMode();
     const TField* field = FieldByName(keyField);

@@ -53,6 +53,16 @@ public:
     int FirstMatch(const std::vector<int>& fields,
                    const std::function<bool(const std::string_view* values)>& matches) const;
 
+    /// Calls `f(slot)` for the slot of every visible row, in the order the rows lie in memory
+    /// rather than the visible order: a pass that needs every row and no order then reads its
+    /// memory front to back instead of jumping about it.
+    template <class F> void ForEachShown(F f) const {
+        const auto n = static_cast<int32_t>(m_rows.Size());
+        for (int32_t slot = 0; slot < n; ++slot)
+            if (Shows(slot))
+                f(slot);
+    }
+
     /// A field searched for a text, with the size its values are padded to (0: not padded).
     struct SearchedField {
         int index = 0;

@@ -1,0 +1,533 @@
+#include "store/WineStatistics.h"
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/RowCodec.h"
+#include "store/WineDM.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+const char* const kTypes[] = {"White", "Red", "Rose", "Sparkling"};
+const char* const kOther = "Other";
+const char* const kNone = "(none)";
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view TextOf(const TRowValue& v) {
+    return v.isNull ? std::string_view() : Trimmed(v.text);
+}
+
+// Year and month of a day number (days since 30 December 1899), by the civil calendar.
+void YearMonth(int32_t day, int& year, int& month) {
+    // Days since 1 March 0000 of the proleptic Gregorian calendar (day 0 is 30 December 1899).
+    const int64_t z = static_cast<int64_t>(day) + 693899;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+int32_t DayOf(int year, int month, int day) {
+    return static_cast<int32_t>(EncodeDate(year, month, day));
+}
+
+// A 4-digit year, or -1.
+int VintageYear(std::string_view v) {
+    if (v.size() != 4)
+        return -1;
+    int year = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9')
+            return -1;
+        year = year * 10 + (c - '0');
+    }
+    return year;
+}
+
+bool IsNonVintage(std::string_view v) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return v.size() == 2 && lower(v[0]) == 'n' && lower(v[1]) == 'v';
+}
+
+// 0 to 10, or -1.
+int Rating(std::string_view v) {
+    if (v.empty() || v.size() > 2)
+        return -1;
+    int r = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9')
+            return -1;
+        r = r * 10 + (c - '0');
+    }
+    return r <= 10 ? r : -1;
+}
+
+/// Counts per distinct text, keyed by views into the rows while the pass lasts.
+struct TNameTally {
+    struct Entry {
+        std::string_view name;
+        int64_t count = 0;
+        int64_t rated = 0;
+        int64_t ratingSum = 0;
+    };
+    std::unordered_map<std::string_view, uint32_t> index;
+    std::vector<Entry> entries;
+    std::string_view lastName;
+    uint32_t last = UINT32_MAX;
+
+    Entry& Of(std::string_view name) {
+        // Neighbouring rows often share a value; skipping the hash then is cheap and common.
+        if (last != UINT32_MAX && name == lastName)
+            return entries[last];
+        auto [it, added] = index.try_emplace(name, static_cast<uint32_t>(entries.size()));
+        if (added)
+            entries.push_back(Entry{name});
+        last = it->second;
+        lastName = name;
+        return entries[last];
+    }
+};
+
+struct TYearFigures {
+    int64_t wines = 0;
+    double spend = 0;
+    int64_t unreadable = 0;
+};
+
+TStatisticsPick ValuePick(const char* column, std::string value) {
+    TStatisticsPick pick;
+    pick.Column = column;
+    pick.Value = std::move(value);
+    return pick;
+}
+
+TStatisticsPick KindPick(const char* column, TStatisticsPick::TKind kind) {
+    TStatisticsPick pick;
+    pick.Column = column;
+    pick.Kind = kind;
+    return pick;
+}
+
+TStatisticsPick RangePick(const char* column, int32_t from, int32_t to) {
+    TStatisticsPick pick = KindPick(column, TStatisticsPick::TKind::Range);
+    pick.FromDay = from;
+    pick.ToDay = to;
+    return pick;
+}
+
+TStatisticsPick OtherPick(const char* column, std::vector<std::string> except) {
+    TStatisticsPick pick = KindPick(column, TStatisticsPick::TKind::Other);
+    pick.Except = std::move(except);
+    return pick;
+}
+
+double Average(const TNameTally::Entry& e) {
+    return e.rated ? static_cast<double>(e.ratingSum) / static_cast<double>(e.rated) : 0;
+}
+
+/// The top names of `tally` by count, and by average rating (rated wines only).
+void AddTopCharts(std::vector<TStatisticsChart>& charts, const TNameTally& tally, const char* column,
+                  const char* what, const char* plural) {
+    std::vector<const TNameTally::Entry*> named;
+    for (const TNameTally::Entry& e : tally.entries)
+        if (!e.name.empty())
+            named.push_back(&e);
+    auto byCount = named;
+    std::sort(byCount.begin(), byCount.end(), [](const auto* a, const auto* b) {
+        return a->count != b->count ? a->count > b->count : a->name < b->name;
+    });
+    TStatisticsChart count;
+    count.Title = std::string("Top ") + plural + " by count";
+    count.Headers = {what, "Wines", "Average rating"};
+    for (size_t i = 0; i < byCount.size() && i < static_cast<size_t>(kTopNames); ++i)
+        count.Rows.push_back({std::string(byCount[i]->name),
+                              {static_cast<double>(byCount[i]->count), Average(*byCount[i])},
+                              ValuePick(column, std::string(byCount[i]->name))});
+    charts.push_back(std::move(count));
+
+    std::vector<const TNameTally::Entry*> rated;
+    for (const auto* e : named)
+        if (e->rated)
+            rated.push_back(e);
+    std::sort(rated.begin(), rated.end(), [](const auto* a, const auto* b) {
+        // Compared as fractions, so that equal averages tie exactly.
+        const int64_t l = a->ratingSum * b->rated, r = b->ratingSum * a->rated;
+        if (l != r)
+            return l > r;
+        return a->rated != b->rated ? a->rated > b->rated : a->name < b->name;
+    });
+    TStatisticsChart rating;
+    rating.Title = std::string("Top ") + plural + " by average rating";
+    rating.Headers = {what, "Average rating", "Rated wines"};
+    for (size_t i = 0; i < rated.size() && i < static_cast<size_t>(kTopNames); ++i)
+        rating.Rows.push_back({std::string(rated[i]->name),
+                               {Average(*rated[i]), static_cast<double>(rated[i]->rated)},
+                               ValuePick(column, std::string(rated[i]->name))});
+    charts.push_back(std::move(rating));
+}
+
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos)
+        return s;
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string Number(double v) {
+    char buf[32];
+    if (v == static_cast<double>(static_cast<int64_t>(v)))
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+    else
+        std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+} // namespace
+
+std::optional<double> ReadPrice(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] < '0' || text[i] > '9'))
+        ++i;
+    if (i == text.size())
+        return std::nullopt;
+    // The number: digits with the separators between them; blanks end it.
+    size_t end = i;
+    while (end < text.size() &&
+           ((text[end] >= '0' && text[end] <= '9') || text[end] == '.' || text[end] == ','))
+        ++end;
+    std::string_view number = text.substr(i, end - i);
+    while (!number.empty() && (number.back() == '.' || number.back() == ','))
+        number.remove_suffix(1);
+    // The decimal separator is the last separator, unless it is the only one and three digits
+    // follow it ("1,299", "1.500"), or it occurs more than once ("1.234.567"): then they all
+    // group thousands.
+    const size_t lastSep = number.find_last_of(".,");
+    size_t decimal = std::string_view::npos;
+    if (lastSep != std::string_view::npos) {
+        const char sep = number[lastSep];
+        const bool mixed = number.find(sep == '.' ? ',' : '.') != std::string_view::npos;
+        const bool repeated = number.find(sep) != lastSep;
+        const size_t digitsAfter = number.size() - lastSep - 1;
+        if (mixed || (!repeated && digitsAfter != 3))
+            decimal = lastSep;
+    }
+    double whole = 0, fraction = 0, scale = 1;
+    for (size_t k = 0; k < number.size(); ++k) {
+        const char c = number[k];
+        if (c < '0' || c > '9')
+            continue;
+        if (decimal != std::string_view::npos && k > decimal) {
+            scale /= 10;
+            fraction += (c - '0') * scale;
+        } else {
+            whole = whole * 10 + (c - '0');
+        }
+    }
+    return whole + fraction;
+}
+
+const TStatisticsRow* TStatisticsChart::Find(std::string_view label) const {
+    for (const TStatisticsRow& row : Rows)
+        if (row.Label == label)
+            return &row;
+    return nullptr;
+}
+
+const TStatisticsChart* TWineStatistics::Find(std::string_view title) const {
+    for (const TStatisticsChart& chart : Charts)
+        if (chart.Title == title)
+            return &chart;
+    return nullptr;
+}
+
+std::string TWineStatistics::Csv(const std::function<std::string(const std::string&)>& label) const {
+    std::string out;
+    for (const TStatisticsChart& chart : Charts) {
+        out += CsvField(chart.Title) + "\r\n";
+        for (size_t i = 0; i < chart.Headers.size(); ++i)
+            out += (i ? "," : "") + CsvField(chart.Headers[i]);
+        out += "\r\n";
+        for (const TStatisticsRow& row : chart.Rows) {
+            out += CsvField(label ? label(row.Label) : row.Label);
+            for (double v : row.Values)
+                out += "," + Number(v);
+            out += "\r\n";
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today) {
+    TWineStatistics stats;
+    if (!cds.Active())
+        return stats;
+    stats.Total = cds.TotalRecordCount();
+
+    enum { kColour, kCountry, kVintage, kRating, kPurchased, kPrice, kTasted, kGrape, kRegion, kFields };
+    const std::vector<const TField*> fields = {
+        cds.FieldByName("COLOUR"),    cds.FieldByName("COUNTRY"),   cds.FieldByName("VINTAGE"),
+        cds.FieldByName("RATING"),    cds.FieldByName("PURCHASED"), cds.FieldByName("PRICE"),
+        cds.FieldByName("TASTEDATE"), cds.FieldByName("GRAPE"),     cds.FieldByName("REGION")};
+
+    int thisYear = 0, thisMonth = 0;
+    YearMonth(static_cast<int32_t>(DateOf(today)), thisYear, thisMonth);
+    // The first month counted: kTastingMonths - 1 months before this one.
+    const int firstMonthIndex = thisYear * 12 + (thisMonth - 1) - (kTastingMonths - 1);
+    const int32_t tastedFrom = DayOf(firstMonthIndex / 12, firstMonthIndex % 12 + 1, 1);
+    const int32_t tastedTo = DayOf(thisYear + (thisMonth == 12), thisMonth % 12 + 1, 1) - 1;
+
+    std::array<int64_t, 5> types{};
+    TNameTally countries, grapes, regions;
+    // By year, 0 to 9999: what a four-digit vintage and a database date can hold.
+    std::vector<int64_t> vintages(10000);
+    int64_t nonVintage = 0, noVintage = 0, oddVintage = 0;
+    std::array<int64_t, 11> ratings{};
+    int64_t unrated = 0, oddRating = 0;
+    std::vector<TYearFigures> years(10000);
+    int64_t undated = 0, unreadablePrices = 0;
+    std::array<int64_t, kTastingMonths> tastings{};
+
+    cds.ForEachVisible(fields, [&](const TRowValue* v) {
+        ++stats.Shown;
+        const std::string_view colour = TextOf(v[kColour]);
+        size_t type = 4;
+        for (size_t t = 0; t < 4; ++t)
+            if (colour == kTypes[t])
+                type = t;
+        ++types[type];
+
+        countries.Of(TextOf(v[kCountry])).count++;
+
+        const std::string_view vintage = TextOf(v[kVintage]);
+        if (vintage.empty())
+            ++noVintage;
+        else if (const int year = VintageYear(vintage); year >= 0)
+            ++vintages[static_cast<size_t>(year)];
+        else if (IsNonVintage(vintage))
+            ++nonVintage;
+        else
+            ++oddVintage;
+
+        const std::string_view ratingText = TextOf(v[kRating]);
+        const int rating = Rating(ratingText);
+        if (rating >= 0)
+            ++ratings[static_cast<size_t>(rating)];
+        else if (ratingText.empty())
+            ++unrated;
+        else
+            ++oddRating;
+
+        const std::string_view price = TextOf(v[kPrice]);
+        if (v[kPurchased].isNull) {
+            ++undated;
+        } else {
+            int year = 0, month = 0;
+            YearMonth(v[kPurchased].days, year, month);
+            TYearFigures& y = years[static_cast<size_t>(std::clamp(year, 0, 9999))];
+            ++y.wines;
+            if (!price.empty()) {
+                if (const std::optional<double> amount = ReadPrice(price))
+                    y.spend += *amount;
+                else
+                    ++y.unreadable;
+            }
+        }
+        if (v[kPurchased].isNull && !price.empty() && !ReadPrice(price))
+            ++unreadablePrices;
+
+        if (!v[kTasted].isNull && v[kTasted].days >= tastedFrom && v[kTasted].days <= tastedTo) {
+            int year = 0, month = 0;
+            YearMonth(v[kTasted].days, year, month);
+            ++tastings[static_cast<size_t>(year * 12 + month - 1 - firstMonthIndex)];
+        }
+
+        TNameTally::Entry& grape = grapes.Of(TextOf(v[kGrape]));
+        TNameTally::Entry& region = regions.Of(TextOf(v[kRegion]));
+        ++grape.count;
+        ++region.count;
+        if (rating >= 0) {
+            ++grape.rated;
+            grape.ratingSum += rating;
+            ++region.rated;
+            region.ratingSum += rating;
+        }
+    });
+
+    auto count = [](int64_t n) { return std::vector<double>{static_cast<double>(n)}; };
+
+    TStatisticsChart byType;
+    byType.Title = "Wines by type";
+    byType.Shape = TStatisticsChart::TShape::Pie;
+    byType.Headers = {"Type", "Wines"};
+    for (size_t t = 0; t < 4; ++t)
+        byType.Rows.push_back({kTypes[t], count(types[t]), ValuePick("COLOUR", kTypes[t])});
+    byType.Rows.push_back(
+        {kOther, count(types[4]), OtherPick("COLOUR", std::vector<std::string>(kTypes, kTypes + 4))});
+    stats.Charts.push_back(std::move(byType));
+
+    TStatisticsChart byCountry;
+    byCountry.Title = "Wines by country";
+    byCountry.Headers = {"Country", "Wines"};
+    {
+        std::vector<const TNameTally::Entry*> named;
+        int64_t none = 0;
+        for (const TNameTally::Entry& e : countries.entries)
+            if (e.name.empty())
+                none = e.count;
+            else
+                named.push_back(&e);
+        std::sort(named.begin(), named.end(), [](const auto* a, const auto* b) {
+            return a->count != b->count ? a->count > b->count : a->name < b->name;
+        });
+        std::vector<std::string> shown = {""};
+        int64_t rest = 0;
+        for (size_t i = 0; i < named.size(); ++i) {
+            if (i < static_cast<size_t>(kTopCountries)) {
+                shown.emplace_back(named[i]->name);
+                byCountry.Rows.push_back({std::string(named[i]->name), count(named[i]->count),
+                                          ValuePick("COUNTRY", shown.back())});
+            } else {
+                rest += named[i]->count;
+            }
+        }
+        if (rest)
+            byCountry.Rows.push_back({kOther, count(rest), OtherPick("COUNTRY", shown)});
+        if (none)
+            byCountry.Rows.push_back(
+                {kNone, count(none), KindPick("COUNTRY", TStatisticsPick::TKind::Empty)});
+    }
+    stats.Charts.push_back(std::move(byCountry));
+
+    TStatisticsChart byVintage;
+    byVintage.Title = "Wines by vintage";
+    byVintage.Headers = {"Vintage", "Wines"};
+    {
+        std::vector<int> found;
+        for (int year = 0; year < 10000; ++year)
+            if (vintages[static_cast<size_t>(year)])
+                found.push_back(year);
+        std::vector<std::string> known = {"", "NV"};
+        // A histogram shows the years between too, unless a typed-in year far off would make
+        // a hundred empty bars.
+        const bool fill = !found.empty() && found.back() - found.front() <= 100;
+        std::vector<int> shownYears = found;
+        if (fill) {
+            shownYears.clear();
+            for (int y = found.front(); y <= found.back(); ++y)
+                shownYears.push_back(y);
+        }
+        for (int year : shownYears) {
+            char label[8];
+            std::snprintf(label, sizeof label, "%04d", year);
+            known.emplace_back(label);
+            byVintage.Rows.push_back(
+                {label, count(vintages[static_cast<size_t>(year)]), ValuePick("VINTAGE", label)});
+        }
+        byVintage.Rows.push_back({"NV", count(nonVintage), ValuePick("VINTAGE", "NV")});
+        byVintage.Rows.push_back(
+            {kNone, count(noVintage), KindPick("VINTAGE", TStatisticsPick::TKind::Empty)});
+        if (oddVintage)
+            byVintage.Rows.push_back({kOther, count(oddVintage), OtherPick("VINTAGE", known)});
+        if (oddVintage)
+            byVintage.Note = std::to_string(oddVintage) + " vintages are neither a year nor NV.";
+    }
+    stats.Charts.push_back(std::move(byVintage));
+
+    TStatisticsChart byRating;
+    byRating.Title = "Wines by rating";
+    byRating.Headers = {"Rating", "Wines"};
+    {
+        std::vector<std::string> known = {""};
+        for (int r = 0; r <= 10; ++r) {
+            known.push_back(std::to_string(r));
+            byRating.Rows.push_back(
+                {known.back(), count(ratings[static_cast<size_t>(r)]), ValuePick("RATING", known.back())});
+        }
+        byRating.Rows.push_back(
+            {"Unrated", count(unrated), KindPick("RATING", TStatisticsPick::TKind::Empty)});
+        if (oddRating)
+            byRating.Rows.push_back({kOther, count(oddRating), OtherPick("RATING", known)});
+    }
+    stats.Charts.push_back(std::move(byRating));
+
+    TStatisticsChart purchases;
+    purchases.Title = "Purchases per year";
+    purchases.Headers = {"Year", "Wines", "Spend", "Prices not read"};
+    {
+        for (int year = 0; year < 10000; ++year) {
+            const TYearFigures& f = years[static_cast<size_t>(year)];
+            if (!f.wines)
+                continue;
+            unreadablePrices += f.unreadable;
+            purchases.Rows.push_back(
+                {std::to_string(year),
+                 {static_cast<double>(f.wines), f.spend, static_cast<double>(f.unreadable)},
+                 RangePick("PURCHASED", DayOf(year, 1, 1), DayOf(year, 12, 31))});
+        }
+        if (undated)
+            purchases.Rows.push_back({kNone,
+                                      {static_cast<double>(undated), 0, 0},
+                                      KindPick("PURCHASED", TStatisticsPick::TKind::Empty)});
+        if (unreadablePrices)
+            purchases.Note = std::to_string(unreadablePrices) + " prices could not be read as a number.";
+    }
+    stats.Charts.push_back(std::move(purchases));
+
+    TStatisticsChart tasted;
+    tasted.Title = "Tastings per month";
+    tasted.Headers = {"Month", "Tastings"};
+    for (int m = 0; m < kTastingMonths; ++m) {
+        const int index = firstMonthIndex + m;
+        const int year = index / 12, month = index % 12 + 1;
+        char label[16];
+        std::snprintf(label, sizeof label, "%04d-%02d", year, month);
+        const int32_t from = DayOf(year, month, 1);
+        const int32_t to = DayOf(year + (month == 12), month % 12 + 1, 1) - 1;
+        tasted.Rows.push_back(
+            {label, count(tastings[static_cast<size_t>(m)]), RangePick("TASTEDATE", from, to)});
+    }
+    stats.Charts.push_back(std::move(tasted));
+
+    AddTopCharts(stats.Charts, grapes, "GRAPE", "Grape", "grapes");
+    AddTopCharts(stats.Charts, regions, "REGION", "Region", "regions");
+    return stats;
+}
+
+bool ShowPickedWines(TWineDataModule& dm, const TStatisticsPick& pick) {
+    if (pick.Kind != TStatisticsPick::TKind::Value)
+        return false;
+    if (pick.Column == "COLOUR")
+        for (int t = 0; t < 4; ++t)
+            if (pick.Value == kTypes[t]) {
+                dm.FilterByType(static_cast<TWineType>(t));
+                return true;
+            }
+    std::string quoted;
+    for (char c : pick.Value) {
+        if (c == '\'')
+            quoted += '\'';
+        quoted += c;
+    }
+    dm.WinesCDS.SetFilter("[" + pick.Column + "] = '" + quoted + "'");
+    dm.WinesCDS.SetFiltered(true);
+    return true;
+}

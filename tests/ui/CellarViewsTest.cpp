@@ -1,0 +1,269 @@
+// The statistics window over the running program (following adds, deletes and the filter, picking
+// wines for the list), and the printed list and tasting card read back from PDF files.
+
+#include "ui/CellarViews.h"
+
+#include "CommandsFixture.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/CheckBox.h"
+#include "platform/forms/Panel.h"
+#include "tests/platform/picture/PictureSamples.h"
+#include "ui/StatisticsFrm.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QPrinter>
+#include <QTabWidget>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string PdfText(const std::string& pdf) {
+    return Output("pdftotext -layout '" + pdf + "' -");
+}
+
+int PdfPages(const std::string& pdf) {
+    const std::string info = Output("pdfinfo '" + pdf + "'");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+}
+
+class CellarViewsTest : public CommandsTest {
+protected:
+    void TearDown() override {
+        TCellarViews::PrintDialogHook = nullptr;
+        CommandsTest::TearDown();
+    }
+
+    TStatisticsFrm* OpenStatistics() {
+        MainFrm->CellarViews->StatisticsAction->Execute();
+        StartedProgram::ProcessEvents();
+        return MainFrm->CellarViews->Statistics();
+    }
+
+    static double Count(TStatisticsFrm* stats, const char* chart, const char* label) {
+        const TStatisticsChart* c = stats->Statistics().Find(chart);
+        const TStatisticsRow* row = c ? c->Find(label) : nullptr;
+        return row ? row->Values[0] : -1;
+    }
+
+    /// The next print goes to a PDF file in the test's folder.
+    std::string PrintToPdf(const std::string& name) {
+        const std::string pdf = (std::filesystem::temp_directory_path() / name).string();
+        std::filesystem::remove(pdf);
+        TCellarViews::PrintDialogHook = [pdf](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            return true;
+        };
+        m_pdfs.push_back(pdf);
+        return pdf;
+    }
+
+    ~CellarViewsTest() override {
+        // KJ_KEEP_PDFS keeps them for a person to look at.
+        if (!getenv("KJ_KEEP_PDFS"))
+            for (const std::string& pdf : m_pdfs)
+                std::filesystem::remove(pdf);
+    }
+
+    std::vector<std::string> m_pdfs;
+};
+
+TEST_F(CellarViewsTest, StatisticsFollowTheFilterAnAddAndADelete) {
+    WineDbFile db(kCellar);
+    Start(db);
+    TStatisticsFrm* stats = OpenStatistics();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_TRUE(stats->isVisible());
+    EXPECT_FALSE(stats->isModal());
+    EXPECT_EQ(stats->windowTitle(), "Statistics: 6 of 6 wines");
+    EXPECT_EQ(Count(stats, "Wines by type", "Red"), 2);
+    EXPECT_EQ(stats->ChartTabs->count(), static_cast<int>(stats->Statistics().Charts.size()));
+
+    MainFrm->White1->QtAction()->trigger();
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(stats->windowTitle(), "Statistics: 2 of 6 wines");
+    MainFrm->None1->QtAction()->trigger();
+    StartedProgram::ProcessEvents();
+
+    ASSERT_TRUE(RunWithEditor([] { MainFrm->AddBtn->click(); },
+                              [](TfrmWine& editor) {
+                                  editor.WineEdit->SetText("Merlot");
+                                  editor.ColourComboBox->SetText("Red");
+                                  editor.OKBtn->click();
+                              }));
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(stats->windowTitle(), "Statistics: 7 of 7 wines");
+    EXPECT_EQ(Count(stats, "Wines by type", "Red"), 3);
+    // The table beside the chart shows the same figure.
+    const QAbstractItemModel* table = stats->TableViews[0]->model();
+    EXPECT_EQ(table->data(table->index(1, 0)).toString(), "Red");
+    EXPECT_EQ(table->data(table->index(1, 1)).toString(), "3");
+
+    ASSERT_TRUE(Cds().Locate("Wine", "Merlot", loPartialKey));
+    m_boxes.QueueAnswer(mrYes);
+    MainFrm->DeleteBtn->click();
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(stats->windowTitle(), "Statistics: 6 of 6 wines");
+    EXPECT_EQ(Count(stats, "Wines by type", "Red"), 2);
+
+    // F9 brings the same window back.
+    stats->close();
+    StartedProgram::ProcessEvents();
+    TStatisticsFrm* again = OpenStatistics();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+}
+
+TEST_F(CellarViewsTest, ClickingABarOrASliceShowsThoseWinesInTheList) {
+    std::vector<SeedWine> wines = kCellar;
+    wines[0].Grape = "Zinfandel";
+    wines[1].Grape = "Chardonnay";
+    wines[5].Grape = "Chardonnay";
+    WineDbFile db(wines);
+    Start(db);
+    TStatisticsFrm* stats = OpenStatistics();
+    ASSERT_NE(stats, nullptr);
+
+    // A bar of the top grapes: the second chart from the end but one.
+    int grapes = -1;
+    for (int i = 0; i < static_cast<int>(stats->Statistics().Charts.size()); ++i)
+        if (stats->Statistics().Charts[static_cast<size_t>(i)].Title == "Top grapes by count")
+            grapes = i;
+    ASSERT_GE(grapes, 0);
+    auto* series =
+        qobject_cast<QBarSeries*>(stats->ChartViews[static_cast<size_t>(grapes)]->chart()->series().at(0));
+    ASSERT_NE(series, nullptr);
+    emit series->barSets().at(0)->clicked(0); // Chardonnay, twice
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{"Chablis", "chablis"}));
+    EXPECT_EQ(stats->windowTitle(), "Statistics: 2 of 6 wines");
+
+    // A slice of the types, through its table row as a keyboard user picks it.
+    stats->PickRow(0, 1); // Red
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{"Barolo", "Zinfandel"}));
+    EXPECT_TRUE(stats->StatusLabel->text().isEmpty());
+
+    // What the list's filter cannot show yet leaves the list as it is and says so.
+    stats->PickRow(0, 4); // Other
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{"Barolo", "Zinfandel"}));
+    EXPECT_FALSE(stats->StatusLabel->text().isEmpty());
+}
+
+TEST_F(CellarViewsTest, AChartSavesAsPngAndSvgAndTheFiguresCopyAsCsv) {
+    WineDbFile db(kCellar);
+    Start(db);
+    TStatisticsFrm* stats = OpenStatistics();
+    ASSERT_NE(stats, nullptr);
+    const std::filesystem::path dir = db.Dir();
+    stats->SaveChart(0, (dir / "types.png").string());
+    stats->SaveChart(0, (dir / "types.svg").string());
+    QImage png((dir / "types.png").c_str());
+    EXPECT_FALSE(png.isNull());
+    std::ifstream svg(dir / "types.svg");
+    const std::string svgText((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+    EXPECT_NE(svgText.find("<svg"), std::string::npos);
+    EXPECT_NE(stats->FiguresCsv().find("Wines by type\r\nType,Wines\r\nWhite,2\r\nRed,2\r\n"),
+              std::string::npos);
+}
+
+TEST_F(CellarViewsTest, ThePrintedListIsTheListAsShown) {
+    std::vector<SeedWine> wines = kCellar;
+    for (int i = 0; i < 150; ++i)
+        wines.push_back(
+            {.Wine = "Vin de table " + std::to_string(1000 + i), .Colour = "White", .Vineyard = "Coop"});
+    WineDbFile db(wines);
+    Start(db);
+    MainFrm->DisplayColourCheckBox->setChecked(true);
+    MainFrm->ApplyColumnVisibility();
+
+    const std::string all = PrintToPdf("kj-list-all.pdf");
+    MainFrm->CellarViews->PrintWinesAction->Execute();
+    const int pages = PdfPages(all);
+    EXPECT_GE(pages, 2);
+    const std::string text = PdfText(all);
+    EXPECT_NE(text.find("Korvane Duze Vidizod: Wines"), std::string::npos);
+    EXPECT_NE(text.find("Page 1 of " + std::to_string(pages)), std::string::npos);
+    EXPECT_NE(text.find("Zinfandel"), std::string::npos);
+    EXPECT_NE(text.find("Sparkling"), std::string::npos) << "the Type column shows";
+    EXPECT_EQ(text.find("Codorniu"), std::string::npos) << "the hidden Vineyard column does not";
+    EXPECT_NE(text.find("156 wines"), std::string::npos);
+
+    // The filter applies: the red wines only, on one page.
+    MainFrm->Red1->QtAction()->trigger();
+    StartedProgram::ProcessEvents();
+    const std::string reds = PrintToPdf("kj-list-red.pdf");
+    MainFrm->CellarViews->PrintWinesAction->Execute();
+    EXPECT_EQ(PdfPages(reds), 1);
+    const std::string redText = PdfText(reds);
+    EXPECT_NE(redText.find("Barolo"), std::string::npos);
+    EXPECT_EQ(redText.find("Chablis"), std::string::npos);
+    EXPECT_NE(redText.find("Page 1 of 1"), std::string::npos);
+}
+
+TEST_F(CellarViewsTest, TheEditorPrintsTheWineAsShownOnACardWithItsUprightLabel) {
+    WineDbFile db(kCellar);
+    // A label photographed on its side: 240 wide, 120 high, EXIF orientation 6 (turn right).
+    const std::filesystem::path label = db.Dir() / "label.jpg";
+    {
+        const QByteArray jpeg = LibJpeg(Quarters(240, 120), Exif(6));
+        std::ofstream(label, std::ios::binary).write(jpeg.constData(), jpeg.size());
+    }
+    Start(db);
+    ASSERT_TRUE(Cds().Locate("Wine", "Barolo", loPartialKey));
+    Cds().Edit();
+    Cds().FieldByName("TASTEDATE")->SetAsDateTime(EncodeDate(2026, 11, 2));
+    Cds().FieldByName("NOSE")->SetAsString("Cherries");
+    Cds().FieldByName("COUNTRY")->SetAsString("Italia");
+    Cds().FieldByName("IMAGE")->SetAsString(label.string());
+    Cds().Post();
+    ASSERT_EQ(Cds().ApplyUpdates(-1), 0);
+    const std::string pdf = PrintToPdf("kj-card.pdf");
+    ASSERT_TRUE(RunWithEditor([] { MainFrm->EditBtn->click(); },
+                              [](TfrmWine& editor) {
+                                  auto* print = editor.findChild<TButton*>("PrintCardBtn");
+                                  ASSERT_NE(print, nullptr);
+                                  // In the bottom row, clear of OK and Cancel.
+                                  EXPECT_EQ(print->parentWidget(), static_cast<QWidget*>(editor.BottomPanel));
+                                  EXPECT_GT(print->geometry().left(), editor.CancelBtn->geometry().right());
+                                  editor.NotesMemo->SetText("Tar and roses, as typed.");
+                                  print->click();
+                                  editor.CancelBtn->click();
+                              }));
+    ASSERT_EQ(PdfPages(pdf), 1);
+    const std::string text = PdfText(pdf);
+    for (const char* expected :
+         {"Barolo", "Fontana", "Italia", "Tasting", "Cherries", "Tar and roses, as typed."})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    // The picture stands upright: taller than wide.
+    const std::string images = Output("pdfimages -list '" + pdf + "'");
+    const size_t row = images.find("image");
+    ASSERT_NE(row, std::string::npos) << images;
+    int page = 0, num = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(images.c_str() + images.find('\n', images.find("----")) + 1, "%d %d %*s %d %d",
+                          &page, &num, &width, &height),
+              4)
+        << images;
+    EXPECT_GT(height, width) << images;
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "ui/CellarViews.h"
+
+#include "platform/forms/Action.h"
+#include "platform/forms/ActionList.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/DBGrid.h"
+#include "platform/forms/MenuItem.h"
+#include "platform/forms/Panel.h"
+#include "store/WineCls.h"
+#include "store/WineDM.h"
+#include "store/WineStatistics.h"
+#include "ui/MainUnit.h"
+#include "ui/StatisticsFrm.h"
+#include "ui/WineFrm.h"
+#include "ui/WinePrinting.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace {
+
+const char* const kListTitle = "Korvane Duze Vidizod: Wines";
+
+// The print dialog, or the hook that stands for it; false when the user cancelled.
+bool SetUpPrinter(QPrinter& printer, QWidget* parent, const char* title) {
+    if (TCellarViews::PrintDialogHook)
+        return TCellarViews::PrintDialogHook(printer);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+TCellarViews::TCellarViews(TMainFrm* form) : QObject(form), m_form(form) {
+    auto make = [this](const char* name, const char* caption, void (TCellarViews::*handler)(TObject*)) {
+        auto* action = new TAction(m_form->ActionList);
+        action->Name = name;
+        action->SetCaption(caption);
+        action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
+        return action;
+    };
+    PrintWinesAction = make("PrintWinesAction", "Print Wines...", &TCellarViews::PrintWinesActionExecute);
+    PrintPreviewAction =
+        make("PrintPreviewAction", "Print Preview...", &TCellarViews::PrintPreviewActionExecute);
+    StatisticsAction = make("StatisticsAction", "Statistics", &TCellarViews::StatisticsActionExecute);
+}
+
+void TCellarViews::AddPrintItems(TMenuItem* fileMenu) {
+    PrintWines1 = new TMenuItem(m_form);
+    PrintWines1->Name = "PrintWines1";
+    PrintWines1->SetAction(PrintWinesAction);
+    fileMenu->Add(PrintWines1);
+    PrintPreview1 = new TMenuItem(m_form);
+    PrintPreview1->Name = "PrintPreview1";
+    PrintPreview1->SetAction(PrintPreviewAction);
+    fileMenu->Add(PrintPreview1);
+}
+
+void TCellarViews::AddStatisticsItem(TMenuItem* optionsMenu) {
+    Statistics1 = new TMenuItem(m_form);
+    Statistics1->Name = "Statistics1";
+    Statistics1->SetAction(StatisticsAction);
+    optionsMenu->Add(Statistics1);
+    // The window's own action too, so that F9 works with the menu closed.
+    Statistics1->QtAction()->setShortcut(QKeySequence(Qt::Key_F9));
+    Statistics1->QtAction()->setShortcutContext(Qt::WindowShortcut);
+    m_form->addAction(Statistics1->QtAction());
+}
+
+bool TCellarViews::ShowPick(const TStatisticsPick& pick) {
+    return WineDataModule && ShowPickedWines(*WineDataModule, pick);
+}
+
+void TCellarViews::StatisticsActionExecute(TObject*) {
+    if (!m_statistics) {
+        m_statistics = new TStatisticsFrm(WineDataModule ? &WineDataModule->WinesDS : nullptr, m_form);
+        m_statistics->setAttribute(Qt::WA_DeleteOnClose);
+        m_statistics->OnPick = [](const TStatisticsPick& pick) { return ShowPick(pick); };
+    }
+    m_statistics->show();
+    m_statistics->raise();
+    m_statistics->activateWindow();
+}
+
+void TCellarViews::PrintWinesActionExecute(TObject*) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName("Wines");
+    if (SetUpPrinter(printer, m_form, "Print Wines"))
+        PrintWineList(printer, *m_form->WinesDBGrid, kListTitle);
+}
+
+void TCellarViews::PrintPreviewActionExecute(TObject*) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName("Wines");
+    QPrintPreviewDialog preview(&printer, m_form);
+    preview.setWindowTitle("Print Preview");
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* p) { PrintWineList(*p, *m_form->WinesDBGrid, kListTitle); });
+    preview.exec();
+}
+
+TButton* TCellarViews::AddPrintCardButton(TfrmWine* editor, const TWineCls& wine, bool adding) {
+    auto* button = new TButton(editor->BottomPanel);
+    button->setObjectName("PrintCardBtn");
+    button->SetCaption("Print Card...");
+    // The right end of the row, clear of OK and Cancel, which stay centred.
+    button->SetBounds(editor->BottomPanel->width() - 8 - 85, 6, 85, 25);
+    button->SetAnchors(akTop | akRight);
+    button->OnClick = [editor, wine, adding](TObject*) {
+        TWineCls shown = wine;
+        editor->SaveToWine(shown);
+        const TWineCard card =
+            WineCardOf(shown, adding || !WineDataModule ? nullptr : &WineDataModule->WinesCDS);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName("Tasting card");
+        if (SetUpPrinter(printer, editor, "Print Card"))
+            PrintWineCard(printer, card);
+    };
+    return button;
+}

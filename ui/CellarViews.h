@@ -1,0 +1,60 @@
+#pragma once
+
+// The main window's ways of seeing the cellar as a whole: the "Statistics" window (Options menu,
+// F9), printing the wine list ("Print Wines...", "Print Preview..." in the File menu) and a wine's
+// tasting card ("Print Card..." in the wine editor).
+
+#include "platform/forms/FormTypes.h"
+#include "ui/StatisticsFrm.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QPrinter;
+class TAction;
+class TButton;
+class TMainFrm;
+class TMenuItem;
+class TWineCls;
+class TfrmWine;
+
+class TCellarViews : public QObject {
+    Q_OBJECT
+public:
+    /// Adds the actions to the form's action list; the form owns the object.
+    explicit TCellarViews(TMainFrm* form);
+
+    TAction* PrintWinesAction;
+    TAction* PrintPreviewAction;
+    TAction* StatisticsAction;
+    TMenuItem* PrintWines1 = nullptr;
+    TMenuItem* PrintPreview1 = nullptr;
+    TMenuItem* Statistics1 = nullptr;
+
+    /// "Print Wines..." and "Print Preview..." at the end of `fileMenu` (the caller adds "Exit"
+    /// after them).
+    void AddPrintItems(TMenuItem* fileMenu);
+    /// "Statistics" at the end of `optionsMenu`.
+    void AddStatisticsItem(TMenuItem* optionsMenu);
+    /// A "Print Card..." button at the right end of the editor's bottom row, printing the wine as
+    /// the editor shows it; `wine` is the record the editor was loaded from.
+    static TButton* AddPrintCardButton(TfrmWine* editor, const TWineCls& wine, bool adding);
+
+    /// Opens the statistics window, or brings it forward when it is open.
+    void StatisticsActionExecute(TObject* Sender);
+    void PrintWinesActionExecute(TObject* Sender);
+    void PrintPreviewActionExecute(TObject* Sender);
+    /// The statistics window while it is open.
+    TStatisticsFrm* Statistics() const { return m_statistics; }
+
+    /// Shows the wines of `pick` in the grid; false when the grid's filter cannot show them.
+    static bool ShowPick(const TStatisticsPick& pick);
+
+    /// Sets up the printer instead of the print dialog (tests: a PDF file); false cancels.
+    static inline std::function<bool(QPrinter&)> PrintDialogHook;
+
+private:
+    TMainFrm* m_form;
+    QPointer<TStatisticsFrm> m_statistics;
+};

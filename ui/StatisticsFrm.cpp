@@ -1,0 +1,298 @@
+#include "ui/StatisticsFrm.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/forms/TextCodec.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+/// Hears every change of the rows the list shows; moving the current row is no change.
+class TStatisticsFrm::Watch : public TDataLink {
+public:
+    explicit Watch(TStatisticsFrm& form) : m_form(form) {}
+    void ActiveChanged() override { m_form.ScheduleRefresh(); }
+    void DataSetChanged() override { m_form.ScheduleRefresh(); }
+    void RowsChanged(const TRowsChange&) override { m_form.ScheduleRefresh(); }
+    void RecordChanged(TField*) override { m_form.ScheduleRefresh(); }
+
+private:
+    TStatisticsFrm& m_form;
+};
+
+namespace {
+
+QString Figure(double v) {
+    if (v == static_cast<double>(static_cast<int64_t>(v)))
+        return QString::number(static_cast<qlonglong>(v));
+    return QString::number(v, 'f', 2);
+}
+
+// Shown, and written to a chart file, as the user reads them: bytes from the journal decoded.
+QString Label(const std::string& bytes) {
+    return DecodeText(bytes);
+}
+
+} // namespace
+
+std::string WinesOfTotalText(int64_t shown, int64_t total) {
+    auto grouped = [](int64_t n) {
+        std::string digits = std::to_string(n);
+        for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+            digits.insert(static_cast<size_t>(at), ",");
+        return digits;
+    };
+    return grouped(shown) + " of " + grouped(total) + " wines";
+}
+
+TStatisticsFrm::TStatisticsFrm(TDataSource* source, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_source(source), m_watch(std::make_unique<Watch>(*this)) {
+    setObjectName("StatisticsFrm");
+    setWindowTitle("Statistics");
+    resize(900, 600);
+
+    ChartTabs = new QTabWidget(this);
+    ChartTabs->setObjectName("ChartTabs");
+    ChartTabs->setAccessibleName("Charts");
+    SaveChartBtn = new QPushButton("Save Chart...", this);
+    SaveChartBtn->setObjectName("SaveChartBtn");
+    CopyFiguresBtn = new QPushButton("Copy Figures", this);
+    CopyFiguresBtn->setObjectName("CopyFiguresBtn");
+    CloseBtn = new QPushButton("Close", this);
+    CloseBtn->setObjectName("CloseBtn");
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName("StatusLabel");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(SaveChartBtn);
+    buttons->addWidget(CopyFiguresBtn);
+    buttons->addWidget(StatusLabel, 1);
+    buttons->addWidget(CloseBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ChartTabs, 1);
+    layout->addLayout(buttons);
+
+    connect(SaveChartBtn, &QPushButton::clicked, this, [this] { SaveChartClick(); });
+    connect(CopyFiguresBtn, &QPushButton::clicked, this, [this] { CopyFiguresClick(); });
+    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { Refresh(); });
+
+    m_watch->SetDataSource(source);
+    // Binding told the window to count; it counts now, and once.
+    Refresh();
+}
+
+TStatisticsFrm::~TStatisticsFrm() {
+    m_watch->SetDataSource(nullptr);
+}
+
+void TStatisticsFrm::ScheduleRefresh() {
+    // A command changes several things in a row (post, apply, refilter): count once, after it.
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void TStatisticsFrm::Refresh() {
+    m_refreshTimer.stop();
+    const TClientDataSet* cds = m_source ? m_source->DataSet() : nullptr;
+    m_stats = cds ? ComputeWineStatistics(*cds, Date()) : TWineStatistics{};
+    setWindowTitle(QString::fromStdString("Statistics: " + WinesOfTotalText(m_stats.Shown, m_stats.Total)));
+
+    const int current = ChartTabs->currentIndex();
+    const bool sameCharts = static_cast<int>(m_stats.Charts.size()) == ChartTabs->count();
+    if (!sameCharts) {
+        while (ChartTabs->count()) {
+            QWidget* page = ChartTabs->widget(0);
+            ChartTabs->removeTab(0);
+            delete page;
+        }
+        ChartViews.assign(m_stats.Charts.size(), nullptr);
+        TableViews.assign(m_stats.Charts.size(), nullptr);
+        m_models.assign(m_stats.Charts.size(), nullptr);
+    }
+    for (size_t i = 0; i < m_stats.Charts.size(); ++i)
+        BuildPage(m_stats.Charts[i], static_cast<int>(i));
+    if (current >= 0 && current < ChartTabs->count())
+        ChartTabs->setCurrentIndex(current);
+}
+
+void TStatisticsFrm::BuildPage(const TStatisticsChart& figures, int index) {
+    const auto at = static_cast<size_t>(index);
+    if (!ChartViews[at]) {
+        auto* splitter = new QSplitter(Qt::Horizontal);
+        auto* page = new QWidget;
+        auto* pageLayout = new QVBoxLayout(page);
+        auto* note = new QLabel(page);
+        note->setObjectName("NoteLabel");
+        ChartViews[at] = new QChartView(splitter);
+        ChartViews[at]->setRenderHint(QPainter::Antialiasing);
+        ChartViews[at]->setAccessibleName(QString::fromStdString(figures.Title));
+        TableViews[at] = new QTableView(splitter);
+        TableViews[at]->setAccessibleName(QString::fromStdString(figures.Title + ", figures"));
+        TableViews[at]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        TableViews[at]->setSelectionBehavior(QAbstractItemView::SelectRows);
+        TableViews[at]->verticalHeader()->hide();
+        m_models[at] = new QStandardItemModel(TableViews[at]);
+        TableViews[at]->setModel(m_models[at]);
+        connect(TableViews[at], &QTableView::activated, this,
+                [this, index](const QModelIndex& row) { PickRow(index, row.row()); });
+        // The chart takes the room; the table needs only its few columns.
+        splitter->setStretchFactor(0, 3);
+        splitter->setStretchFactor(1, 1);
+        splitter->setSizes({600, 260});
+        pageLayout->addWidget(splitter, 1);
+        pageLayout->addWidget(note);
+        ChartTabs->addTab(page, QString::fromStdString(figures.Title));
+    }
+    ChartTabs->widget(index)->findChild<QLabel*>("NoteLabel")->setText(QString::fromStdString(figures.Note));
+
+    QStandardItemModel* model = m_models[at];
+    model->clear();
+    QStringList headers;
+    for (const std::string& h : figures.Headers)
+        headers << QString::fromStdString(h);
+    model->setHorizontalHeaderLabels(headers);
+    for (const TStatisticsRow& row : figures.Rows) {
+        QList<QStandardItem*> items{new QStandardItem(Label(row.Label))};
+        for (double v : row.Values) {
+            auto* item = new QStandardItem(Figure(v));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            items << item;
+        }
+        model->appendRow(items);
+    }
+    TableViews[at]->resizeColumnsToContents();
+
+    auto* chart = new QChart;
+    chart->setTitle(QString::fromStdString(figures.Title));
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setVisible(figures.Shape == TStatisticsChart::TShape::Pie);
+    if (figures.Shape == TStatisticsChart::TShape::Pie) {
+        auto* series = new QPieSeries;
+        for (const TStatisticsRow& row : figures.Rows) {
+            QPieSlice* slice = series->append(Label(row.Label), row.Values.at(0));
+            slice->setLabelVisible(row.Values.at(0) > 0);
+            slice->setLabel(Label(row.Label) + " (" + Figure(row.Values.at(0)) + ")");
+        }
+        connect(series, &QPieSeries::clicked, this,
+                [this, index, series](QPieSlice* slice) { PickRow(index, series->slices().indexOf(slice)); });
+        chart->addSeries(series);
+    } else {
+        auto* set = new QBarSet(QString::fromStdString(figures.Headers.size() > 1 ? figures.Headers[1] : ""));
+        QStringList categories;
+        double top = 0;
+        for (const TStatisticsRow& row : figures.Rows) {
+            *set << row.Values.at(0);
+            top = std::max(top, row.Values.at(0));
+            categories << Label(row.Label);
+        }
+        auto* series = new QBarSeries;
+        series->append(set);
+        connect(set, &QBarSet::clicked, this, [this, index](int row) { PickRow(index, row); });
+        chart->addSeries(series);
+        auto* axisX = new QBarCategoryAxis;
+        axisX->append(categories);
+        // Many labels side by side would each be cut to an ellipsis.
+        if (categories.size() > 8)
+            axisX->setLabelsAngle(-90);
+        axisX->setTruncateLabels(false);
+        chart->addAxis(axisX, Qt::AlignBottom);
+        series->attachAxis(axisX);
+        auto* axisY = new QValueAxis;
+        axisY->setRange(0, top > 0 ? top : 1);
+        axisY->setLabelFormat("%g");
+        axisY->applyNiceNumbers();
+        chart->addAxis(axisY, Qt::AlignLeft);
+        series->attachAxis(axisY);
+    }
+    QChart* old = ChartViews[at]->chart();
+    ChartViews[at]->setChart(chart);
+    delete old;
+}
+
+void TStatisticsFrm::PickRow(int chart, int row) {
+    if (chart < 0 || chart >= static_cast<int>(m_stats.Charts.size()))
+        return;
+    const std::vector<TStatisticsRow>& rows = m_stats.Charts[static_cast<size_t>(chart)].Rows;
+    if (row < 0 || row >= static_cast<int>(rows.size()) || !rows[static_cast<size_t>(row)].Pick)
+        return;
+    const TStatisticsRow& picked = rows[static_cast<size_t>(row)];
+    const bool shown = OnPick && OnPick(*picked.Pick);
+    StatusLabel->setText(shown ? QString()
+                               : "The list cannot show \"" + Label(picked.Label) + "\" on its own yet.");
+}
+
+void TStatisticsFrm::SaveChart(int chart, const std::string& path) {
+    QChartView* view = ChartViews.at(static_cast<size_t>(chart));
+    const QString file = QString::fromLocal8Bit(path.c_str());
+    if (file.endsWith(".svg", Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(file);
+        svg.setSize(view->size());
+        svg.setViewBox(QRect(QPoint(0, 0), view->size()));
+        svg.setTitle(QString::fromStdString(m_stats.Charts.at(static_cast<size_t>(chart)).Title));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            throw Exception("Cannot write " + path);
+        view->render(&painter);
+        painter.end();
+        return;
+    }
+    if (!view->grab().save(file, "PNG"))
+        throw Exception("Cannot write " + path);
+}
+
+void TStatisticsFrm::SaveChartClick() {
+    std::string path;
+    if (SaveFileHook) {
+        path = SaveFileHook();
+    } else {
+        const QString title = ChartTabs->tabText(ChartTabs->currentIndex());
+        path = QFileDialog::getSaveFileName(this, "Save Chart", title + ".png",
+                                            "PNG image (*.png);;SVG image (*.svg)")
+                   .toLocal8Bit()
+                   .toStdString();
+    }
+    if (path.empty())
+        return;
+    try {
+        SaveChart(ChartTabs->currentIndex(), path);
+        StatusLabel->setText("Saved " + QString::fromLocal8Bit(path.c_str()));
+    } catch (const std::exception& e) {
+        StatusLabel->setText(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+std::string TStatisticsFrm::FiguresCsv() const {
+    return m_stats.Csv([](const std::string& label) { return Label(label).toStdString(); });
+}
+
+void TStatisticsFrm::CopyFiguresClick() {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(FiguresCsv()));
+    StatusLabel->setText("The figures are on the clipboard.");
+}
