@@ -513,21 +513,38 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
 }
 
 bool ShowPickedWines(TWineDataModule& dm, const TStatisticsPick& pick) {
-    if (pick.Kind != TStatisticsPick::TKind::Value)
+    using K = TStatisticsPick::TKind;
+    TWineFilter filter;
+    const std::string& column = pick.Column;
+    if (pick.Kind == K::Value) {
+        const std::optional<double> number = ReadPrice(pick.Value);
+        if (column == "COLOUR")
+            filter.types = {pick.Value};
+        else if (column == "COUNTRY")
+            filter.countries = {pick.Value};
+        else if (column == "GRAPE")
+            filter.grapes = {pick.Value};
+        else if (column == "REGION")
+            filter.regions = {pick.Value};
+        else if (column == "VINTAGE" && number)
+            filter.vintageFrom = filter.vintageTo = number;
+        else if (column == "RATING" && number)
+            filter.ratingFrom = filter.ratingTo = number;
+        else
+            return false;
+    } else if (pick.Kind == K::Range && column == "PURCHASED") {
+        filter.purchasedFrom = pick.FromDay;
+        filter.purchasedTo = pick.ToDay;
+    } else if (pick.Kind == K::Range && column == "TASTEDATE") {
+        filter.tastedFrom = pick.FromDay;
+        filter.tastedTo = pick.ToDay;
+    } else if (pick.Kind == K::Empty && column == "TASTEDATE") {
+        filter.neverTasted = true;
+    } else {
         return false;
-    if (pick.Column == "COLOUR")
-        for (int t = 0; t < 4; ++t)
-            if (pick.Value == kTypes[t]) {
-                dm.FilterByType(static_cast<TWineType>(t));
-                return true;
-            }
-    std::string quoted;
-    for (char c : pick.Value) {
-        if (c == '\'')
-            quoted += '\'';
-        quoted += c;
     }
-    dm.WinesCDS.SetFilter("[" + pick.Column + "] = '" + quoted + "'");
-    dm.WinesCDS.SetFiltered(true);
+    // The pick takes the place of the list's filter; the find box's words still apply.
+    dm.FilterByType(wtNone);
+    dm.SetWineFilter(filter);
     return true;
 }

@@ -86,7 +86,7 @@ inline constexpr int kTopNames = 10;
 /// How many months back the tastings chart reaches, this month included.
 inline constexpr int kTastingMonths = 36;
 
-/// Makes the wine list show the wines of `pick`, in place of the filter it had; false, with the
-/// list unchanged, when the list's filter cannot express the pick (an empty value, "Other", a range
-/// of dates). A type goes through FilterByType, any other value through the cache's filter.
+/// Makes the wine list show the wines of `pick` through the wine filter, in place of the type and
+/// wine filters it had; false, with the list unchanged, when that filter cannot express the pick
+/// (an empty value other than "never tasted", "Other", a vintage such as "NV").
 bool ShowPickedWines(TWineDataModule& dm, const TStatisticsPick& pick);

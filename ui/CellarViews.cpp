@@ -103,18 +103,18 @@ void TCellarViews::PrintPreviewActionExecute(TObject*) {
     preview.exec();
 }
 
-TButton* TCellarViews::AddPrintCardButton(TfrmWine* editor, const TWineCls& wine, bool adding) {
+TButton* TCellarViews::AddPrintCardButton(TfrmWine* editor, const TWineCls& wine,
+                                          const std::vector<std::string>& ownLabels) {
     auto* button = new TButton(editor->BottomPanel);
     button->setObjectName("PrintCardBtn");
     button->SetCaption("Print Card...");
     // The right end of the row, clear of OK and Cancel, which stay centred.
     button->SetBounds(editor->BottomPanel->width() - 8 - 85, 6, 85, 25);
     button->SetAnchors(akTop | akRight);
-    button->OnClick = [editor, wine, adding](TObject*) {
+    button->OnClick = [editor, wine, ownLabels](TObject*) {
         TWineCls shown = wine;
         editor->SaveToWine(shown);
-        const TWineCard card =
-            WineCardOf(shown, adding || !WineDataModule ? nullptr : &WineDataModule->WinesCDS);
+        const TWineCard card = WineCardOf(shown, ownLabels);
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName("Tasting card");
         if (SetUpPrinter(printer, editor, "Print Card"))

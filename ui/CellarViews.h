@@ -39,7 +39,8 @@ public:
     void AddStatisticsItem(TMenuItem* optionsMenu);
     /// A "Print Card..." button at the right end of the editor's bottom row, printing the wine as
     /// the editor shows it; `wine` is the record the editor was loaded from.
-    static TButton* AddPrintCardButton(TfrmWine* editor, const TWineCls& wine, bool adding);
+    static TButton* AddPrintCardButton(TfrmWine* editor, const TWineCls& wine,
+                                       const std::vector<std::string>& ownLabels);
 
     /// Opens the statistics window, or brings it forward when it is open.
     void StatisticsActionExecute(TObject* Sender);

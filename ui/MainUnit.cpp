@@ -456,7 +456,7 @@ void TMainFrm::RunWineEditor(bool adding) {
     dialog->SetOwnLabels(OwnLabels());
     dialog->OfferHeldValues([](const TWineField& field) { return WineDataModule->HeldValues(field.Name); });
     // A wine whose picture or rating cannot be shown still opens, after the user is told why.
-    TCellarViews::AddPrintCardButton(dialog.get(), *wine, adding);
+    TCellarViews::AddPrintCardButton(dialog.get(), *wine, OwnLabels());
     if (const std::string problems = dialog->LoadFromWine(*wine); !problems.empty())
         TApplication::GuardCall([&problems] { throw Exception(problems); });
     if (dialog->ShowModal() != mrOk)

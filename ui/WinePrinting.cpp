@@ -38,33 +38,22 @@ void PaintFoot(QPainter& p, const QRect& area, int page, int pages) {
 
 } // namespace
 
-TWineCard WineCardOf(const TWineCls& wine, const TClientDataSet* cache) {
+TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLabels) {
     TWineCard card;
     card.Title = wine.Wine;
     card.Notes = wine.Notes;
     card.ImagePath = wine.Image;
-    const bool rowOfWine = cache && cache->Active() && cache->RecordCount() > 0 && !wine.ID.empty() &&
-                           Trim(cache->FieldByName("ID")->AsString()) == wine.ID;
-    auto column = [&](const char* name) {
-        const TField* field = rowOfWine ? cache->FindField(name) : nullptr;
-        return field ? Trim(field->AsString()) : std::string();
+    auto value = [&wine](const TWineField& field) {
+        return field.IsDate() ? DateText(wine.*field.Date).toStdString() : Trim(wine.*field.Text);
     };
-    const std::string purchased = DateText(wine.Purchased).toStdString();
-    card.Fields = {
-        {"Vineyard", wine.Vineyard}, {"Region", wine.Region},   {"Country", column("COUNTRY")},
-        {"Type", wine.Colour},       {"Vintage", wine.Vintage}, {"Grape", wine.Grape},
-        {"Rating", wine.Rating},     {"Price", wine.Price},     {"Supplier", wine.Supplier},
-        {"Purchased", purchased},
-    };
-    card.Tasting = {
-        {"Tasted", DateText(wine.TasteDate).toStdString()},
-        {"Appearance", column("APPEARANCE")},
-        {"Nose", column("NOSE")},
-        {"Palate", column("PALATE")},
-        {"Food", column("FOOD")},
-        {"Conclusion", column("CONCLUSION")},
-        {"Quality", column("QUALITY")},
-    };
+    // The fields in the editor's order; the name heads the card, notes and picture have their place.
+    for (const TWineField* field : EditorFields(TEditorPage::epWine))
+        if (field->Text != &TWineCls::Wine && field->Text != &TWineCls::Notes && field->Text != &TWineCls::Image)
+            card.Fields.emplace_back(FieldCaption(*field, ownLabels), value(*field));
+    for (TEditorPage page : {TEditorPage::epTasting, TEditorPage::epOwnFields})
+        for (const TWineField* field : EditorFields(page))
+            if (field->TastingSheet)
+                card.Tasting.emplace_back(FieldCaption(*field, ownLabels), value(*field));
     return card;
 }
 

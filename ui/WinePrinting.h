@@ -7,7 +7,6 @@
 #include <vector>
 
 class QPrinter;
-class TClientDataSet;
 class TDBGrid;
 class TWineCls;
 
@@ -20,9 +19,9 @@ struct TWineCard {
     std::string ImagePath;
 };
 
-/// The card of `wine`. The columns the record does not carry (country, the tasting sheet) come from
-/// the current row of `cache` when it is that wine's row (same ID); nullptr: left empty.
-TWineCard WineCardOf(const TWineCls& wine, const TClientDataSet* cache);
+/// The card of `wine`: its fields and tasting sheet in the editor's order, the own fields under the
+/// user's names `ownLabels`.
+TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLabels);
 
 /// Prints the rows `grid` shows, its visible columns in their current order and relative widths,
 /// under `title`, with the date and "Page n of m" at the foot of every page.

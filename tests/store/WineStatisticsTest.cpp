@@ -165,7 +165,7 @@ TEST_F(WineStatisticsTest, APickShowsItsWinesWhereTheListsFilterCanSayIt) {
     struct Case {
         std::string chart, label;
         bool shown;
-        int wines; // visible afterwards; -1: unchanged (all 7)
+        int wines; // visible afterwards; -1: as many as the row counts
     };
     const Case cases[] = {
         {"Wines by type", "Red", true, 2},
@@ -174,24 +174,28 @@ TEST_F(WineStatisticsTest, APickShowsItsWinesWhereTheListsFilterCanSayIt) {
         {"Wines by vintage", "2015", true, 2},
         {"Wines by rating", "9", true, 1},
         {"Top regions by count", "Burgundy", true, 2},
-        // Not yet expressible by the list's one-value filter: nothing changes.
+        {"Purchases per year", "2025", true, -1},
+        {"Tastings per month", "2026-11", true, -1},
+        // Not expressible by the wine filter: nothing changes.
         {"Wines by type", "Other", false, 7},
         {"Wines by country", "(none)", false, 7},
-        {"Purchases per year", "2025", false, 7},
     };
     for (const Case& c : cases) {
         m_dm->FilterByType(wtNone);
+        m_dm->SetWineFilter({});
         const TStatisticsRow* row = s.Find(c.chart)->Find(c.label);
         ASSERT_TRUE(row && row->Pick) << c.chart << " " << c.label;
         EXPECT_EQ(ShowPickedWines(*m_dm, *row->Pick), c.shown) << c.label;
-        EXPECT_EQ(Cds().RecordCount(), c.wines) << c.label;
+        EXPECT_EQ(Cds().RecordCount(), c.wines < 0 ? static_cast<int>(row->Values[0]) : c.wines) << c.label;
         if (c.shown) {
             EXPECT_EQ(ComputeWineStatistics(Cds(), Today()).Shown, row->Values[0]) << c.label;
         }
     }
-    // A type goes through the type filter, as the menu's does.
+    // A pick takes the place of the type filter.
+    m_dm->FilterByType(wtRed);
     ShowPickedWines(*m_dm, *s.Find("Wines by type")->Find("Rose")->Pick);
-    EXPECT_EQ(Cds().Filter(), "Colour = 'Rose'");
+    EXPECT_EQ(Cds().Filter(), "");
+    EXPECT_EQ(m_dm->WineFilter().types, (std::vector<std::string>{"Rose"}));
     // The pick of "Other" names what it leaves out, for the filter that will show it.
     const TStatisticsPick other = *s.Find("Wines by type")->Find("Other")->Pick;
     EXPECT_EQ(other.Kind, TStatisticsPick::TKind::Other);
