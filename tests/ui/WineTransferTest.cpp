@@ -19,6 +19,7 @@
 #include "ui/MainUnit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTimer>
 #include <algorithm>
@@ -174,6 +175,7 @@ TEST_F(WineTransferTest, TerminationSignalCancelsTheImportAtItsNextBatch) {
     WineDataModule->DeleteWine(); // a change of the run before the import
     Answer(File("big.csv"));
     int atSignal = -1, last = -1;
+    QElapsedTimer sinceSignal;
     QTimer signaller;
     QObject::connect(&signaller, &QTimer::timeout, [&] {
         auto* dialog = MainFrm->findChild<QProgressDialog*>("ImportProgressDialog");
@@ -182,6 +184,7 @@ TEST_F(WineTransferTest, TerminationSignalCancelsTheImportAtItsNextBatch) {
         last = dialog->value();
         if (atSignal < 0 && last > 0) {
             atSignal = last;
+            sinceSignal.start();
             std::raise(SIGTERM);
         }
     });
@@ -189,6 +192,7 @@ TEST_F(WineTransferTest, TerminationSignalCancelsTheImportAtItsNextBatch) {
     ::testing::internal::CaptureStderr();
     MainFrm->File1->Items(0)->Click();
     const std::string err = ::testing::internal::GetCapturedStderr();
+    RecordProperty("ms_from_signal_to_cancelled", static_cast<int>(sinceSignal.elapsed()));
     signaller.stop();
     StartedProgram::ProcessEvents();
     ASSERT_GT(atSignal, 0);
