@@ -98,8 +98,11 @@ public:
     void ModalLoopStarted(QEventLoop* loop);
     void ModalLoopEnded(QEventLoop* loop);
 
-private:
+    /// Makes the design's fonts known where the system has them (once; needs the QApplication).
+    /// Every form does it, also one made without an application object.
     static void RegisterDesignFonts();
+
+private:
     void TerminationSignalArrived();
     void CloseForTermination();
     std::unique_ptr<QApplication> m_qtApp;

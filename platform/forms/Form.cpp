@@ -23,6 +23,7 @@
 #include <vector>
 
 TForm::TForm(const std::string& designName) : QWidget(nullptr, Qt::Window), m_font(this) {
+    TApplication::RegisterDesignFonts();
     SetDesignName(designName);
     setObjectName(QString::fromLocal8Bit(Name()));
 }
