@@ -90,8 +90,12 @@ void TFrmSettings::RestoreGridSort(TDBGrid* grid, std::string& column, std::stri
 
 void TFrmSettings::SaveGridSort(TDBGrid* grid, const std::string& column, const std::string& order) {
     TIniFile ini(FileName());
-    ini.WriteString(SectionPrefix + grid->Name, "SortColumn", column);
-    ini.WriteString(SectionPrefix + grid->Name, "SortOrder", order);
+    const std::string section = SectionPrefix + grid->Name;
+    // The order by name needs no keys; keys stored earlier are emptied.
+    if (column.empty() && ini.ReadString(section, "SortColumn", "").empty())
+        return;
+    ini.WriteString(section, "SortColumn", column);
+    ini.WriteString(section, "SortOrder", order);
 }
 
 void TFrmSettings::RestoreCheckBox(TCheckBox* checkBox) {
