@@ -41,7 +41,12 @@ bool Narrows(const std::vector<std::string>& before, const std::vector<std::stri
 }
 
 bool Holds(std::string_view haystack, const std::string& word) {
+#ifdef _WIN32
+    return haystack.find(word) != std::string_view::npos;
+#else
+    // glibc's memmem skips ahead by the word's length where find tests every position.
     return memmem(haystack.data(), haystack.size(), word.data(), word.size()) != nullptr;
+#endif
 }
 } // namespace
 
