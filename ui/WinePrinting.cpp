@@ -48,7 +48,8 @@ TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLa
     };
     // The fields in the editor's order; the name heads the card, notes and picture have their place.
     for (const TWineField* field : EditorFields(TEditorPage::epWine))
-        if (field->Text != &TWineCls::Wine && field->Text != &TWineCls::Notes && field->Text != &TWineCls::Image)
+        if (field->Text != &TWineCls::Wine && field->Text != &TWineCls::Notes &&
+            field->Text != &TWineCls::Image)
             card.Fields.emplace_back(FieldCaption(*field, ownLabels), value(*field));
     for (TEditorPage page : {TEditorPage::epTasting, TEditorPage::epOwnFields})
         for (const TWineField* field : EditorFields(page))
