@@ -79,7 +79,12 @@ void TCellarViews::StatisticsActionExecute(TObject*) {
     if (!m_statistics) {
         m_statistics = new TStatisticsFrm(WineDataModule ? &WineDataModule->WinesDS : nullptr, m_form);
         m_statistics->setAttribute(Qt::WA_DeleteOnClose);
-        m_statistics->OnPick = [](const TStatisticsPick& pick) { return ShowPick(pick); };
+        m_statistics->OnPick = [this](const TStatisticsPick& pick) {
+            const bool shown = ShowPick(pick);
+            if (shown)
+                m_form->ShowWineCount();
+            return shown;
+        };
     }
     m_statistics->show();
     m_statistics->raise();

@@ -7,6 +7,7 @@
 #include "platform/forms/Button.h"
 #include "platform/forms/CheckBox.h"
 #include "platform/forms/Panel.h"
+#include "platform/forms/StatusBar.h"
 #include "tests/platform/picture/PictureSamples.h"
 #include "ui/StatisticsFrm.h"
 
@@ -100,6 +101,7 @@ TEST_F(CellarViewsTest, StatisticsFollowTheFilterAnAddAndADelete) {
     MainFrm->White1->QtAction()->trigger();
     StartedProgram::ProcessEvents();
     EXPECT_EQ(stats->windowTitle(), "Statistics: 2 of 6 wines");
+    EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), "2 of 6 wines");
     MainFrm->None1->QtAction()->trigger();
     StartedProgram::ProcessEvents();
 
@@ -162,7 +164,7 @@ TEST_F(CellarViewsTest, ClickingABarOrASliceShowsThoseWinesInTheList) {
     EXPECT_EQ(GridNames(), (std::vector<std::string>{"Barolo", "Zinfandel"}));
     EXPECT_TRUE(stats->StatusLabel->text().isEmpty());
 
-    // What the list's filter cannot show yet leaves the list as it is and says so.
+    // What the wine filter cannot say leaves the list as it is and says so.
     stats->PickRow(0, 4); // Other
     StartedProgram::ProcessEvents();
     EXPECT_EQ(GridNames(), (std::vector<std::string>{"Barolo", "Zinfandel"}));
