@@ -30,19 +30,6 @@ void Check(bool ok, const std::string& failure) {
         throw Exception(failure);
 }
 
-void AddRow(TResultTable& results, int wines, const std::string& measure, const TPairedTimes& times,
-            double target) {
-    TResult r;
-    r.Wines = wines;
-    r.Measure = measure;
-    r.Measured = times.MeasuredMedian();
-    r.Floor = times.FloorMedian();
-    r.Ratio = times.RatioMedian();
-    r.Target = target;
-    r.Runs = times.Count();
-    results.Add(r);
-}
-
 /// One column's values of every wine in the list's order by name, as plain strings.
 std::vector<std::string> ColumnTexts(TWineDataModule& dm, const char* column) {
     const TField* field = dm.WinesCDS.FieldByName(column);
@@ -103,8 +90,8 @@ void MeasureSort(TWineDataModule& dm, int wines, int runs, TResultTable& results
             warm.Add(ours, floor);
     }
     dm.SortBy("", TSortDirection::None);
-    AddRow(results, wines, "Sort by price, cold", cold, 1.3);
-    AddRow(results, wines, "Sort by price, warm", warm, 1.3);
+    results.AddTimes(wines, "Sort by price, cold", cold, 1.3);
+    results.AddTimes(wines, "Sort by price, warm", warm, 1.3);
 }
 
 /// The floor of the find box: every searched text of every row in one block (a zero byte after
@@ -194,8 +181,8 @@ void MeasureFind(TWineDataModule& dm, int wines, int runs, TResultTable& results
             fifthTimes.Add(ours, floor);
     }
     dm.FindWines("");
-    AddRow(results, wines, "Find as you type, first letter", firstTimes, 1.5);
-    AddRow(results, wines, "Find as you type, fifth letter", fifthTimes, 1.5);
+    results.AddTimes(wines, "Find as you type, first letter", firstTimes, 1.5);
+    results.AddTimes(wines, "Find as you type, fifth letter", fifthTimes, 1.5);
 }
 
 void MeasureWineFilter(TWineDataModule& dm, int wines, int runs, TResultTable& results) {
@@ -243,7 +230,7 @@ void MeasureWineFilter(TWineDataModule& dm, int wines, int runs, TResultTable& r
             times.Add(ours, floor);
     }
     dm.SetWineFilter(TWineFilter{});
-    AddRow(results, wines, "Wine filter: type, vintage, rating, never tasted", times, 2.0);
+    results.AddTimes(wines, "Wine filter: type, vintage, rating, never tasted", times, 2.0);
 }
 } // namespace
 

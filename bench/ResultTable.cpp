@@ -1,5 +1,7 @@
 #include "bench/ResultTable.h"
 
+#include "bench/PairedTimes.h"
+
 #include <cstdio>
 
 namespace {
@@ -88,4 +90,18 @@ void TResultTable::Print(std::ostream& out) const {
         out << "\nRatios judged at " << Thousands(m_judgedWines)
             << " wines, limits at every size: " << judged - Missed() << " of " << judged
             << " targets hold.\n";
+}
+
+void TResultTable::AddTimes(int wines, const std::string& measure, const TPairedTimes& times, double target,
+                            TResult::TJudge judge) {
+    TResult r;
+    r.Wines = wines;
+    r.Measure = measure;
+    r.Measured = times.MeasuredMedian();
+    r.Floor = times.FloorMedian();
+    r.Ratio = times.RatioMedian();
+    r.Target = target;
+    r.Runs = times.Count();
+    r.Judge = judge;
+    Add(r);
 }

@@ -27,6 +27,8 @@ struct TResult {
 
 /// The figures of a run, printed as a Markdown table (so that it can go into the README as it
 /// stands) with the verdicts on the targets.
+class TPairedTimes;
+
 class TResultTable {
 public:
     /// Ratios are judged at this size (the largest run); smaller ones show the trend only.
@@ -34,6 +36,9 @@ public:
     int JudgedWines() const { return m_judgedWines; }
 
     void Add(const TResult& result);
+    /// A row of paired times: their medians and the median of the runs' own ratios.
+    void AddTimes(int wines, const std::string& measure, const TPairedTimes& times, double target,
+                  TResult::TJudge judge = TResult::TJudge::Ratio);
     const std::vector<TResult>& Results() const { return m_results; }
     bool IsJudged(const TResult& r) const;
     /// Results held against their targets that miss them.

@@ -153,19 +153,6 @@ TChangeTimes TimeChanges(TWineDataModule& dm, const std::string& floorPath, int 
     return times;
 }
 
-void AddTimes(TResultTable& results, int wines, const std::string& measure, const TPairedTimes& times,
-              double target, TResult::TJudge judge = TResult::TJudge::Ratio) {
-    TResult r;
-    r.Wines = wines;
-    r.Measure = measure;
-    r.Measured = times.MeasuredMedian();
-    r.Floor = times.FloorMedian();
-    r.Ratio = times.RatioMedian();
-    r.Target = target;
-    r.Runs = times.Count();
-    r.Judge = judge;
-    results.Add(r);
-}
 } // namespace
 
 TRuns TRuns::For(int wines) {
@@ -239,9 +226,9 @@ void TWineBench::Run() {
     MeasureListViews(*dm, m_wines, m_runs.Browse, m_results);
     Progress(m_wines, "add, update, delete");
     const TChangeTimes changes = TimeChanges(*dm, m_journals.IndexedCopy, m_wines, m_runs.Change);
-    AddTimes(m_results, m_wines, "Add one wine", changes.Adds, 1.3);
-    AddTimes(m_results, m_wines, "Update one wine", changes.Updates, 1.3);
-    AddTimes(m_results, m_wines, "Delete one wine", changes.Deletes, 1.3);
+    m_results.AddTimes(m_wines, "Add one wine", changes.Adds, 1.3);
+    m_results.AddTimes(m_wines, "Update one wine", changes.Updates, 1.3);
+    m_results.AddTimes(m_wines, "Delete one wine", changes.Deletes, 1.3);
 }
 
 void TWineBench::MeasureLoadAndColdFilter() {
@@ -283,8 +270,8 @@ void TWineBench::MeasureLoadAndColdFilter() {
             colds.Add(cold, loop);
         }
     }
-    AddTimes(m_results, m_wines, "Load (Connect)", loads, 1.2);
-    AddTimes(m_results, m_wines, "First filter after a load (cold)", colds, 10);
+    m_results.AddTimes(m_wines, "Load (Connect)", loads, 1.2);
+    m_results.AddTimes(m_wines, "First filter after a load (cold)", colds, 10);
 }
 
 void TWineBench::MeasureMemory() {
@@ -346,7 +333,7 @@ void TWineBench::MeasureQuickSearch(TWineDataModule& dm) {
         if (run > 0)
             times.Add(search, loop);
     }
-    AddTimes(m_results, m_wines, "Quick search, no match", times, 1.5);
+    m_results.AddTimes(m_wines, "Quick search, no match", times, 1.5);
 }
 
 void TWineBench::MeasureFilter(TWineDataModule& dm) {
@@ -385,7 +372,7 @@ void TWineBench::MeasureFilter(TWineDataModule& dm) {
             filter, loop);
         times.Add(filter, loop);
     }
-    AddTimes(m_results, m_wines, "Filter by type, 4 types and none", times, 2.0);
+    m_results.AddTimes(m_wines, "Filter by type, 4 types and none", times, 2.0);
 }
 
 void TWineBench::MeasureDiskSaves(const TJournals& journals, const std::string& folder, int wines,
@@ -396,6 +383,6 @@ void TWineBench::MeasureDiskSaves(const TJournals& journals, const std::string& 
     std::unique_ptr<TWineDataModule> dm = Load(onDisk.Path, wines);
     const TChangeTimes changes = TimeChanges(*dm, onDisk.IndexedCopy, wines, TRuns::For(wines).Change);
     dm.reset();
-    AddTimes(results, wines, "Save one wine on disk (add, update, delete: mean)", changes.Saves, 0,
-             TResult::TJudge::Reported);
+    results.AddTimes(wines, "Save one wine on disk (add, update, delete: mean)", changes.Saves, 0,
+                     TResult::TJudge::Reported);
 }
