@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -248,9 +249,14 @@ void TStartUpBench::MeasureXPaint(int runs) {
     }
     std::vector<double> painted, mapped;
     for (int run = 0; run <= runs; ++run) {
-        const std::optional<TXStart> start = TimeFirstXPaint({program}, server.Display(), 60);
-        if (!start)
-            throw Exception("the program's window was not drawn on " + server.Display());
+        const std::string errorFile = m_path + ".xpaint-stderr";
+        const std::optional<TXStart> start = TimeFirstXPaint({program}, server.Display(), 60, errorFile);
+        if (!start) {
+            std::ifstream said(errorFile);
+            const std::string why((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+            throw Exception("the program's window was not drawn on " + server.Display() +
+                            (why.empty() ? std::string() : "; it said: " + why));
+        }
         // Run 0 warms the disk's caches up for the program's files.
         if (run > 0) {
             painted.push_back(start->Painted);

@@ -84,7 +84,7 @@ TPrivateXServer::~TPrivateXServer() {
 }
 
 std::optional<TXStart> TimeFirstXPaint(const std::vector<std::string>& argv, const std::string& display,
-                                       double secondsLimit) {
+                                       double secondsLimit, const std::string& errorFile) {
     Display* dpy = XOpenDisplay(display.c_str());
     if (!dpy)
         return std::nullopt;
@@ -96,6 +96,10 @@ std::optional<TXStart> TimeFirstXPaint(const std::vector<std::string>& argv, con
     XSetErrorHandler(IgnoreXErrors);
     const Window root = DefaultRootWindow(dpy);
     XSelectInput(dpy, root, SubstructureNotifyMask);
+    // Watched on the root, which sees drawing into every window on it: a damage object made per
+    // window on its creation could come after the program's first drawing on a busy machine, and
+    // that drawing would then never be reported.
+    XDamageCreate(dpy, root, XDamageReportRawRectangles);
     XSync(dpy, False);
 
     std::vector<char*> args;
@@ -120,11 +124,14 @@ std::optional<TXStart> TimeFirstXPaint(const std::vector<std::string>& argv, con
         return std::nullopt;
     }
     if (pid == 0) {
+        if (const int file = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); file >= 0)
+            dup2(file, STDERR_FILENO);
         execve(args[0], args.data(), environment.data());
         _exit(127);
     }
 
-    // Every top-level window is watched from its creation, before anything can be drawn into it.
+    // Nothing else draws on this private server: the first drawing after the program's first
+    // top-level window is mapped is the program's.
     std::set<Window> windows;
     std::optional<double> mapped, painted;
     while (!painted && clock.Seconds() < secondsLimit) {
@@ -138,14 +145,10 @@ std::optional<TXStart> TimeFirstXPaint(const std::vector<std::string>& argv, con
         const double now = clock.Seconds();
         if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
             windows.insert(event.xcreatewindow.window);
-            XDamageCreate(dpy, event.xcreatewindow.window, XDamageReportNonEmpty);
-            XFlush(dpy);
         } else if (event.type == MapNotify && windows.count(event.xmap.window) && !mapped) {
             mapped = now;
-        } else if (event.type == damageEvent + XDamageNotify) {
-            const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
-            if (windows.count(damage.drawable))
-                painted = now;
+        } else if (event.type == damageEvent + XDamageNotify && mapped) {
+            painted = now;
         }
     }
     End(pid);

@@ -28,8 +28,10 @@ struct TXStart {
 };
 
 /// Starts `argv` (the program first) on `display` and watches the X server for the program's
-/// top-level windows: their map and the first damage to one of them, what a user first sees.
+/// top-level windows: the first map of one and the first drawing on the screen after it, what a
+/// user first sees.
 /// Then ends the program with SIGTERM (SIGKILL when it does not go). Nothing when the server has no
-/// XDamage, or when nothing was drawn within `secondsLimit`.
+/// XDamage, or when nothing was drawn within `secondsLimit`. The program's standard error goes to
+/// `errorFile`, so that a start that drew nothing can say why.
 std::optional<TXStart> TimeFirstXPaint(const std::vector<std::string>& argv, const std::string& display,
-                                       double secondsLimit);
+                                       double secondsLimit, const std::string& errorFile);
