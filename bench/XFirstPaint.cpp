@@ -56,7 +56,10 @@ TPrivateXServer::TPrivateXServer() {
             // The server's chatter is not the benchmark's (and only exec-safe calls here).
             if (const int null = open("/dev/null", O_WRONLY); null >= 0)
                 dup2(null, STDERR_FILENO);
-            execl(xvfb, xvfb, display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+            // -noreset: the server would otherwise reset as each measured start's last client
+            // goes, refusing the next start's connections meanwhile.
+            execl(xvfb, xvfb, display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+                  nullptr);
             _exit(127);
         }
         TStopwatch clock;
