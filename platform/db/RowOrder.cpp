@@ -3,7 +3,9 @@
 #include "platform/db/TextFold.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -37,6 +39,12 @@ int CompareHints(const TSlotSequence::Entry& a, const TSlotSequence::Entry& b) {
     return 0;
 }
 
+/// The hint of a descending order from the ascending one.
+void Descend(TSlotSequence::Entry& entry) {
+    entry.hint = ~entry.hint;
+    entry.hintTail = (~TailBytes(entry.hintTail) & 0xFFFFFF) << kFlagBits | (entry.hintTail & kWholeKey);
+}
+
 /// Every day number, negative ones too, above the NULL hint and in its order.
 uint64_t DateHint(int32_t days) {
     return static_cast<uint64_t>(static_cast<int64_t>(days) - INT32_MIN) + 1;
@@ -44,6 +52,8 @@ uint64_t DateHint(int32_t days) {
 } // namespace
 
 void TRowOrder::Sort(std::vector<Field> fields, const std::vector<int32_t>& slots, bool tiesInOrder) {
+    m_baseKept = false;
+    m_base = std::vector<Entry>();
     m_fields = std::move(fields);
     m_tiesInOrder = tiesInOrder && m_fields.size() > 1;
     std::vector<Entry> entries;
@@ -208,15 +218,23 @@ uint64_t OrderedBits(double d) {
 } // namespace
 
 TRowOrder::Entry TRowOrder::Placed(int32_t slot) const {
-    Entry entry;
-    entry.slot = slot;
     if (m_fields.empty()) {
+        Entry entry;
+        entry.slot = slot;
         entry.hint = static_cast<uint32_t>(slot); // the order is the slots' own
         entry.hintTail = kWholeKey;
         return entry;
     }
-    const Field& field = m_fields[0];
-    const TRowValue key = KeyAt(slot, 0);
+    Entry entry = PlacedBy(m_fields[0], slot);
+    if (m_fields[0].descending)
+        Descend(entry);
+    return entry;
+}
+
+TRowOrder::Entry TRowOrder::PlacedBy(const Field& field, int32_t slot) const {
+    Entry entry;
+    entry.slot = slot;
+    const TRowValue key = m_rows.Live(slot) ? m_rows.Get(slot, field.index) : TRowValue{};
     if (key.isNull && !field.isDate && field.kind == TSortKind::Text) {
         TextHint({}, entry); // as empty as an empty text
     } else if (key.isNull) {
@@ -253,10 +271,6 @@ TRowOrder::Entry TRowOrder::Placed(int32_t slot) const {
             if (buffer.size() <= kHintBytes - 1)
                 entry.hintTail |= kWholeKey;
         }
-    }
-    if (field.descending) {
-        entry.hint = ~entry.hint;
-        entry.hintTail = (~TailBytes(entry.hintTail) & 0xFFFFFF) << kFlagBits | (entry.hintTail & kWholeKey);
     }
     return entry;
 }
@@ -297,9 +311,12 @@ int TRowOrder::Compare(int32_t a, int32_t b) const {
 }
 
 int TRowOrder::CompareField(size_t i, int32_t a, int32_t b) const {
-    const Field& field = m_fields[i];
-    const TRowValue va = KeyAt(a, i);
-    const TRowValue vb = KeyAt(b, i);
+    return CompareBy(m_fields[i], a, b);
+}
+
+int TRowOrder::CompareBy(const Field& field, int32_t a, int32_t b) const {
+    const TRowValue va = m_rows.Live(a) ? m_rows.Get(a, field.index) : TRowValue{};
+    const TRowValue vb = m_rows.Live(b) ? m_rows.Get(b, field.index) : TRowValue{};
     int r = 0;
     if (field.isDate || field.kind == TSortKind::Natural) {
         r = CompareRowValues(field.isDate, va, vb);
@@ -332,6 +349,17 @@ size_t TRowOrder::PlaceIn(const TSlotSequence& seq, const Entry& entry) const {
 }
 
 size_t TRowOrder::Insert(int32_t slot) {
+    DropBase();
+    // Kept keys follow the row's new values.
+    for (KeyColumn& keys : m_keys) {
+        if (keys.hints.size() < m_rows.Size()) {
+            keys.hints.resize(m_rows.Size());
+            keys.tails.resize(m_rows.Size());
+        }
+        const Entry entry = PlacedBy(keys.field, slot);
+        keys.hints[static_cast<size_t>(slot)] = entry.hint;
+        keys.tails[static_cast<size_t>(slot)] = entry.hintTail;
+    }
     if (m_nextStamp == UINT32_MAX)
         Restamp();
     if (m_stamps.size() < m_rows.Size())
@@ -348,6 +376,7 @@ bool TRowOrder::Remove(int32_t slot) {
     const int pos = Find(m_order, slot);
     if (pos < 0)
         return false;
+    DropBase();
     m_order.Erase(static_cast<size_t>(pos));
     return true;
 }
@@ -357,4 +386,137 @@ void TRowOrder::Clear() {
     m_order.Clear();
     m_stamps = std::vector<uint32_t>();
     m_nextStamp = 0;
+    m_baseKept = false;
+    m_base = std::vector<Entry>();
+    m_baseFields.clear();
+    m_keys = std::vector<KeyColumn>();
+}
+
+void TRowOrder::DropBase() {
+    // While the order is the base itself, a change keeps it so.
+    if (m_baseKept && m_fields != m_baseFields) {
+        m_baseKept = false;
+        m_base = std::vector<Entry>();
+    }
+}
+
+void TRowOrder::KeepBase() {
+    m_baseFields = m_fields;
+    m_base = std::vector<Entry>();
+    m_baseKept = true;
+}
+
+void TRowOrder::RestoreBase() {
+    if (!m_baseKept || m_fields == m_baseFields)
+        return;
+    m_order.Assign(m_base);
+    m_fields = m_baseFields;
+    m_tiesInOrder = false;
+    m_base = std::vector<Entry>();
+    Restamp();
+}
+
+const TRowOrder::KeyColumn& TRowOrder::KeysOf(const Field& field) {
+    for (const KeyColumn& keys : m_keys)
+        if (keys.field == field)
+            return keys;
+    KeyColumn keys;
+    keys.field = field;
+    keys.hints.resize(m_rows.Size());
+    keys.tails.resize(m_rows.Size());
+    for (size_t slot = 0; slot < m_rows.Size(); ++slot) {
+        const Entry entry = PlacedBy(field, static_cast<int32_t>(slot));
+        keys.hints[slot] = entry.hint;
+        keys.tails[slot] = entry.hintTail;
+    }
+    m_keys.push_back(std::move(keys));
+    return m_keys.back();
+}
+
+namespace {
+/// A hint with its row's place in the base.
+struct Ranked {
+    uint64_t hint;
+    uint32_t tail;
+    uint32_t at;
+};
+
+/// Sorts by the hints' bytes (the hint's eight, the tail's three), one byte at a time from the
+/// last: stable, so equal keys keep their places' order, and a byte that every hint shares (the
+/// low bytes of most numbers) costs no pass.
+void SortByKeyBytes(std::vector<Ranked>& ranked) {
+    constexpr int kBytes = 11;
+    const size_t n = ranked.size();
+    if (n < 2)
+        return;
+    auto byteOf = [](const Ranked& r, int b) -> unsigned {
+        return b < 3 ? (r.tail >> (kFlagBits + 8 * b)) & 0xFF : (r.hint >> (8 * (b - 3))) & 0xFF;
+    };
+    std::vector<std::array<size_t, 256>> counts(kBytes);
+    for (const Ranked& r : ranked)
+        for (int b = 0; b < kBytes; ++b)
+            ++counts[static_cast<size_t>(b)][byteOf(r, b)];
+    std::vector<Ranked> scratch(n);
+    for (int b = 0; b < kBytes; ++b) {
+        std::array<size_t, 256>& count = counts[static_cast<size_t>(b)];
+        if (count[byteOf(ranked[0], b)] == n)
+            continue;
+        size_t sum = 0;
+        for (size_t& c : count)
+            sum += std::exchange(c, sum);
+        for (const Ranked& r : ranked)
+            scratch[count[byteOf(r, b)]++] = r;
+        ranked.swap(scratch);
+    }
+}
+} // namespace
+
+void TRowOrder::SortOnBase(const Field& field) {
+    if (!m_baseKept)
+        return;
+    if (m_fields == m_baseFields) {
+        // The order is the base: a copy of it stays for the next change of ordering.
+        m_base.clear();
+        m_base.reserve(m_order.size());
+        m_order.ForEach([&](const Entry& entry) { m_base.push_back(entry); });
+    }
+    Field ascending = field;
+    ascending.descending = false;
+    const KeyColumn& keys = KeysOf(ascending);
+    // The kept keys of the base rows, each with its place in the base: sorting them is a sort of
+    // plain numbers, and the place breaks ties, so rows with equal keys keep the base order.
+    const uint64_t flip = field.descending ? ~uint64_t{0} : 0;
+    const uint32_t tailFlip = field.descending ? 0xFFFFFFu << kFlagBits : 0;
+    std::vector<Ranked> ranked(m_base.size());
+    for (size_t i = 0; i < m_base.size(); ++i) {
+        const auto slot = static_cast<size_t>(m_base[i].slot);
+        ranked[i] = Ranked{keys.hints[slot] ^ flip, keys.tails[slot] ^ tailFlip, static_cast<uint32_t>(i)};
+    }
+    SortByKeyBytes(ranked);
+    std::vector<Entry> sorted(ranked.size());
+    for (size_t i = 0; i < ranked.size(); ++i)
+        sorted[i] = Entry{ranked[i].hint, ranked[i].tail, m_base[ranked[i].at].slot};
+    ranked = std::vector<Ranked>();
+
+    m_fields.clear();
+    m_fields.push_back(field);
+    m_fields.insert(m_fields.end(), m_baseFields.begin(), m_baseFields.end());
+    m_tiesInOrder = m_fields.size() > 1;
+    // Equal hints that do not hold the whole keys: the keys themselves order them, equal ones
+    // staying in the base order.
+    for (size_t begin = 0, end = 0; begin < sorted.size(); begin = end) {
+        end = begin + 1;
+        bool whole = HoldsWholeKey(sorted[begin].hintTail);
+        while (end < sorted.size() && CompareHints(sorted[end], sorted[begin]) == 0) {
+            whole = whole && HoldsWholeKey(sorted[end].hintTail);
+            ++end;
+        }
+        if (end - begin > 1 && !whole)
+            std::stable_sort(
+                sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                sorted.begin() + static_cast<std::ptrdiff_t>(end),
+                [this](const Entry& a, const Entry& b) { return CompareField(0, a.slot, b.slot) < 0; });
+    }
+    m_order.Assign(sorted);
+    Restamp();
 }

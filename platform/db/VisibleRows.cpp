@@ -24,6 +24,16 @@ void TVisibleRows::Refilter(bool filtering) {
     });
 }
 
+void TVisibleRows::Narrow() {
+    if (!Filtering()) {
+        Refilter(m_filtering);
+        return;
+    }
+    const TSlotSequence before = std::move(m_passing);
+    m_passing.AssignIf(before,
+                       [&](const TSlotSequence::Entry& entry) { return selection.Passes(entry.slot); });
+}
+
 int TVisibleRows::Find(int32_t slot) const {
     if (slot < 0 || !m_rows.Live(slot))
         return -1;
