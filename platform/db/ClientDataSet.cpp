@@ -205,12 +205,15 @@ void TClientDataSet::SetIndexFieldNames(const std::string& names) {
 void TClientDataSet::SortRows(std::vector<int32_t> slots) {
     TRowOrder& order = m_impl->visible.order;
     const std::vector<TRowOrder::Field> indexFields = OrderFields(ParseIndex(m_indexFieldNames));
+    bool sorted = false;
     if (!order.HasBase(indexFields)) {
         if (slots.empty())
             slots = order.Slots();
         // Rows already in the index order need no sorting to start from it.
-        if (order.Fields() != indexFields || order.Sequence().size() != slots.size())
+        if (order.Fields() != indexFields || order.Sequence().size() != slots.size()) {
             order.Sort(indexFields, slots);
+            sorted = true;
+        }
         order.KeepBase();
     }
     // The user's orderings start from the kept index order, so that rows with equal values keep it.
@@ -225,10 +228,14 @@ void TClientDataSet::SortRows(std::vector<int32_t> slots) {
                 fields.push_back(TRowOrder::Field{f.field->Index(), IsDate(f.field), f.kind, f.descending});
             fields.insert(fields.end(), indexFields.begin(), indexFields.end());
             order.Sort(std::move(fields), order.Slots(), true);
+            sorted = true;
         }
     }
+    // A full sort leaves its temporaries' holes among the rows; a sort of kept keys frees blocks
+    // of its own, which the next one takes again.
     slots = std::vector<int32_t>();
-    ReleaseFreedHeap();
+    if (sorted)
+        ReleaseFreedHeap();
 }
 
 void TClientDataSet::SetSortFields(const std::vector<TSortField>& fields) {

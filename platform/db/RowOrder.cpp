@@ -276,6 +276,8 @@ TRowOrder::Entry TRowOrder::PlacedBy(const Field& field, int32_t slot) const {
 }
 
 void TRowOrder::Restamp() {
+    // Every reordering ends here.
+    DropKeptSlots();
     m_stamps.assign(m_rows.Size(), UINT32_MAX);
     m_nextStamp = 0;
     m_order.ForEach([&](const Entry& entry) { m_stamps[static_cast<size_t>(entry.slot)] = m_nextStamp++; });
@@ -350,6 +352,7 @@ size_t TRowOrder::PlaceIn(const TSlotSequence& seq, const Entry& entry) const {
 
 size_t TRowOrder::Insert(int32_t slot) {
     DropBase();
+    DropKeptSlots();
     // Kept keys follow the row's new values.
     for (KeyColumn& keys : m_keys) {
         if (keys.hints.size() < m_rows.Size()) {
@@ -377,6 +380,7 @@ bool TRowOrder::Remove(int32_t slot) {
     if (pos < 0)
         return false;
     DropBase();
+    DropKeptSlots();
     m_order.Erase(static_cast<size_t>(pos));
     return true;
 }
@@ -390,6 +394,25 @@ void TRowOrder::Clear() {
     m_base = std::vector<Entry>();
     m_baseFields.clear();
     m_keys = std::vector<KeyColumn>();
+    DropKeptSlots();
+}
+
+const std::vector<int32_t>& TRowOrder::KeptSlots() {
+    if (!m_slotsKept) {
+        m_keptSlots = Slots();
+        m_slotsKept = true;
+    }
+    return m_keptSlots;
+}
+
+const std::vector<int32_t>& TRowOrder::KeptPositions() {
+    const std::vector<int32_t>& slots = KeptSlots();
+    if (m_keptPositions.empty() && !slots.empty()) {
+        m_keptPositions.assign(m_rows.Size(), -1);
+        for (size_t i = 0; i < slots.size(); ++i)
+            m_keptPositions[static_cast<size_t>(slots[i])] = static_cast<int32_t>(i);
+    }
+    return m_keptPositions;
 }
 
 void TRowOrder::DropBase() {
@@ -434,39 +457,33 @@ const TRowOrder::KeyColumn& TRowOrder::KeysOf(const Field& field) {
 }
 
 namespace {
-/// A hint with its row's place in the base.
-struct Ranked {
-    uint64_t hint;
-    uint32_t tail;
-    uint32_t at;
-};
+constexpr int kKeyBytes = 11;
+/// Byte `b` of a hint, counted from its last: the tail's three, then the hint's eight.
+inline unsigned KeyByte(const TSlotSequence::Entry& e, int b) {
+    return b < 3 ? (e.hintTail >> (kFlagBits + 8 * b)) & 0xFF : (e.hint >> (8 * (b - 3))) & 0xFF;
+}
+using KeyByteCounts = std::array<std::array<uint32_t, 256>, kKeyBytes>;
 
-/// Sorts by the hints' bytes (the hint's eight, the tail's three), one byte at a time from the
-/// last: stable, so equal keys keep their places' order, and a byte that every hint shares (the
-/// low bytes of most numbers) costs no pass.
-void SortByKeyBytes(std::vector<Ranked>& ranked) {
-    constexpr int kBytes = 11;
-    const size_t n = ranked.size();
+/// Sorts by the hints' bytes, one byte at a time from the last, given how often each byte value
+/// occurs: stable, so equal keys keep their order, and a byte that every hint shares (the low
+/// bytes of most numbers) costs no pass.
+void SortByKeyBytes(std::vector<TSlotSequence::Entry>& entries, KeyByteCounts& counts) {
+    const size_t n = entries.size();
     if (n < 2)
         return;
-    auto byteOf = [](const Ranked& r, int b) -> unsigned {
-        return b < 3 ? (r.tail >> (kFlagBits + 8 * b)) & 0xFF : (r.hint >> (8 * (b - 3))) & 0xFF;
-    };
-    std::vector<std::array<size_t, 256>> counts(kBytes);
-    for (const Ranked& r : ranked)
-        for (int b = 0; b < kBytes; ++b)
-            ++counts[static_cast<size_t>(b)][byteOf(r, b)];
-    std::vector<Ranked> scratch(n);
-    for (int b = 0; b < kBytes; ++b) {
-        std::array<size_t, 256>& count = counts[static_cast<size_t>(b)];
-        if (count[byteOf(ranked[0], b)] == n)
+    std::vector<TSlotSequence::Entry> scratch;
+    for (int b = 0; b < kKeyBytes; ++b) {
+        std::array<uint32_t, 256>& count = counts[static_cast<size_t>(b)];
+        if (count[KeyByte(entries[0], b)] == n)
             continue;
-        size_t sum = 0;
-        for (size_t& c : count)
+        if (scratch.empty())
+            scratch.resize(n);
+        uint32_t sum = 0;
+        for (uint32_t& c : count)
             sum += std::exchange(c, sum);
-        for (const Ranked& r : ranked)
-            scratch[count[byteOf(r, b)]++] = r;
-        ranked.swap(scratch);
+        for (const TSlotSequence::Entry& e : entries)
+            scratch[count[KeyByte(e, b)]++] = e;
+        entries.swap(scratch);
     }
 }
 } // namespace
@@ -483,20 +500,23 @@ void TRowOrder::SortOnBase(const Field& field) {
     Field ascending = field;
     ascending.descending = false;
     const KeyColumn& keys = KeysOf(ascending);
-    // The kept keys of the base rows, each with its place in the base: sorting them is a sort of
-    // plain numbers, and the place breaks ties, so rows with equal keys keep the base order.
+    // The kept keys of the base rows in the base order: a stable sort of them as plain numbers
+    // keeps rows with equal keys in it.
     const uint64_t flip = field.descending ? ~uint64_t{0} : 0;
     const uint32_t tailFlip = field.descending ? 0xFFFFFFu << kFlagBits : 0;
-    std::vector<Ranked> ranked(m_base.size());
+    std::vector<Entry> sorted(m_base.size());
+    KeyByteCounts counts{};
+    bool whole = true;
     for (size_t i = 0; i < m_base.size(); ++i) {
-        const auto slot = static_cast<size_t>(m_base[i].slot);
-        ranked[i] = Ranked{keys.hints[slot] ^ flip, keys.tails[slot] ^ tailFlip, static_cast<uint32_t>(i)};
+        const int32_t slot = m_base[i].slot;
+        const Entry e{keys.hints[static_cast<size_t>(slot)] ^ flip,
+                      keys.tails[static_cast<size_t>(slot)] ^ tailFlip, slot};
+        whole = whole && HoldsWholeKey(e.hintTail);
+        for (int b = 0; b < kKeyBytes; ++b)
+            ++counts[static_cast<size_t>(b)][KeyByte(e, b)];
+        sorted[i] = e;
     }
-    SortByKeyBytes(ranked);
-    std::vector<Entry> sorted(ranked.size());
-    for (size_t i = 0; i < ranked.size(); ++i)
-        sorted[i] = Entry{ranked[i].hint, ranked[i].tail, m_base[ranked[i].at].slot};
-    ranked = std::vector<Ranked>();
+    SortByKeyBytes(sorted, counts);
 
     m_fields.clear();
     m_fields.push_back(field);
@@ -504,14 +524,14 @@ void TRowOrder::SortOnBase(const Field& field) {
     m_tiesInOrder = m_fields.size() > 1;
     // Equal hints that do not hold the whole keys: the keys themselves order them, equal ones
     // staying in the base order.
-    for (size_t begin = 0, end = 0; begin < sorted.size(); begin = end) {
+    for (size_t begin = 0, end = 0; !whole && begin < sorted.size(); begin = end) {
         end = begin + 1;
-        bool whole = HoldsWholeKey(sorted[begin].hintTail);
+        bool runWhole = HoldsWholeKey(sorted[begin].hintTail);
         while (end < sorted.size() && CompareHints(sorted[end], sorted[begin]) == 0) {
-            whole = whole && HoldsWholeKey(sorted[end].hintTail);
+            runWhole = runWhole && HoldsWholeKey(sorted[end].hintTail);
             ++end;
         }
-        if (end - begin > 1 && !whole)
+        if (end - begin > 1 && !runWhole)
             std::stable_sort(
                 sorted.begin() + static_cast<std::ptrdiff_t>(begin),
                 sorted.begin() + static_cast<std::ptrdiff_t>(end),

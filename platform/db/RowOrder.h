@@ -44,6 +44,10 @@ public:
     void SortOnBase(const Field& field);
     /// The slots in their current order.
     std::vector<int32_t> Slots() const;
+    /// The same, kept until the order changes: a pass over every row in order reads 4 bytes a row.
+    const std::vector<int32_t>& KeptSlots();
+    /// Each slot's position in the order (kept with KeptSlots); -1 for a slot not in it.
+    const std::vector<int32_t>& KeptPositions();
     const TSlotSequence& Sequence() const { return m_order; }
 
     /// How `slot` is kept in a sequence in this order (by its current key).
@@ -59,6 +63,7 @@ public:
     bool Remove(int32_t slot);
     void EraseAt(size_t pos) {
         DropBase();
+        DropKeptSlots();
         m_order.Erase(pos);
     }
     void Clear();
@@ -119,6 +124,14 @@ private:
     std::vector<Field> m_baseFields;
     bool m_baseKept = false;
     std::vector<KeyColumn> m_keys;
+    std::vector<int32_t> m_keptSlots;
+    std::vector<int32_t> m_keptPositions;
+    bool m_slotsKept = false;
+    void DropKeptSlots() {
+        m_slotsKept = false;
+        m_keptSlots = std::vector<int32_t>();
+        m_keptPositions = std::vector<int32_t>();
+    }
 };
 
 /// Hands the pages of freed heap blocks back to the system. A load and a sort free their

@@ -149,6 +149,7 @@ bool TRowSelection::Meets(int32_t slot) const {
 }
 
 bool TRowSelection::SetFind(const std::vector<int>& fields, std::string_view text) {
+    m_passingKnown = false;
     std::vector<int> sorted = fields;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -258,15 +259,29 @@ namespace {
 /// Rows are tested a block at a time, one condition after the other, so that the block's results
 /// stay in the processor's cache while each condition reads one plain array.
 constexpr size_t kTestBlock = 4096;
+
+/// Keeps the first `count` entries of `list` that pass `test`, in order; returns how many.
+template <class Test> size_t Keep(uint32_t* list, size_t count, Test test) {
+    size_t kept = 0;
+    for (size_t j = 0; j < count; ++j) {
+        const uint32_t i = list[j];
+        list[kept] = i;
+        kept += test(i) ? 1 : 0;
+    }
+    return kept;
+}
 } // namespace
 
 void TRowSelection::TestConditions() {
+    m_passingKnown = false;
     if (m_conditions.empty()) {
-        m_meets = std::vector<uint8_t>();
+        // The capacity stays for the next conditions: a filter is often changed, seldom cleared.
+        m_meets.clear();
+        m_passing = std::vector<int32_t>();
         return;
     }
     const size_t n = m_rows.Size();
-    m_meets.assign(n, 1);
+    m_meets.assign(n, 0);
     struct Prepared {
         const TValueCondition* condition;
         const Column* column;
@@ -287,43 +302,53 @@ void TRowSelection::TestConditions() {
         }
         prepared.push_back(std::move(p));
     }
-    uint8_t* meets = m_meets.data();
+    // Each block's rows that meet the conditions so far, as a list that each condition shortens:
+    // a row is tested no further once one condition fails it.
+    m_passing.clear();
+    uint32_t list[kTestBlock];
     for (size_t begin = 0; begin < n; begin += kTestBlock) {
-        const size_t end = std::min(n, begin + kTestBlock);
+        const auto end = static_cast<uint32_t>(std::min(n, begin + kTestBlock));
+        size_t count = 0;
+        for (auto i = static_cast<uint32_t>(begin); i < end; ++i)
+            list[count++] = i;
         for (const Prepared& p : prepared) {
             const TValueCondition& c = *p.condition;
             switch (c.kind) {
             case TValueCondition::Kind::OneOf: {
                 const uint32_t* codes = p.column->codes.data();
                 const uint8_t* in = p.codeIn.data();
-                for (size_t i = begin; i < end; ++i)
-                    meets[i] &= in[codes[i]];
+                count = Keep(list, count, [&](uint32_t i) { return in[codes[i]] != 0; });
                 break;
             }
             case TValueCondition::Kind::NumberRange: {
                 // A NaN (no number) fails both comparisons.
                 const double* numbers = p.column->numbers.data();
                 const double lo = c.min.value_or(-HUGE_VAL), hi = c.max.value_or(HUGE_VAL);
-                for (size_t i = begin; i < end; ++i)
-                    meets[i] &= static_cast<uint8_t>((numbers[i] >= lo) & (numbers[i] <= hi));
+                count =
+                    Keep(list, count, [&](uint32_t i) { return (numbers[i] >= lo) & (numbers[i] <= hi); });
                 break;
             }
             case TValueCondition::Kind::DateRange: {
                 const int32_t* days = p.column->days.data();
                 const int32_t from = c.from.value_or(INT32_MIN), to = c.to.value_or(INT32_MAX);
-                for (size_t i = begin; i < end; ++i)
-                    meets[i] &= static_cast<uint8_t>((days[i] != 0) & (days[i] >= from) & (days[i] <= to));
+                count = Keep(list, count, [&](uint32_t i) {
+                    return (days[i] != 0) & (days[i] >= from) & (days[i] <= to);
+                });
                 break;
             }
             case TValueCondition::Kind::NoDate: {
                 const int32_t* days = p.column->days.data();
-                for (size_t i = begin; i < end; ++i)
-                    meets[i] &= static_cast<uint8_t>(days[i] == 0);
+                count = Keep(list, count, [&](uint32_t i) { return days[i] == 0; });
                 break;
             }
             }
         }
+        for (size_t j = 0; j < count; ++j) {
+            m_meets[list[j]] = 1;
+            m_passing.push_back(static_cast<int32_t>(list[j]));
+        }
     }
+    m_passingKnown = true;
 }
 
 void TRowSelection::Rebuild() {
@@ -337,11 +362,12 @@ void TRowSelection::Rebuild() {
         for (int32_t slot : m_found)
             m_mask[static_cast<size_t>(slot)] = conditions ? m_meets[static_cast<size_t>(slot)] : 1;
     } else {
-        m_mask = m_meets;
+        m_mask = std::vector<uint8_t>();
     }
 }
 
 void TRowSelection::Retest(int32_t slot) {
+    m_passingKnown = false;
     // What is kept of every row follows its values, whether anything is selected or not.
     if (m_folded)
         Fold(slot);
@@ -352,7 +378,7 @@ void TRowSelection::Retest(int32_t slot) {
     if (!Active())
         return;
     const auto at = static_cast<size_t>(slot);
-    if (m_mask.size() < m_rows.Size())
+    if (m_findActive && m_mask.size() < m_rows.Size())
         m_mask.resize(m_rows.Size(), 0);
     bool passes = true;
     if (m_findActive) {
@@ -369,7 +395,8 @@ void TRowSelection::Retest(int32_t slot) {
         m_meets[at] = Meets(slot);
         passes = passes && m_meets[at];
     }
-    m_mask[at] = passes;
+    if (m_findActive)
+        m_mask[at] = passes;
 }
 
 void TRowSelection::Clear() {
@@ -380,6 +407,8 @@ void TRowSelection::Clear() {
     m_conditions.clear();
     m_mask = std::vector<uint8_t>();
     m_meets = std::vector<uint8_t>();
+    m_passing = std::vector<int32_t>();
+    m_passingKnown = false;
     m_texts = std::string();
     m_textStarts = std::vector<uint64_t>();
     m_textSizes = std::vector<uint32_t>();

@@ -40,7 +40,19 @@ public:
     bool Active() const { return m_findActive || !m_conditions.empty(); }
     bool Passes(int32_t slot) const {
         const auto at = static_cast<size_t>(slot);
-        return !Active() || (at < m_mask.size() && m_mask[at]);
+        const std::vector<uint8_t>& mask = Mask();
+        return !Active() || (at < mask.size() && mask[at]);
+    }
+    /// The slots that pass, ascending, when they are known as a list (after conditions were set
+    /// without a find text, until a row changes); null otherwise.
+    const std::vector<int32_t>* PassingSlots() const {
+        return m_passingKnown && !m_findActive ? &m_passing : nullptr;
+    }
+    /// Calls `f(passes)` with a test of slots that reads one byte each; Active() must hold.
+    template <class F> void WithMaskTest(F f) const {
+        const uint8_t* mask = Mask().data();
+        const size_t size = Mask().size();
+        f([=](int32_t slot) { return static_cast<size_t>(slot) < size && mask[slot]; });
     }
 
     /// Sets the find text over `fields` (text fields; dates are skipped). A text that extends the
@@ -77,6 +89,8 @@ private:
     void TestConditions();
     /// Rebuilds the mask from the found rows and the conditions.
     void Rebuild();
+    /// Per slot, whether the row passes: the conditions' own results when no text is sought.
+    const std::vector<uint8_t>& Mask() const { return m_findActive ? m_mask : m_meets; }
 
     const TRowTable& m_rows;
     /// The searched fields' values of each slot folded (TextFold), one after the other with a zero
@@ -91,6 +105,9 @@ private:
     std::vector<Column> m_columns;
     /// Per slot: meets every condition (while there are any).
     std::vector<uint8_t> m_meets;
+    /// The slots that meet them, ascending, while m_passingKnown.
+    std::vector<int32_t> m_passing;
+    bool m_passingKnown = false;
     std::vector<int> m_fields; ///< ascending
     std::vector<std::string> m_words;
     bool m_findActive = false;
