@@ -248,7 +248,7 @@ void MeasureListViews(TWineDataModule& dm, int wines, int runs, TResultTable& re
     filter.purchasedFrom = 1;
     filter.neverTasted = true;
     dm.SortBy("PRICE", TSortDirection::Ascending);
-    dm.FindWines("a");
+    const double firstFind = Timed([&] { dm.FindWines("a"); });
     dm.SetWineFilter(filter);
     dm.ClearFilter();
     dm.SortBy("", TSortDirection::None);
@@ -265,6 +265,11 @@ void MeasureListViews(TWineDataModule& dm, int wines, int runs, TResultTable& re
     memory.Runs = 1;
     memory.Judge = TResult::TJudge::Reported;
     results.Add(memory);
+    // The first find after a load folds every searched text once; the floor scans them as they are.
+    std::vector<int32_t> found;
+    const double scan = Timed([&] { ScanRows(texts, "a", nullptr, found); });
+    results.Add({wines, "Find as you type, the first after a load (folds every text)", firstFind, scan,
+                 firstFind / scan, 0, TResult::TUnit::Seconds, 1, TResult::TJudge::Reported, ""});
 
     MeasureSort(dm, wines, runs, results);
     MeasureFind(dm, wines, runs, results);

@@ -10,6 +10,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 // A sort hint packs the start of the first key into an entry so that comparing hints compares keys
@@ -164,6 +167,20 @@ void TRowOrder::SortRun(std::vector<Entry>& entries, size_t begin, size_t end, s
 void ReleaseFreedHeap() {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+void PreferLargePages(void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only whole large pages inside the block: the advice covers pages, not bytes.
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
 #endif
 }
 

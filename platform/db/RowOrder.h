@@ -137,3 +137,7 @@ private:
 /// Hands the pages of freed heap blocks back to the system. A load and a sort free their
 /// temporaries among the rows, and the holes they leave would otherwise stay resident.
 void ReleaseFreedHeap();
+
+/// Asks the system to back `size` bytes at `data`, a block written next, with large pages where it
+/// can: a cache of a million rows would otherwise fault in tens of thousands of small ones.
+void PreferLargePages(void* data, size_t size);

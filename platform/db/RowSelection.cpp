@@ -1,5 +1,6 @@
 #include "platform/db/RowSelection.h"
 
+#include "platform/db/RowOrder.h"
 #include "platform/db/TextFold.h"
 
 #include <algorithm>
@@ -102,16 +103,41 @@ void TRowSelection::Fold(int32_t slot) {
     m_textSizes[at] = static_cast<uint32_t>(m_texts.size() - m_textStarts[at]);
 }
 
+size_t TRowSelection::SearchedBytes(int32_t slot) const {
+    if (!m_rows.Live(slot))
+        return 0;
+    const unsigned char* p = m_rows.Bytes(slot);
+    size_t bytes = 0;
+    int index = 0;
+    for (int field : m_foldedFields) {
+        for (; index < field; ++index)
+            p = TRowCodec::Skip(p);
+        if (m_rows.codec.IsDate(field))
+            continue;
+        TRowValue value;
+        p = TRowCodec::Read(p, false, value);
+        ++index;
+        bytes += value.isNull ? 0 : value.text.size() + 1;
+    }
+    return bytes;
+}
+
 void TRowSelection::FoldAll() {
     if (m_folded && m_foldedFields == m_fields && m_staleBytes <= m_texts.size() / 2)
         return;
     m_foldedFields = m_fields;
+    // The block at its size from the start (folding lengthens a text only where it is not plain
+    // ASCII): growing it would copy it and touch fresh memory again each time.
+    size_t bytes = 0;
+    for (size_t slot = 0; slot < m_rows.Size(); ++slot)
+        bytes += SearchedBytes(static_cast<int32_t>(slot));
     m_texts = std::string();
+    m_texts.reserve(bytes + bytes / 32 + 64);
+    PreferLargePages(m_texts.data(), m_texts.capacity());
     m_textStarts.assign(m_rows.Size(), 0);
     m_textSizes.assign(m_rows.Size(), 0);
     for (size_t slot = 0; slot < m_rows.Size(); ++slot)
         Fold(static_cast<int32_t>(slot));
-    m_texts.shrink_to_fit();
     m_staleBytes = 0;
     m_folded = true;
 }
@@ -369,10 +395,17 @@ void TRowSelection::Rebuild() {
 void TRowSelection::Retest(int32_t slot) {
     m_passingKnown = false;
     // What is kept of every row follows its values, whether anything is selected or not.
-    if (m_folded)
-        Fold(slot);
-    if (m_staleBytes > m_texts.size() / 2)
-        m_folded = false; // written afresh by the next find
+    if (m_folded) {
+        // A row that would not fit (folding makes a byte three at most) or a block mostly left
+        // behind: the next find folds every row afresh, into a block of the right size.
+        if (m_texts.capacity() - m_texts.size() < 3 * SearchedBytes(slot) ||
+            m_staleBytes > m_texts.size() / 2) {
+            m_folded = false;
+            m_texts = std::string();
+        } else {
+            Fold(slot);
+        }
+    }
     for (Column& column : m_columns)
         Store(column, slot);
     if (!Active())

@@ -83,6 +83,8 @@ private:
     bool Meets(int32_t slot) const;
     /// Writes the folded searched texts of `slot` at the end of the block.
     void Fold(int32_t slot);
+    /// Bytes of the searched values of `slot`, a zero byte after each.
+    size_t SearchedBytes(int32_t slot) const;
     /// The folded searched texts of every row, unless they are at hand.
     void FoldAll();
     /// Which rows meet the conditions, from the columns.
