@@ -1,9 +1,11 @@
 #include "bench/ListBench.h"
 
+#include "bench/ChildProcess.h"
 #include "bench/PairedTimes.h"
 #include "bench/ResultTable.h"
 #include "bench/Stopwatch.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/RowOrder.h"
 #include "platform/db/TextFold.h"
 #include "platform/db/TextSearch.h"
 #include "store/WineCls.h"
@@ -235,6 +237,40 @@ void MeasureWineFilter(TWineDataModule& dm, int wines, int runs, TResultTable& r
 } // namespace
 
 void MeasureListViews(TWineDataModule& dm, int wines, int runs, TResultTable& results) {
+    // What the list keeps beside the rows to sort, find and filter quickly: built by the first of
+    // each, measured against the bytes of the texts the find box searches.
+    ReleaseFreedHeap();
+    const double before = static_cast<double>(ResidentBytes());
+    TWineFilter filter;
+    filter.vintageFrom = 2015;
+    filter.ratingFrom = 8;
+    filter.priceFrom = 10;
+    filter.purchasedFrom = 1;
+    filter.neverTasted = true;
+    dm.SortBy("PRICE", TSortDirection::Ascending);
+    const double firstFind = Timed([&] { dm.FindWines("a"); });
+    dm.SetWineFilter(filter);
+    dm.ClearFilter();
+    dm.SortBy("", TSortDirection::None);
+    ReleaseFreedHeap();
+    const double after = static_cast<double>(ResidentBytes());
+    const TFindTexts texts = FindTexts(dm);
+    TResult memory;
+    memory.Wines = wines;
+    memory.Measure = "Resident memory of the list's caches, per row (floor: searched bytes)";
+    memory.Measured = (after - before) / wines;
+    memory.Floor = static_cast<double>(texts.bytes.size()) / wines;
+    memory.Ratio = memory.Measured / memory.Floor;
+    memory.Unit = TResult::TUnit::BytesPerRow;
+    memory.Runs = 1;
+    memory.Judge = TResult::TJudge::Reported;
+    results.Add(memory);
+    // The first find after a load folds every searched text once; the floor scans them as they are.
+    std::vector<int32_t> found;
+    const double scan = Timed([&] { ScanRows(texts, "a", nullptr, found); });
+    results.Add({wines, "Find as you type, the first after a load (folds every text)", firstFind, scan,
+                 firstFind / scan, 0, TResult::TUnit::Seconds, 1, TResult::TJudge::Reported, ""});
+
     MeasureSort(dm, wines, runs, results);
     MeasureFind(dm, wines, runs, results);
     MeasureWineFilter(dm, wines, runs, results);

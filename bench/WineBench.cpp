@@ -231,6 +231,11 @@ void TWineBench::Run() {
     m_results.AddTimes(m_wines, "Delete one wine", changes.Deletes, 1.3);
 }
 
+void TWineBench::RunList() {
+    std::unique_ptr<TWineDataModule> dm = Load(m_journals.Path, m_wines);
+    MeasureListViews(*dm, m_wines, m_runs.Browse, m_results);
+}
+
 void TWineBench::MeasureLoadAndColdFilter() {
     Progress(m_wines, "load, and the first filter after it");
     TPairedTimes loads, colds;

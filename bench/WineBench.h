@@ -35,6 +35,8 @@ public:
     TWineBench(const TJournals& journals, int wines, TResultTable& results);
     ~TWineBench();
     void Run();
+    /// Only the list's views: sort, find as you type and the wine filter.
+    void RunList();
 
     /// A fresh data module with `databasePath` loaded; raises when it fails or loads another number
     /// of rows than `wines`.

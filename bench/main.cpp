@@ -22,7 +22,7 @@
 
 namespace {
 const char* const kUsage =
-    "Usage: kj_bench [--sizes N,N,...] [--folder DIR] [--statistics-only]\n"
+    "Usage: kj_bench [--sizes N,N,...] [--folder DIR] [--statistics-only | --list-only | --window-only]\n"
     "\n"
     "Generates journals of made-up wines in a new folder in memory (removed at the end), times\n"
     "loading, the first filter after a load, quick search, filter by type, adding, updating and\n"
@@ -38,6 +38,10 @@ const char* const kUsage =
     "                   into a new folder in DIR (e.g. /var/tmp); reported, not judged\n"
     "  --statistics-only  only the statistics window's rows: its figures against one plain loop\n"
     "                   over the same values, and its first paint\n"
+    "  --list-only      only the list's rows: sort by a column, find as you type and the wine\n"
+    "                   filter against their floors, and the memory their caches take\n"
+    "  --window-only    only the main window's rows: its start, a keystroke in its find box, and\n"
+    "                   the same start beside kj_peer\n"
     "\n"
     "Exit status: 0 when every target judged holds, 1 when one is missed, 2 on a failure.\n";
 
@@ -98,6 +102,8 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {1000, 10000, 100000};
     std::string diskFolder;
     bool statisticsOnly = false;
+    bool listOnly = false;
+    bool windowOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -110,6 +116,14 @@ int main(int argc, char** argv) {
         }
         if (arg == "--statistics-only") {
             statisticsOnly = true;
+            continue;
+        }
+        if (arg == "--window-only") {
+            windowOnly = true;
+            continue;
+        }
+        if (arg == "--list-only") {
+            listOnly = true;
             continue;
         }
         if (arg == "--folder" && i + 1 < argc) {
@@ -138,6 +152,16 @@ int main(int argc, char** argv) {
             // The floors' copy is taken before the program first opens the journal, so that
             // whatever the program does to it on opening shows in its own figures only.
             const TJournals journals = TJournals::Prepare(path);
+            if (windowOnly) {
+                TStartUpBench(path, wines, results).Run();
+                std::filesystem::remove(journals.IndexedCopy);
+                continue;
+            }
+            if (listOnly) {
+                TWineBench(journals, wines, results).RunList();
+                std::filesystem::remove(journals.IndexedCopy);
+                continue;
+            }
             if (!statisticsOnly) {
                 TWineBench(journals, wines, results).Run();
                 TStartUpBench(path, wines, results).Run();

@@ -128,6 +128,9 @@ TWineDataModule::TWineDataModule() {
 
 TWineDataModule::~TWineDataModule() {
     m_cacheWatch->SetDataSource(nullptr);
+    // The main window, ended after this module, must not reach it.
+    if (WineDataModule == this)
+        WineDataModule = nullptr;
 }
 
 void TWineDataModule::SetLogin(const std::string& user, const std::string& password) {

@@ -537,6 +537,9 @@ void TMainFrm::WinesDBGridTitleClick(TColumn& column) {
 void TMainFrm::ShowSortIndicator() {
     if (!WineDataModule)
         return;
+    // Kept for the settings: the data module may be gone when the window saves them.
+    m_sortColumn = WineDataModule->SortColumn();
+    m_sortOrder = SortOrderWord(WineDataModule->SortDirection());
     const TSortDirection direction = WineDataModule->SortDirection();
     WinesDBGrid->SetSortIndicator(direction == TSortDirection::None ? std::string()
                                                                     : WineDataModule->SortColumn(),

@@ -205,19 +205,37 @@ void TClientDataSet::SetIndexFieldNames(const std::string& names) {
 void TClientDataSet::SortRows(std::vector<int32_t> slots) {
     TRowOrder& order = m_impl->visible.order;
     const std::vector<TRowOrder::Field> indexFields = OrderFields(ParseIndex(m_indexFieldNames));
-    // Rows already in the index order need no sorting to start from it.
-    if (order.Fields() != indexFields || order.Sequence().size() != slots.size())
-        order.Sort(indexFields, slots);
-    if (!m_sortFields.empty()) {
-        // Stable from the index order, so that rows with equal values keep it.
-        std::vector<TRowOrder::Field> fields;
-        for (const TSortField& f : m_sortFields)
-            fields.push_back(TRowOrder::Field{f.field->Index(), IsDate(f.field), f.kind, f.descending});
-        fields.insert(fields.end(), indexFields.begin(), indexFields.end());
-        order.Sort(std::move(fields), order.Slots(), true);
+    bool sorted = false;
+    if (!order.HasBase(indexFields)) {
+        if (slots.empty())
+            slots = order.Slots();
+        // Rows already in the index order need no sorting to start from it.
+        if (order.Fields() != indexFields || order.Sequence().size() != slots.size()) {
+            order.Sort(indexFields, slots);
+            sorted = true;
+        }
+        order.KeepBase();
     }
+    // The user's orderings start from the kept index order, so that rows with equal values keep it.
+    if (m_sortFields.size() == 1) {
+        const TSortField& f = m_sortFields[0];
+        order.SortOnBase(TRowOrder::Field{f.field->Index(), IsDate(f.field), f.kind, f.descending});
+    } else {
+        order.RestoreBase();
+        if (!m_sortFields.empty()) {
+            std::vector<TRowOrder::Field> fields;
+            for (const TSortField& f : m_sortFields)
+                fields.push_back(TRowOrder::Field{f.field->Index(), IsDate(f.field), f.kind, f.descending});
+            fields.insert(fields.end(), indexFields.begin(), indexFields.end());
+            order.Sort(std::move(fields), order.Slots(), true);
+            sorted = true;
+        }
+    }
+    // A full sort leaves its temporaries' holes among the rows; a sort of kept keys frees blocks
+    // of its own, which the next one takes again.
     slots = std::vector<int32_t>();
-    ReleaseFreedHeap();
+    if (sorted)
+        ReleaseFreedHeap();
 }
 
 void TClientDataSet::SetSortFields(const std::vector<TSortField>& fields) {
@@ -229,7 +247,7 @@ void TClientDataSet::SetSortFields(const std::vector<TSortField>& fields) {
     Impl& d = *m_impl;
     const int32_t current = CurrentSlot();
     m_sortFields = fields;
-    SortRows(d.visible.order.Slots());
+    SortRows({});
     d.visible.Refilter(m_filtered);
     SettleOn(current, 0);
     NotifyDataSetChanged();
@@ -247,8 +265,13 @@ void TClientDataSet::SetFindText(const std::vector<const TField*>& fields, std::
     std::vector<int> indexes;
     for (const TField* f : fields)
         indexes.push_back(f->Index());
-    m_impl->visible.selection.SetFind(indexes, text);
-    Reselect(current);
+    if (m_impl->visible.selection.SetFind(indexes, text)) {
+        m_impl->visible.Narrow();
+        SettleOn(current, 0);
+        NotifyDataSetChanged();
+    } else {
+        Reselect(current);
+    }
 }
 
 void TClientDataSet::SetConditions(std::vector<TValueCondition> conditions) {

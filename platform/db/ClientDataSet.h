@@ -195,7 +195,8 @@ private:
     void Settle(int pos);
     /// After a refilter: the first visible row is current, as after First.
     void ToFirst();
-    /// Sorts the rows by the index fields and then, when there are any, by the sort fields.
+    /// Sorts the rows by the index fields and then, when there are any, by the sort fields. No
+    /// `slots`: the rows of the current order.
     void SortRows(std::vector<int32_t> slots);
     /// After the selection changed: the visible rows anew, the current row kept where it shows.
     void Reselect(int32_t current);

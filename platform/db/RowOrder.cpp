@@ -3,10 +3,15 @@
 #include "platform/db/TextFold.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace {
@@ -37,6 +42,12 @@ int CompareHints(const TSlotSequence::Entry& a, const TSlotSequence::Entry& b) {
     return 0;
 }
 
+/// The hint of a descending order from the ascending one.
+void Descend(TSlotSequence::Entry& entry) {
+    entry.hint = ~entry.hint;
+    entry.hintTail = (~TailBytes(entry.hintTail) & 0xFFFFFF) << kFlagBits | (entry.hintTail & kWholeKey);
+}
+
 /// Every day number, negative ones too, above the NULL hint and in its order.
 uint64_t DateHint(int32_t days) {
     return static_cast<uint64_t>(static_cast<int64_t>(days) - INT32_MIN) + 1;
@@ -44,6 +55,8 @@ uint64_t DateHint(int32_t days) {
 } // namespace
 
 void TRowOrder::Sort(std::vector<Field> fields, const std::vector<int32_t>& slots, bool tiesInOrder) {
+    m_baseKept = false;
+    m_base = std::vector<Entry>();
     m_fields = std::move(fields);
     m_tiesInOrder = tiesInOrder && m_fields.size() > 1;
     std::vector<Entry> entries;
@@ -157,6 +170,20 @@ void ReleaseFreedHeap() {
 #endif
 }
 
+void PreferLargePages(void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only whole large pages inside the block: the advice covers pages, not bytes.
+    constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 std::vector<int32_t> TRowOrder::Slots() const {
     std::vector<int32_t> slots;
     slots.reserve(m_order.size());
@@ -208,15 +235,23 @@ uint64_t OrderedBits(double d) {
 } // namespace
 
 TRowOrder::Entry TRowOrder::Placed(int32_t slot) const {
-    Entry entry;
-    entry.slot = slot;
     if (m_fields.empty()) {
+        Entry entry;
+        entry.slot = slot;
         entry.hint = static_cast<uint32_t>(slot); // the order is the slots' own
         entry.hintTail = kWholeKey;
         return entry;
     }
-    const Field& field = m_fields[0];
-    const TRowValue key = KeyAt(slot, 0);
+    Entry entry = PlacedBy(m_fields[0], slot);
+    if (m_fields[0].descending)
+        Descend(entry);
+    return entry;
+}
+
+TRowOrder::Entry TRowOrder::PlacedBy(const Field& field, int32_t slot) const {
+    Entry entry;
+    entry.slot = slot;
+    const TRowValue key = m_rows.Live(slot) ? m_rows.Get(slot, field.index) : TRowValue{};
     if (key.isNull && !field.isDate && field.kind == TSortKind::Text) {
         TextHint({}, entry); // as empty as an empty text
     } else if (key.isNull) {
@@ -254,14 +289,12 @@ TRowOrder::Entry TRowOrder::Placed(int32_t slot) const {
                 entry.hintTail |= kWholeKey;
         }
     }
-    if (field.descending) {
-        entry.hint = ~entry.hint;
-        entry.hintTail = (~TailBytes(entry.hintTail) & 0xFFFFFF) << kFlagBits | (entry.hintTail & kWholeKey);
-    }
     return entry;
 }
 
 void TRowOrder::Restamp() {
+    // Every reordering ends here.
+    DropKeptSlots();
     m_stamps.assign(m_rows.Size(), UINT32_MAX);
     m_nextStamp = 0;
     m_order.ForEach([&](const Entry& entry) { m_stamps[static_cast<size_t>(entry.slot)] = m_nextStamp++; });
@@ -297,9 +330,12 @@ int TRowOrder::Compare(int32_t a, int32_t b) const {
 }
 
 int TRowOrder::CompareField(size_t i, int32_t a, int32_t b) const {
-    const Field& field = m_fields[i];
-    const TRowValue va = KeyAt(a, i);
-    const TRowValue vb = KeyAt(b, i);
+    return CompareBy(m_fields[i], a, b);
+}
+
+int TRowOrder::CompareBy(const Field& field, int32_t a, int32_t b) const {
+    const TRowValue va = m_rows.Live(a) ? m_rows.Get(a, field.index) : TRowValue{};
+    const TRowValue vb = m_rows.Live(b) ? m_rows.Get(b, field.index) : TRowValue{};
     int r = 0;
     if (field.isDate || field.kind == TSortKind::Natural) {
         r = CompareRowValues(field.isDate, va, vb);
@@ -332,6 +368,18 @@ size_t TRowOrder::PlaceIn(const TSlotSequence& seq, const Entry& entry) const {
 }
 
 size_t TRowOrder::Insert(int32_t slot) {
+    DropBase();
+    DropKeptSlots();
+    // Kept keys follow the row's new values.
+    for (KeyColumn& keys : m_keys) {
+        if (keys.hints.size() < m_rows.Size()) {
+            keys.hints.resize(m_rows.Size());
+            keys.tails.resize(m_rows.Size());
+        }
+        const Entry entry = PlacedBy(keys.field, slot);
+        keys.hints[static_cast<size_t>(slot)] = entry.hint;
+        keys.tails[static_cast<size_t>(slot)] = entry.hintTail;
+    }
     if (m_nextStamp == UINT32_MAX)
         Restamp();
     if (m_stamps.size() < m_rows.Size())
@@ -348,6 +396,8 @@ bool TRowOrder::Remove(int32_t slot) {
     const int pos = Find(m_order, slot);
     if (pos < 0)
         return false;
+    DropBase();
+    DropKeptSlots();
     m_order.Erase(static_cast<size_t>(pos));
     return true;
 }
@@ -357,4 +407,153 @@ void TRowOrder::Clear() {
     m_order.Clear();
     m_stamps = std::vector<uint32_t>();
     m_nextStamp = 0;
+    m_baseKept = false;
+    m_base = std::vector<Entry>();
+    m_baseFields.clear();
+    m_keys = std::vector<KeyColumn>();
+    DropKeptSlots();
+}
+
+const std::vector<int32_t>& TRowOrder::KeptSlots() {
+    if (!m_slotsKept) {
+        m_keptSlots = Slots();
+        m_slotsKept = true;
+    }
+    return m_keptSlots;
+}
+
+const std::vector<int32_t>& TRowOrder::KeptPositions() {
+    const std::vector<int32_t>& slots = KeptSlots();
+    if (m_keptPositions.empty() && !slots.empty()) {
+        m_keptPositions.assign(m_rows.Size(), -1);
+        for (size_t i = 0; i < slots.size(); ++i)
+            m_keptPositions[static_cast<size_t>(slots[i])] = static_cast<int32_t>(i);
+    }
+    return m_keptPositions;
+}
+
+void TRowOrder::DropBase() {
+    // While the order is the base itself, a change keeps it so.
+    if (m_baseKept && m_fields != m_baseFields) {
+        m_baseKept = false;
+        m_base = std::vector<Entry>();
+    }
+}
+
+void TRowOrder::KeepBase() {
+    m_baseFields = m_fields;
+    m_base = std::vector<Entry>();
+    m_baseKept = true;
+}
+
+void TRowOrder::RestoreBase() {
+    if (!m_baseKept || m_fields == m_baseFields)
+        return;
+    m_order.Assign(m_base);
+    m_fields = m_baseFields;
+    m_tiesInOrder = false;
+    m_base = std::vector<Entry>();
+    Restamp();
+}
+
+const TRowOrder::KeyColumn& TRowOrder::KeysOf(const Field& field) {
+    for (const KeyColumn& keys : m_keys)
+        if (keys.field == field)
+            return keys;
+    KeyColumn keys;
+    keys.field = field;
+    keys.hints.resize(m_rows.Size());
+    keys.tails.resize(m_rows.Size());
+    for (size_t slot = 0; slot < m_rows.Size(); ++slot) {
+        const Entry entry = PlacedBy(field, static_cast<int32_t>(slot));
+        keys.hints[slot] = entry.hint;
+        keys.tails[slot] = entry.hintTail;
+    }
+    m_keys.push_back(std::move(keys));
+    return m_keys.back();
+}
+
+namespace {
+constexpr int kKeyBytes = 11;
+/// Byte `b` of a hint, counted from its last: the tail's three, then the hint's eight.
+inline unsigned KeyByte(const TSlotSequence::Entry& e, int b) {
+    return b < 3 ? (e.hintTail >> (kFlagBits + 8 * b)) & 0xFF : (e.hint >> (8 * (b - 3))) & 0xFF;
+}
+using KeyByteCounts = std::array<std::array<uint32_t, 256>, kKeyBytes>;
+
+/// Sorts by the hints' bytes, one byte at a time from the last, given how often each byte value
+/// occurs: stable, so equal keys keep their order, and a byte that every hint shares (the low
+/// bytes of most numbers) costs no pass.
+void SortByKeyBytes(std::vector<TSlotSequence::Entry>& entries, KeyByteCounts& counts) {
+    const size_t n = entries.size();
+    if (n < 2)
+        return;
+    std::vector<TSlotSequence::Entry> scratch;
+    for (int b = 0; b < kKeyBytes; ++b) {
+        std::array<uint32_t, 256>& count = counts[static_cast<size_t>(b)];
+        if (count[KeyByte(entries[0], b)] == n)
+            continue;
+        if (scratch.empty())
+            scratch.resize(n);
+        uint32_t sum = 0;
+        for (uint32_t& c : count)
+            sum += std::exchange(c, sum);
+        for (const TSlotSequence::Entry& e : entries)
+            scratch[count[KeyByte(e, b)]++] = e;
+        entries.swap(scratch);
+    }
+}
+} // namespace
+
+void TRowOrder::SortOnBase(const Field& field) {
+    if (!m_baseKept)
+        return;
+    if (m_fields == m_baseFields) {
+        // The order is the base: a copy of it stays for the next change of ordering.
+        m_base.clear();
+        m_base.reserve(m_order.size());
+        m_order.ForEach([&](const Entry& entry) { m_base.push_back(entry); });
+    }
+    Field ascending = field;
+    ascending.descending = false;
+    const KeyColumn& keys = KeysOf(ascending);
+    // The kept keys of the base rows in the base order: a stable sort of them as plain numbers
+    // keeps rows with equal keys in it.
+    const uint64_t flip = field.descending ? ~uint64_t{0} : 0;
+    const uint32_t tailFlip = field.descending ? 0xFFFFFFu << kFlagBits : 0;
+    std::vector<Entry> sorted(m_base.size());
+    KeyByteCounts counts{};
+    bool whole = true;
+    for (size_t i = 0; i < m_base.size(); ++i) {
+        const int32_t slot = m_base[i].slot;
+        const Entry e{keys.hints[static_cast<size_t>(slot)] ^ flip,
+                      keys.tails[static_cast<size_t>(slot)] ^ tailFlip, slot};
+        whole = whole && HoldsWholeKey(e.hintTail);
+        for (int b = 0; b < kKeyBytes; ++b)
+            ++counts[static_cast<size_t>(b)][KeyByte(e, b)];
+        sorted[i] = e;
+    }
+    SortByKeyBytes(sorted, counts);
+
+    m_fields.clear();
+    m_fields.push_back(field);
+    m_fields.insert(m_fields.end(), m_baseFields.begin(), m_baseFields.end());
+    m_tiesInOrder = m_fields.size() > 1;
+    // Equal hints that do not hold the whole keys: the keys themselves order them, equal ones
+    // staying in the base order.
+    for (size_t begin = 0, end = 0; !whole && begin < sorted.size(); begin = end) {
+        end = begin + 1;
+        bool runWhole = HoldsWholeKey(sorted[begin].hintTail);
+        while (end < sorted.size() && CompareHints(sorted[end], sorted[begin]) == 0) {
+            runWhole = runWhole && HoldsWholeKey(sorted[end].hintTail);
+            ++end;
+        }
+        if (end - begin > 1 && !runWhole)
+            std::stable_sort(
+                sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                sorted.begin() + static_cast<std::ptrdiff_t>(end),
+                [this](const Entry& a, const Entry& b) { return CompareField(0, a.slot, b.slot) < 0; });
+    }
+    m_order.Assign(sorted);
+    Restamp();
 }

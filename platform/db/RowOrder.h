@@ -32,8 +32,22 @@ public:
     /// `tiesInOrder`: `slots` come ordered by the fields after the first, so that rows whose first
     /// keys are equal need no further sorting.
     void Sort(std::vector<Field> fields, const std::vector<int32_t>& slots, bool tiesInOrder = false);
+    /// Makes the current order the base one that the user's orderings start from (the index
+    /// order): kept while no row is placed or taken out, so a change of ordering sorts only once.
+    void KeepBase();
+    /// Whether the base is kept and ordered by `fields`.
+    bool HasBase(const std::vector<Field>& fields) const { return m_baseKept && m_baseFields == fields; }
+    /// Back to the kept base order.
+    void RestoreBase();
+    /// Orders the kept base rows by `field` first, rows with equal values in the base order. The
+    /// field's keys of every row are kept from the first such sort on, in step with the rows.
+    void SortOnBase(const Field& field);
     /// The slots in their current order.
     std::vector<int32_t> Slots() const;
+    /// The same, kept until the order changes: a pass over every row in order reads 4 bytes a row.
+    const std::vector<int32_t>& KeptSlots();
+    /// Each slot's position in the order (kept with KeptSlots); -1 for a slot not in it.
+    const std::vector<int32_t>& KeptPositions();
     const TSlotSequence& Sequence() const { return m_order; }
 
     /// How `slot` is kept in a sequence in this order (by its current key).
@@ -47,7 +61,11 @@ public:
     size_t Insert(int32_t slot);
     /// Takes `slot` out (its key must still be the one it was placed by); false when absent.
     bool Remove(int32_t slot);
-    void EraseAt(size_t pos) { m_order.Erase(pos); }
+    void EraseAt(size_t pos) {
+        DropBase();
+        DropKeptSlots();
+        m_order.Erase(pos);
+    }
     void Clear();
 
     /// Strict order of placed entries: hints first, the keys where they tie, the rows' turns where
@@ -59,6 +77,17 @@ public:
     EntryLess Less() const { return EntryLess{this}; }
 
 private:
+    /// One field's sort hints of every slot (ascending), as Placed packs them.
+    struct KeyColumn {
+        Field field;
+        std::vector<uint64_t> hints;
+        std::vector<uint32_t> tails;
+    };
+    const KeyColumn& KeysOf(const Field& field);
+    /// The ascending hint of `slot` by `field` alone.
+    Entry PlacedBy(const Field& field, int32_t slot) const;
+    /// Forgets the base after the rows changed.
+    void DropBase();
     /// Orders by the keys alone; equal keys are equivalent.
     struct KeyLess {
         const TRowOrder* order;
@@ -76,6 +105,7 @@ private:
     int Compare(int32_t a, int32_t b) const;
     /// Compares the values of index field `field` of two rows.
     int CompareField(size_t field, int32_t a, int32_t b) const;
+    int CompareBy(const Field& field, int32_t a, int32_t b) const;
     /// The value of index field `field` in the row of `slot`, read from the row itself; NULL for a
     /// slot without a row.
     TRowValue KeyAt(int32_t slot, size_t field) const {
@@ -89,8 +119,25 @@ private:
     /// Each slot's turn among the rows with its key: a row placed later gets a later one.
     std::vector<uint32_t> m_stamps;
     uint32_t m_nextStamp = 0;
+    /// The base order while it is known (empty while the current order is the base itself).
+    std::vector<Entry> m_base;
+    std::vector<Field> m_baseFields;
+    bool m_baseKept = false;
+    std::vector<KeyColumn> m_keys;
+    std::vector<int32_t> m_keptSlots;
+    std::vector<int32_t> m_keptPositions;
+    bool m_slotsKept = false;
+    void DropKeptSlots() {
+        m_slotsKept = false;
+        m_keptSlots = std::vector<int32_t>();
+        m_keptPositions = std::vector<int32_t>();
+    }
 };
 
 /// Hands the pages of freed heap blocks back to the system. A load and a sort free their
 /// temporaries among the rows, and the holes they leave would otherwise stay resident.
 void ReleaseFreedHeap();
+
+/// Asks the system to back `size` bytes at `data`, a block written next, with large pages where it
+/// can: a cache of a million rows would otherwise fault in tens of thousands of small ones.
+void PreferLargePages(void* data, size_t size);

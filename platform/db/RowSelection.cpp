@@ -1,8 +1,11 @@
 #include "platform/db/RowSelection.h"
 
+#include "platform/db/RowOrder.h"
 #include "platform/db/TextFold.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -40,25 +43,73 @@ bool Narrows(const std::vector<std::string>& before, const std::vector<std::stri
     });
 }
 
-bool Holds(std::string_view haystack, const std::string& word) {
-#ifdef _WIN32
-    return haystack.find(word) != std::string_view::npos;
-#else
-    // glibc's memmem skips ahead by the word's length where find tests every position.
-    return memmem(haystack.data(), haystack.size(), word.data(), word.size()) != nullptr;
-#endif
+/// Whether `size` bytes at `text` hold `word`: the candidates for its first byte found many bytes at
+/// a time, and only those compared further.
+bool Holds(const char* text, size_t size, const std::string& word) {
+    const size_t n = word.size();
+    if (n > size)
+        return false;
+    const char* const end = text + (size - n + 1);
+    const char first = word[0];
+    for (const char* p = text; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, first, static_cast<size_t>(end - p)));
+        if (!p)
+            return false;
+        if (std::memcmp(p + 1, word.data() + 1, n - 1) == 0)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
-bool TRowSelection::Found(int32_t slot, std::string& buffer) const {
+bool TRowSelection::Found(int32_t slot) const {
     if (!m_rows.Live(slot))
         return false;
-    // The searched values of the row folded one after the other, a zero byte between them so that
-    // no word spans two.
-    buffer.clear();
+    const auto at = static_cast<size_t>(slot);
+    const char* text = m_texts.data() + m_textStarts[at];
+    const size_t size = m_textSizes[at];
+    for (const std::string& word : m_words)
+        if (!Holds(text, size, word))
+            return false;
+    return true;
+}
+
+void TRowSelection::Fold(int32_t slot) {
+    const auto at = static_cast<size_t>(slot);
+    if (m_textStarts.size() <= at) {
+        m_textStarts.resize(at + 1, 0);
+        m_textSizes.resize(at + 1, 0);
+    }
+    m_staleBytes += m_textSizes[at];
+    m_textStarts[at] = m_texts.size();
+    if (m_rows.Live(slot)) {
+        // The searched values one after the other, a zero byte after each so that no word spans two.
+        const unsigned char* p = m_rows.Bytes(slot);
+        int index = 0;
+        for (int field : m_foldedFields) {
+            for (; index < field; ++index)
+                p = TRowCodec::Skip(p);
+            if (m_rows.codec.IsDate(field))
+                continue;
+            TRowValue value;
+            p = TRowCodec::Read(p, false, value);
+            ++index;
+            if (!value.isNull) {
+                AppendFolded(m_texts, value.text);
+                m_texts.push_back('\0');
+            }
+        }
+    }
+    m_textSizes[at] = static_cast<uint32_t>(m_texts.size() - m_textStarts[at]);
+}
+
+size_t TRowSelection::SearchedBytes(int32_t slot) const {
+    if (!m_rows.Live(slot))
+        return 0;
     const unsigned char* p = m_rows.Bytes(slot);
+    size_t bytes = 0;
     int index = 0;
-    for (int field : m_fields) {
+    for (int field : m_foldedFields) {
         for (; index < field; ++index)
             p = TRowCodec::Skip(p);
         if (m_rows.codec.IsDate(field))
@@ -66,15 +117,29 @@ bool TRowSelection::Found(int32_t slot, std::string& buffer) const {
         TRowValue value;
         p = TRowCodec::Read(p, false, value);
         ++index;
-        if (!value.isNull) {
-            AppendFolded(buffer, value.text);
-            buffer.push_back('\0');
-        }
+        bytes += value.isNull ? 0 : value.text.size() + 1;
     }
-    for (const std::string& word : m_words)
-        if (!Holds(buffer, word))
-            return false;
-    return true;
+    return bytes;
+}
+
+void TRowSelection::FoldAll() {
+    if (m_folded && m_foldedFields == m_fields && m_staleBytes <= m_texts.size() / 2)
+        return;
+    m_foldedFields = m_fields;
+    // The block at its size from the start (folding lengthens a text only where it is not plain
+    // ASCII): growing it would copy it and touch fresh memory again each time.
+    size_t bytes = 0;
+    for (size_t slot = 0; slot < m_rows.Size(); ++slot)
+        bytes += SearchedBytes(static_cast<int32_t>(slot));
+    m_texts = std::string();
+    m_texts.reserve(bytes + bytes / 32 + 64);
+    PreferLargePages(m_texts.data(), m_texts.capacity());
+    m_textStarts.assign(m_rows.Size(), 0);
+    m_textSizes.assign(m_rows.Size(), 0);
+    for (size_t slot = 0; slot < m_rows.Size(); ++slot)
+        Fold(static_cast<int32_t>(slot));
+    m_staleBytes = 0;
+    m_folded = true;
 }
 
 bool TRowSelection::Meets(int32_t slot) const {
@@ -109,37 +174,207 @@ bool TRowSelection::Meets(int32_t slot) const {
     return true;
 }
 
-void TRowSelection::SetFind(const std::vector<int>& fields, std::string_view text) {
+bool TRowSelection::SetFind(const std::vector<int>& fields, std::string_view text) {
+    m_passingKnown = false;
     std::vector<int> sorted = fields;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     std::vector<std::string> words = FoldedWords(text);
-    const bool narrowing = m_findActive && sorted == m_fields && Narrows(m_words, words);
+    const bool narrowing = m_findActive && sorted == m_fields && Narrows(m_words, words) && !words.empty();
     m_fields = std::move(sorted);
     m_words = std::move(words);
     m_findActive = !m_words.empty();
     if (!m_findActive) {
         m_found = std::vector<int32_t>();
-    } else {
-        std::string buffer;
-        std::vector<int32_t> found;
-        if (narrowing) {
-            for (int32_t slot : m_found)
-                if (Found(slot, buffer))
-                    found.push_back(slot);
-        } else {
-            for (size_t i = 0; i < m_rows.Size(); ++i)
-                if (Found(static_cast<int32_t>(i), buffer))
-                    found.push_back(static_cast<int32_t>(i));
-        }
-        m_found = std::move(found);
+        Rebuild();
+        return false;
     }
+    FoldAll();
+    std::vector<int32_t> found;
+    if (narrowing) {
+        for (int32_t slot : m_found)
+            if (Found(slot))
+                found.push_back(slot);
+        // Only rows that passed can pass now: the mask changes where they are.
+        for (int32_t slot : m_found)
+            m_mask[static_cast<size_t>(slot)] = 0;
+        const bool conditions = !m_conditions.empty();
+        for (int32_t slot : found)
+            m_mask[static_cast<size_t>(slot)] = conditions ? m_meets[static_cast<size_t>(slot)] : 1;
+        m_found = std::move(found);
+        return true;
+    }
+    const auto n = static_cast<int32_t>(m_textStarts.size());
+    for (int32_t slot = 0; slot < n; ++slot)
+        if (Found(slot))
+            found.push_back(slot);
+    m_found = std::move(found);
     Rebuild();
+    return false;
+}
+
+TRowSelection::Column::Form TRowSelection::FormOf(TValueCondition::Kind kind) {
+    switch (kind) {
+    case TValueCondition::Kind::OneOf:
+        return Column::Form::Code;
+    case TValueCondition::Kind::NumberRange:
+        return Column::Form::Number;
+    case TValueCondition::Kind::DateRange:
+    case TValueCondition::Kind::NoDate:
+        break;
+    }
+    return Column::Form::Day;
+}
+
+TRowSelection::Column& TRowSelection::ColumnOf(int field, Column::Form form) {
+    for (Column& column : m_columns)
+        if (column.field == field && column.form == form) {
+            const size_t kept = std::max({column.numbers.size(), column.days.size(), column.codes.size()});
+            for (size_t slot = kept; slot < m_rows.Size(); ++slot)
+                Store(column, static_cast<int32_t>(slot));
+            return column;
+        }
+    Column column;
+    column.field = field;
+    column.form = form;
+    if (form == Column::Form::Code)
+        column.codeOf.emplace(std::string(), 0); // NULL and empty
+    m_columns.push_back(std::move(column));
+    Column& added = m_columns.back();
+    for (size_t slot = 0; slot < m_rows.Size(); ++slot)
+        Store(added, static_cast<int32_t>(slot));
+    return added;
+}
+
+void TRowSelection::Store(Column& column, int32_t slot) {
+    const auto at = static_cast<size_t>(slot);
+    const TRowValue v = m_rows.Live(slot) ? m_rows.Get(slot, column.field) : TRowValue{};
+    switch (column.form) {
+    case Column::Form::Number: {
+        if (column.numbers.size() <= at)
+            column.numbers.resize(std::max(at + 1, m_rows.Size()));
+        double number = 0;
+        column.numbers[at] = !v.isNull && NumberInText(v.text, number) ? number : std::nan("");
+        break;
+    }
+    case Column::Form::Day:
+        if (column.days.size() <= at)
+            column.days.resize(std::max(at + 1, m_rows.Size()));
+        column.days[at] = v.isNull ? 0 : v.days;
+        break;
+    case Column::Form::Code: {
+        if (column.codes.size() <= at)
+            column.codes.resize(std::max(at + 1, m_rows.Size()));
+        const std::string_view text = v.isNull ? std::string_view() : DropTrailingBlanks(v.text);
+        auto it = column.codeOf.find(std::string(text));
+        if (it == column.codeOf.end())
+            it = column.codeOf.emplace(std::string(text), static_cast<uint32_t>(column.codeOf.size())).first;
+        column.codes[at] = it->second;
+        break;
+    }
+    }
 }
 
 void TRowSelection::SetConditions(std::vector<TValueCondition> conditions) {
     m_conditions = std::move(conditions);
+    TestConditions();
     Rebuild();
+}
+
+namespace {
+/// Rows are tested a block at a time, one condition after the other, so that the block's results
+/// stay in the processor's cache while each condition reads one plain array.
+constexpr size_t kTestBlock = 4096;
+
+/// Keeps the first `count` entries of `list` that pass `test`, in order; returns how many.
+template <class Test> size_t Keep(uint32_t* list, size_t count, Test test) {
+    size_t kept = 0;
+    for (size_t j = 0; j < count; ++j) {
+        const uint32_t i = list[j];
+        list[kept] = i;
+        kept += test(i) ? 1 : 0;
+    }
+    return kept;
+}
+} // namespace
+
+void TRowSelection::TestConditions() {
+    m_passingKnown = false;
+    if (m_conditions.empty()) {
+        // The capacity stays for the next conditions: a filter is often changed, seldom cleared.
+        m_meets.clear();
+        m_passing = std::vector<int32_t>();
+        return;
+    }
+    const size_t n = m_rows.Size();
+    m_meets.assign(n, 0);
+    struct Prepared {
+        const TValueCondition* condition;
+        const Column* column;
+        std::vector<uint8_t> codeIn; ///< OneOf: per code, whether its text is one of the values
+    };
+    // Every column first: adding one may move the others.
+    for (const TValueCondition& c : m_conditions)
+        ColumnOf(c.field, FormOf(c.kind));
+    std::vector<Prepared> prepared;
+    for (const TValueCondition& c : m_conditions) {
+        Column& column = ColumnOf(c.field, FormOf(c.kind));
+        Prepared p{&c, &column, {}};
+        if (c.kind == TValueCondition::Kind::OneOf) {
+            p.codeIn.assign(column.codeOf.size(), 0);
+            for (const std::string& value : c.values)
+                if (const auto it = column.codeOf.find(value); it != column.codeOf.end())
+                    p.codeIn[it->second] = 1;
+        }
+        prepared.push_back(std::move(p));
+    }
+    // Each block's rows that meet the conditions so far, as a list that each condition shortens:
+    // a row is tested no further once one condition fails it.
+    m_passing.clear();
+    uint32_t list[kTestBlock];
+    for (size_t begin = 0; begin < n; begin += kTestBlock) {
+        const auto end = static_cast<uint32_t>(std::min(n, begin + kTestBlock));
+        size_t count = 0;
+        for (auto i = static_cast<uint32_t>(begin); i < end; ++i)
+            list[count++] = i;
+        for (const Prepared& p : prepared) {
+            const TValueCondition& c = *p.condition;
+            switch (c.kind) {
+            case TValueCondition::Kind::OneOf: {
+                const uint32_t* codes = p.column->codes.data();
+                const uint8_t* in = p.codeIn.data();
+                count = Keep(list, count, [&](uint32_t i) { return in[codes[i]] != 0; });
+                break;
+            }
+            case TValueCondition::Kind::NumberRange: {
+                // A NaN (no number) fails both comparisons.
+                const double* numbers = p.column->numbers.data();
+                const double lo = c.min.value_or(-HUGE_VAL), hi = c.max.value_or(HUGE_VAL);
+                count =
+                    Keep(list, count, [&](uint32_t i) { return (numbers[i] >= lo) & (numbers[i] <= hi); });
+                break;
+            }
+            case TValueCondition::Kind::DateRange: {
+                const int32_t* days = p.column->days.data();
+                const int32_t from = c.from.value_or(INT32_MIN), to = c.to.value_or(INT32_MAX);
+                count = Keep(list, count, [&](uint32_t i) {
+                    return (days[i] != 0) & (days[i] >= from) & (days[i] <= to);
+                });
+                break;
+            }
+            case TValueCondition::Kind::NoDate: {
+                const int32_t* days = p.column->days.data();
+                count = Keep(list, count, [&](uint32_t i) { return days[i] == 0; });
+                break;
+            }
+            }
+        }
+        for (size_t j = 0; j < count; ++j) {
+            m_meets[list[j]] = 1;
+            m_passing.push_back(static_cast<int32_t>(list[j]));
+        }
+    }
+    m_passingKnown = true;
 }
 
 void TRowSelection::Rebuild() {
@@ -149,33 +384,52 @@ void TRowSelection::Rebuild() {
     }
     if (m_findActive) {
         m_mask.assign(m_rows.Size(), 0);
+        const bool conditions = !m_conditions.empty();
         for (int32_t slot : m_found)
-            m_mask[static_cast<size_t>(slot)] = 1;
-        if (!m_conditions.empty())
-            for (int32_t slot : m_found)
-                m_mask[static_cast<size_t>(slot)] = Meets(slot);
+            m_mask[static_cast<size_t>(slot)] = conditions ? m_meets[static_cast<size_t>(slot)] : 1;
     } else {
-        m_mask.resize(m_rows.Size());
-        for (size_t i = 0; i < m_mask.size(); ++i)
-            m_mask[i] = Meets(static_cast<int32_t>(i));
+        m_mask = std::vector<uint8_t>();
     }
 }
 
 void TRowSelection::Retest(int32_t slot) {
+    m_passingKnown = false;
+    // What is kept of every row follows its values, whether anything is selected or not.
+    if (m_folded) {
+        // A row that would not fit (folding makes a byte three at most) or a block mostly left
+        // behind: the next find folds every row afresh, into a block of the right size.
+        if (m_texts.capacity() - m_texts.size() < 3 * SearchedBytes(slot) ||
+            m_staleBytes > m_texts.size() / 2) {
+            m_folded = false;
+            m_texts = std::string();
+        } else {
+            Fold(slot);
+        }
+    }
+    for (Column& column : m_columns)
+        Store(column, slot);
     if (!Active())
         return;
     const auto at = static_cast<size_t>(slot);
-    if (m_mask.size() < m_rows.Size())
+    if (m_findActive && m_mask.size() < m_rows.Size())
         m_mask.resize(m_rows.Size(), 0);
     bool passes = true;
     if (m_findActive) {
-        std::string buffer;
-        passes = Found(slot, buffer);
+        if (!m_folded)
+            FoldAll();
+        passes = Found(slot);
         const auto it = std::lower_bound(m_found.begin(), m_found.end(), slot);
         if (passes && (it == m_found.end() || *it != slot))
             m_found.insert(it, slot);
     }
-    m_mask[at] = passes && Meets(slot);
+    if (!m_conditions.empty()) {
+        if (m_meets.size() < m_rows.Size())
+            m_meets.resize(m_rows.Size(), 0);
+        m_meets[at] = Meets(slot);
+        passes = passes && m_meets[at];
+    }
+    if (m_findActive)
+        m_mask[at] = passes;
 }
 
 void TRowSelection::Clear() {
@@ -185,4 +439,14 @@ void TRowSelection::Clear() {
     m_found = std::vector<int32_t>();
     m_conditions.clear();
     m_mask = std::vector<uint8_t>();
+    m_meets = std::vector<uint8_t>();
+    m_passing = std::vector<int32_t>();
+    m_passingKnown = false;
+    m_texts = std::string();
+    m_textStarts = std::vector<uint64_t>();
+    m_textSizes = std::vector<uint32_t>();
+    m_foldedFields.clear();
+    m_folded = false;
+    m_staleBytes = 0;
+    m_columns = std::vector<Column>();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 /// A condition on one field's value that a row must meet to show.
@@ -39,24 +40,76 @@ public:
     bool Active() const { return m_findActive || !m_conditions.empty(); }
     bool Passes(int32_t slot) const {
         const auto at = static_cast<size_t>(slot);
-        return !Active() || (at < m_mask.size() && m_mask[at]);
+        const std::vector<uint8_t>& mask = Mask();
+        return !Active() || (at < mask.size() && mask[at]);
+    }
+    /// The slots that pass, ascending, when they are known as a list (after conditions were set
+    /// without a find text, until a row changes); null otherwise.
+    const std::vector<int32_t>* PassingSlots() const {
+        return m_passingKnown && !m_findActive ? &m_passing : nullptr;
+    }
+    /// Calls `f(passes)` with a test of slots that reads one byte each; Active() must hold.
+    template <class F> void WithMaskTest(F f) const {
+        const uint8_t* mask = Mask().data();
+        const size_t size = Mask().size();
+        f([=](int32_t slot) { return static_cast<size_t>(slot) < size && mask[slot]; });
     }
 
     /// Sets the find text over `fields` (text fields; dates are skipped). A text that extends the
-    /// previous one over the same fields tests only the rows the previous one found.
-    void SetFind(const std::vector<int>& fields, std::string_view text);
+    /// previous one over the same fields tests only the rows the previous one found; true then, as
+    /// the rows that pass are among those that passed before.
+    bool SetFind(const std::vector<int>& fields, std::string_view text);
     void SetConditions(std::vector<TValueCondition> conditions);
     /// After the row of `slot` changed or came back.
     void Retest(int32_t slot);
     void Clear();
 
 private:
-    bool Found(int32_t slot, std::string& buffer) const;
+    /// One field's values of every slot as the conditions compare them: the number its text holds
+    /// (NaN for none), its day (0 for none), or a code of its text.
+    struct Column {
+        int field = 0;
+        enum class Form { Number, Day, Code } form = Form::Number;
+        std::vector<double> numbers;
+        std::vector<int32_t> days;
+        std::vector<uint32_t> codes;
+        std::unordered_map<std::string, uint32_t> codeOf;
+    };
+    static Column::Form FormOf(TValueCondition::Kind kind);
+    Column& ColumnOf(int field, Column::Form form);
+    void Store(Column& column, int32_t slot);
+
+    bool Found(int32_t slot) const;
     bool Meets(int32_t slot) const;
+    /// Writes the folded searched texts of `slot` at the end of the block.
+    void Fold(int32_t slot);
+    /// Bytes of the searched values of `slot`, a zero byte after each.
+    size_t SearchedBytes(int32_t slot) const;
+    /// The folded searched texts of every row, unless they are at hand.
+    void FoldAll();
+    /// Which rows meet the conditions, from the columns.
+    void TestConditions();
     /// Rebuilds the mask from the found rows and the conditions.
     void Rebuild();
+    /// Per slot, whether the row passes: the conditions' own results when no text is sought.
+    const std::vector<uint8_t>& Mask() const { return m_findActive ? m_mask : m_meets; }
 
     const TRowTable& m_rows;
+    /// The searched fields' values of each slot folded (TextFold), one after the other with a zero
+    /// byte after each, all in one block: a find reads them straight through.
+    std::string m_texts;
+    std::vector<uint64_t> m_textStarts;
+    std::vector<uint32_t> m_textSizes;
+    std::vector<int> m_foldedFields;
+    bool m_folded = false;
+    /// Bytes of the block that rows written again have left behind.
+    size_t m_staleBytes = 0;
+    std::vector<Column> m_columns;
+    /// Per slot: meets every condition (while there are any).
+    std::vector<uint8_t> m_meets;
+    /// The slots that meet them, ascending, while m_passingKnown.
+    std::vector<int32_t> m_passing;
+    bool m_passingKnown = false;
     std::vector<int> m_fields; ///< ascending
     std::vector<std::string> m_words;
     bool m_findActive = false;

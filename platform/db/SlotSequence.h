@@ -47,6 +47,18 @@ public:
         });
     }
 
+    /// Replaces the whole sequence by the entries of `from` at `positions` (ascending).
+    void AssignAt(const TSlotSequence& from, const std::vector<uint32_t>& positions) {
+        Fill([&](auto put) {
+            size_t b = 0;
+            for (uint32_t pos : positions) {
+                while (pos >= from.m_starts[b] + from.m_blocks[b].size())
+                    ++b;
+                put(from.m_blocks[b][pos - from.m_starts[b]]);
+            }
+        });
+    }
+
     /// Empties the sequence and gives its memory back.
     void Clear() {
         m_blocks = std::vector<std::vector<Entry>>();

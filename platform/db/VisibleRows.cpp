@@ -11,8 +11,26 @@ void TVisibleRows::Refilter(bool filtering) {
     if (!Filtering())
         return;
     if (!(m_filtering && filter.HasField())) {
-        m_passing.AssignIf(order.Sequence(),
-                           [&](const TSlotSequence::Entry& entry) { return selection.Passes(entry.slot); });
+        std::vector<uint32_t> positions;
+        const std::vector<int32_t>* passing = selection.PassingSlots();
+        const std::vector<int32_t>& slots = order.KeptSlots();
+        if (passing && passing->size() < slots.size() / 16) {
+            // Few rows pass: their places in the order, sorted.
+            const std::vector<int32_t>& places = order.KeptPositions();
+            positions.reserve(passing->size());
+            for (int32_t slot : *passing)
+                if (const int32_t at = places[static_cast<size_t>(slot)]; at >= 0)
+                    positions.push_back(static_cast<uint32_t>(at));
+            std::sort(positions.begin(), positions.end());
+        } else {
+            // The order's slots alone, 4 bytes a row, and one byte of the selection for each.
+            selection.WithMaskTest([&](auto passes) {
+                for (size_t i = 0; i < slots.size(); ++i)
+                    if (passes(slots[i]))
+                        positions.push_back(static_cast<uint32_t>(i));
+            });
+        }
+        m_passing.AssignAt(order.Sequence(), positions);
         return;
     }
     filter.Prepare();
@@ -22,6 +40,16 @@ void TVisibleRows::Refilter(bool filtering) {
             return passes(entry.slot) && (!selecting || selection.Passes(entry.slot));
         });
     });
+}
+
+void TVisibleRows::Narrow() {
+    if (!Filtering()) {
+        Refilter(m_filtering);
+        return;
+    }
+    const TSlotSequence before = std::move(m_passing);
+    m_passing.AssignIf(before,
+                       [&](const TSlotSequence::Entry& entry) { return selection.Passes(entry.slot); });
 }
 
 int TVisibleRows::Find(int32_t slot) const {

@@ -24,6 +24,9 @@ public:
 
     /// Filtering on (the filter's expression applies) or off; rebuilds the visible rows.
     void Refilter(bool filtering);
+    /// After the selection passed fewer rows, only among those that passed before: the visible
+    /// rows that still pass stay, in their order.
+    void Narrow();
     bool Filtering() const { return (m_filtering && filter.HasField()) || selection.Active(); }
 
     const TSlotSequence& Sequence() const { return Filtering() ? m_passing : order.Sequence(); }

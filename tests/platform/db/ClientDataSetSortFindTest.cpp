@@ -3,6 +3,9 @@
 
 #include "CacheFixture.h"
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 using TSortField = TClientDataSet::TSortField;
@@ -248,6 +251,118 @@ TEST_F(CacheTest, ConditionsCombineWithTheFilterExpressionAndTheFindText) {
     cds.SetFindText({name}, "");
     cds.SetConditions({});
     EXPECT_EQ(Codes(), typeAlone);
+}
+
+// --- what is kept to sort, find and filter follows the rows ---------------------------------------
+
+// Sort keys, folded texts and parsed values are kept from their first use on; rows changed while
+// another view applies must come out by their new values when the kept ones are used again.
+
+void SetNote(CacheTest& t, const char* code, const char* note) {
+    t.Go(code);
+    t.cds.Edit();
+    t.note->SetAsString(note);
+    t.cds.Post();
+}
+
+TEST_F(CacheTest, KeptSortKeysFollowRowsChangedInAnotherOrder) {
+    Open({R("1", T("a"), N(), T("30")), R("2", T("b"), N(), T("10")), R("3", T("c"), N(), T("20"))});
+    cds.SetIndexFieldNames("NAME");
+    const TSortField byNote{note, TSortKind::Number, false}, byNoteDown{note, TSortKind::Number, true};
+    cds.SetSortFields({byNote});
+    EXPECT_EQ(Codes(), "2,3,1");
+    cds.SetSortFields({});
+    SetNote(*this, "1", "5");
+    cds.Append();
+    code->SetAsString("4");
+    name->SetAsString("d");
+    note->SetAsString("15");
+    cds.Post();
+    cds.SetSortFields({byNote});
+    EXPECT_EQ(Codes(), "1,2,4,3");
+    cds.SetSortFields({byNoteDown});
+    EXPECT_EQ(Codes(), "3,4,2,1");
+
+    // Changed while ordered by the note: back in the order by name, and by the note again.
+    Go("4");
+    cds.Delete();
+    Rename(*this, "2", "e");
+    EXPECT_EQ(Codes(), "3,2,1");
+    cds.SetSortFields({});
+    EXPECT_EQ(Codes(), "1,3,2");
+    cds.SetSortFields({byNote});
+    EXPECT_EQ(Codes(), "1,2,3");
+    EXPECT_EQ(Current(), "2");
+}
+
+TEST_F(CacheTest, KeptFoldedTextsFollowRowsChangedWhileNothingIsSought) {
+    Open({R("1", T("merlot")), R("2", T("malbec")), R("3", T("syrah"))});
+    cds.SetIndexFieldNames("NAME");
+    const std::vector<const TField*> fields{name};
+    cds.SetFindText(fields, "mal");
+    EXPECT_EQ(Codes(), "2");
+    cds.SetFindText(fields, "");
+
+    Rename(*this, "3", "M\xC3\xA1laga");
+    AppendRow(*this, "4", "MALT");
+    Go("2");
+    cds.Delete();
+    // Many changes of one row leave most of what was folded behind, which is then folded afresh.
+    for (int i = 0; i <= 20; ++i)
+        Rename(*this, "1", ("merlot " + std::to_string(i)).c_str());
+    cds.SetFindText(fields, "mal");
+    EXPECT_EQ(Codes(), "4,3");
+    cds.SetFindText(fields, "merlot 20");
+    EXPECT_EQ(Codes(), "1");
+    cds.SetFindText(fields, "merlot 2");
+    EXPECT_EQ(Codes(), "1");
+}
+
+TEST_F(CacheTest, KeptValuesFollowChangedRowsAndFewPassingRowsKeepTheOrder) {
+    // 100 rows whose names run against their codes; two hold a recent vintage.
+    std::vector<std::vector<TestValue>> rows;
+    for (int i = 1; i <= 100; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "n%03d", 101 - i);
+        rows.push_back(R(std::to_string(i).c_str(), T(name), D(i), T(i == 7 || i == 23 ? "2015" : "1990")));
+    }
+    Open(rows);
+    cds.SetIndexFieldNames("NAME");
+    TValueCondition recent;
+    recent.field = note->Index();
+    recent.kind = TValueCondition::Kind::NumberRange;
+    recent.min = 2010;
+    TValueCondition early;
+    early.field = born->Index();
+    early.kind = TValueCondition::Kind::DateRange;
+    early.to = 50;
+    cds.SetConditions({recent});
+    EXPECT_EQ(Codes(), "23,7");
+
+    cds.SetConditions({});
+    SetNote(*this, "30", "2016");
+    Redate(*this, "23", 80);
+    cds.SetConditions({recent});
+    EXPECT_EQ(Codes(), "30,23,7");
+    cds.SetConditions({recent, early});
+    EXPECT_EQ(Codes(), "30,7");
+
+    // Added while the conditions apply, and then in an order by the note.
+    cds.SetConditions({recent});
+    cds.Append();
+    code->SetAsString("101");
+    name->SetAsString("n000");
+    note->SetAsString("2017");
+    cds.Post();
+    EXPECT_EQ(Codes(), "101,30,23,7");
+    cds.SetSortFields({TSortField{note, TSortKind::Number, false}});
+    cds.SetConditions({recent});
+    EXPECT_EQ(Codes(), "23,7,30,101");
+    // Most rows passing take the other way to the same order.
+    recent.min = 1980;
+    cds.SetConditions({recent});
+    EXPECT_EQ(cds.RecordCount(), 101);
+    EXPECT_EQ(Codes().substr(0, 9), "100,99,98");
 }
 
 } // namespace
