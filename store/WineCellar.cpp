@@ -19,7 +19,8 @@ std::string_view Trimmed(std::string_view text) {
 }
 } // namespace
 
-void TCellarWriter::Reset(FbAttachment* att) {
+void TCellarWriter::Reset(FbAttachment* att, bool mayHoldRows) {
+    m_mayHoldRows = mayHoldRows;
     m_upsert.reset();
     m_delete.reset();
     m_deleteUnshared.reset();
@@ -56,6 +57,10 @@ void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRe
     const std::string cellar = QuoteIdentifier(kCellarTable);
     const std::string id = QuoteIdentifier("ID");
     if (change.Kind == TUpdateKind::ukDelete) {
+        // A cellar that held no row when the journal opened and got none since has none to lose.
+        // (The deleted row's own values do not tell: an identical wine may have given the row.)
+        if (!m_mayHoldRows)
+            return;
         // An identical wine (same ID) left behind still owns the row.
         FbStatement& del =
             Statement(m_deleteUnshared, tra,
@@ -96,6 +101,7 @@ void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRe
             upsert.SetText(static_cast<int>(c + 1), value);
     }
     upsert.Execute(tra);
+    m_mayHoldRows = true;
 }
 
 std::string DrinkWindowText(std::string_view from, std::string_view to) {

@@ -19,8 +19,8 @@ class FbTransaction;
 /// Raises when the database refuses, which refuses the wine's change too.
 class TCellarWriter {
 public:
-    /// Statements are made afresh for each attachment.
-    void Reset(FbAttachment* att);
+    /// Statements are made afresh for each attachment; `mayHoldRows` false when CELLAR is empty.
+    void Reset(FbAttachment* att, bool mayHoldRows = true);
     void Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change, FbTransaction& tra);
 
 private:
@@ -28,6 +28,7 @@ private:
                            const std::string& sql);
 
     FbAttachment* m_att = nullptr;
+    bool m_mayHoldRows = true;
     std::vector<std::string> m_fieldNames; ///< of the fields the places below were found in
     size_t m_id = 0;
     std::vector<size_t> m_cellar; ///< the delta's field of each of CELLAR's columns

@@ -169,8 +169,9 @@ bool TWineDataModule::Connect(const std::string& path) {
         // Committed on its own before the run's transaction starts, so that transaction sees it.
         AddWinesIdIndexOrSayWhyNot(WinesIBDatabase.Attachment());
         CellarError = AddCellarTableOrSayWhyNot(WinesIBDatabase.Attachment());
-        WinesIBTable.JoinTable = CellarError.empty() ? kCellarTable : "";
-        m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr);
+        ChooseCellarJoin();
+        m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
+                             !WinesIBTable.JoinTable.empty());
         WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
                                            FbTransaction& tra) { m_cellarWriter.Write(fields, change, tra); };
         WinesIBTable.SetActive(true);
@@ -193,6 +194,19 @@ bool TWineDataModule::Connect(const std::string& path) {
         ConnectError = "Unknown failure";
     }
     return false;
+}
+
+void TWineDataModule::ChooseCellarJoin() {
+    bool any = false;
+    if (CellarError.empty()) {
+        // A journal whose cellar holds nothing reads no cellar: its wines load as fast as before.
+        FbTransaction tra(WinesIBDatabase.Attachment());
+        FbStatement first(WinesIBDatabase.Attachment(), tra,
+                          std::string("SELECT FIRST 1 ") + QuoteIdentifier("ID") + " FROM " +
+                              QuoteIdentifier(kCellarTable));
+        any = first.Open(tra)->Fetch();
+    }
+    WinesIBTable.JoinTable = any ? kCellarTable : "";
 }
 
 int TWineDataModule::WinesWithId(const std::string& id) {
@@ -558,6 +572,9 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
     try {
         // The cache reads every row again in the same transaction: the new wines take their places
         // by name, and the type filter in force stays.
+        ChooseCellarJoin();
+        m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
+                             !WinesIBTable.JoinTable.empty());
         WinesCDS.Close();
         WinesCDS.Open();
         ApplySelection();

@@ -162,6 +162,8 @@ private:
     /// Writes the fields, posts and applies; never raises, reports through LastError.
     void SaveWine(const TWineCls& wine);
     void SetField(const TWineField& field, const TWineCls& wine);
+    /// Reads CELLAR beside the wines only where the journal has one that holds a row.
+    void ChooseCellarJoin();
 
     std::unique_ptr<TDataLink> m_cacheWatch;
     TCellarWriter m_cellarWriter;

@@ -126,7 +126,7 @@ void TMainFrm::BuildActions() {
                                   &TMainFrm::DecreaseFontSizeActionExecute);
     GoToWebSiteAction =
         make("GoToWebSiteAction", "Web Site", "", -1, "", &TMainFrm::GoToWebSiteActionExecute);
-    DrinkBottleAction = make("DrinkBottleAction", "Drink a Bottle", "Drink a Bottle (Ctrl+D)", 7, "Cellar",
+    DrinkBottleAction = make("DrinkBottleAction", "", "Drink a Bottle (Ctrl+D)", 7, "Cellar",
                              &TMainFrm::DrinkBottleActionExecute);
 }
 
@@ -208,6 +208,7 @@ void TMainFrm::BuildMenus() {
     DeleteWine1->SetCaption("Delete Wine ");
     GridPopupMenu->Add(DeleteWine1);
     DrinkBottle1 = actionItem("DrinkBottle1", DrinkBottleAction);
+    DrinkBottle1->SetCaption("Drink a Bottle");
     GridPopupMenu->Add(DrinkBottle1);
     // The window's own shortcut, so it works wherever the focus is in the window.
     DrinkBottle1->QtAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -389,7 +390,9 @@ TColumn* TMainFrm::GridColumn(const TWineField& field, bool add) {
     const auto stored = m_moreColumnWidths.find(name);
     const int width =
         stored != m_moreColumnWidths.end() && stored->second >= 0 ? stored->second : field.GridWidth;
-    TColumn& column = cols.Add(name, FieldCaption(field, OwnLabels()), width);
+    // The user's own name of an own field, else the column's title (the window's "Drink").
+    TColumn& column = cols.Add(
+        name, field.OwnLabel > 0 ? FieldCaption(field, OwnLabels()) : std::string(field.GridTitle), width);
     // In the table's order among the columns there, wherever the user has dragged those.
     int place = 0;
     for (int i = 0; i < cols.Count() - 1; ++i) {

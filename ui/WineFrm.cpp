@@ -316,6 +316,13 @@ void TfrmWine::CreatePageTabs() {
     PageTabBar->setDrawBase(false);
     PageTabBar->setExpanding(false);
     PageTabBar->setUsesScrollButtons(false);
+    // Four pages share the room left of OK: the tabs keep little padding around their captions,
+    // and a caption that still does not fit is shortened, never hidden.
+    PageTabBar->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 2px 3px 3px 3px; border: 1px solid #9a9a9a; border-top: none;"
+        " border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; background: #e2e2e2; }"
+        " QTabBar::tab:selected { background: palette(window); }"));
+    PageTabBar->setElideMode(Qt::ElideRight);
     // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
     PageTabBar->setFocusPolicy(Qt::NoFocus);
     for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar"})
