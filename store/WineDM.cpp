@@ -121,6 +121,8 @@ TWineDataModule::TWineDataModule() {
         text->DisplayLabel = column.Name;
         text->Origin = std::string("\"") + kCellarTable + "\".\"" + column.Name + "\"";
         text->ProviderFlags = 0;
+        // Read only while the cellar holds a row.
+        text->Optional = true;
         WinesCDS.AddField(std::move(text));
         WinesIBTable.JoinedColumns.push_back({column.Name, column.Length});
     }

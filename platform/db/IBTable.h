@@ -30,8 +30,8 @@ public:
         int Length = 0;
     };
     /// Columns of JoinTable read with each row in the same pass (a left join on JoinKey, which
-    /// both tables have): NULL where JoinTable holds no row for it, and in every row while
-    /// JoinTable is empty, so that a reader finds the columns either way.
+    /// both tables have): NULL where JoinTable holds no row for it. While JoinTable is empty the
+    /// table is read alone.
     std::string JoinTable;
     std::string JoinKey;
     std::vector<TJoinedColumn> JoinedColumns;
