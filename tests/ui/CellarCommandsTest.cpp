@@ -10,6 +10,9 @@
 
 #include <QSpinBox>
 #include <QTabBar>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +145,46 @@ TEST_F(CellarCommandsTest, TheEditorsCellarPageShowsAndSavesTheCellar) {
                        "CAST(DRINK_FROM AS VARCHAR(6)) FROM CELLAR"),
               std::vector<std::string>{"4|750|Cave|2025"});
     EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), "6 wines, 4 bottles");
+}
+
+// A read-only journal made before the cellar: the wines show, the cellar's commands are off, and
+// the status bar and the editor say why.
+TEST_F(CellarCommandsTest, AReadOnlyJournalWithoutCellarSaysWhyAndOffersNone) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kj-cellar-ro-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "Wines.fdb").string();
+    {
+        WineDbFile db(path);
+        for (const SeedWine& wine : kCellar)
+            db.Insert(wine);
+        db.Execute("DROP TABLE CELLAR");
+    }
+    ASSERT_EQ(std::system(("gfix -mode read_only -user SYSDBA '" + path + "'").c_str()), 0);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    Start(path);
+    EXPECT_EQ(MainFrm->WinesDBGrid->model()->rowCount(), 6);
+    const std::string status = MainFrm->StatusBar1->SimpleText();
+    EXPECT_EQ(status.rfind("No cellar: ", 0), 0u) << status;
+    EXPECT_NE(status.find("read-only"), std::string::npos) << status;
+    EXPECT_FALSE(MainFrm->DrinkBottleAction->Enabled());
+    EXPECT_FALSE(MainFrm->DrinkNow1->QtAction()->isEnabled());
+    EXPECT_FALSE(MainFrm->PastTheirWindow1->QtAction()->isEnabled());
+
+    std::string note;
+    bool bottlesEnabled = true;
+    ASSERT_TRUE(RunWithEditor([] { MainFrm->EditBtn->click(); },
+                              [&](TfrmWine& editor) {
+                                  note = editor.CellarNoteLabel->Caption();
+                                  bottlesEnabled =
+                                      editor.findChild<QSpinBox*>("BottlesSpinEdit")->isEnabled();
+                                  editor.CancelBtn->click();
+                              }));
+    EXPECT_EQ(note.rfind("The journal keeps no cellar: ", 0), 0u) << note;
+    EXPECT_FALSE(bottlesEnabled);
+    m_program->Exit();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
