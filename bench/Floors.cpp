@@ -6,14 +6,18 @@
 #include <array>
 
 TFetchFloor FetchEveryRow(const std::string& databasePath) {
+    return FetchEveryRow(databasePath, "SELECT * FROM WINES");
+}
+
+TFetchFloor FetchEveryRow(const std::string& databasePath, const std::string& select) {
     TFetchFloor floor;
     TStopwatch clock;
     plain::TAttachment att(databasePath);
     {
         plain::TTransaction tra(att);
         size_t bytes = 0;
-        floor.Rows = static_cast<int>(
-            att.Select(tra, "SELECT * FROM WINES", {}, [&](const std::vector<plain::TValue>& values) {
+        floor.Rows =
+            static_cast<int>(att.Select(tra, select, {}, [&](const std::vector<plain::TValue>& values) {
                 for (const plain::TValue& v : values)
                     if (!v.IsNull)
                         bytes += v.IsDate ? sizeof(int32_t) : v.Text.size();

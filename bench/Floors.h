@@ -18,6 +18,8 @@ struct TFetchFloor {
 /// Selects every row of WINES in a new attachment and decodes each value, reading every BLOB's
 /// bytes but keeping nothing; the time stops before the detach.
 TFetchFloor FetchEveryRow(const std::string& databasePath);
+/// The same for the rows of `select`.
+TFetchFloor FetchEveryRow(const std::string& databasePath, const std::string& select);
 
 /// Wine types as one byte each: what the filter needs of a row, and no more.
 enum TColourCode : uint8_t { ccOther = 0, ccWhite, ccRed, ccRose, ccSparkling };

@@ -14,6 +14,7 @@
 #include "store/UtilsCls.h"
 #include "store/WineCls.h"
 #include "store/WineDM.h"
+#include "store/WinesSchema.h"
 #include "tools/WineGenerator.h"
 
 #include <algorithm>
@@ -108,17 +109,35 @@ struct TChangeTimes {
     TPairedTimes Adds, Updates, Deletes, Saves;
 };
 
+/// The wine with bottles in the cellar, and the bottle fewer an edit leaves.
+TWineCls WithCellar(TWineCls wine, const char* bottles) {
+    wine.Bottles = bottles;
+    wine.SizeMl = "750";
+    wine.Location = "Rack B";
+    wine.Bin = "3-14";
+    wine.DrinkFrom = "2024";
+    wine.DrinkTo = "2030";
+    wine.BottleValue = "25.00";
+    return wine;
+}
+
 /// Adds, updates and deletes one wine `runs` times through `dm`, and the same statements through
-/// the plain client on `floorPath`.
-TChangeTimes TimeChanges(TWineDataModule& dm, const std::string& floorPath, int wines, int runs) {
+/// the plain client on `floorPath`; with `cellar`, each wine has its cellar row, which the edit
+/// changes.
+TChangeTimes TimeChanges(TWineDataModule& dm, const std::string& floorPath, int wines, int runs,
+                         bool cellar = false) {
     TWriteFloor floor(floorPath);
     TWineGenerator generator(20240601);
     TChangeTimes times;
     for (int run = 0; run <= runs; ++run) {
         // Each side runs its whole cycle, the module's first: what a save costs depends on what the
         // save before it left to clean up, so each side's insert follows the other side's delete.
-        const TWineCls mine = BenchWine(generator);
-        const TWineCls mineEdited = Edited(mine);
+        TWineCls mine = BenchWine(generator);
+        TWineCls mineEdited = Edited(mine);
+        if (cellar) {
+            mine = WithCellar(mine, "6");
+            mineEdited = WithCellar(mineEdited, "5");
+        }
         const double add = Timed([&] { dm.AddWine(mine); });
         Check(dm.LastError.empty(), "adding a wine failed: " + dm.LastError);
         Check(Trim(dm.WinesCDSID->AsString()) == mine.ID, "the added wine is not the current one");
@@ -129,16 +148,26 @@ TChangeTimes TimeChanges(TWineDataModule& dm, const std::string& floorPath, int 
                                                       std::to_string(dm.WinesCDS.RecordCount()) +
                                                       " wines after adding and deleting one");
 
-        const TWineCls theirs = BenchWine(generator);
-        const TWineCls theirsEdited = Edited(theirs);
+        TWineCls theirs = BenchWine(generator);
+        TWineCls theirsEdited = Edited(theirs);
+        if (cellar) {
+            theirs = WithCellar(theirs, "6");
+            theirsEdited = WithCellar(theirsEdited, "5");
+        }
         uint64_t touched = 0;
         floor.PrepareInsert(theirs);
+        if (cellar)
+            floor.PrepareCellar(theirs, false);
         const double insert = Timed([&] { touched = floor.Run(); });
         Check(touched == 1, "the plain insert touched " + std::to_string(touched) + " rows");
         floor.PrepareUpdate(theirs, theirsEdited);
+        if (cellar)
+            floor.PrepareCellar(theirsEdited, false);
         const double plainUpdate = Timed([&] { touched = floor.Run(); });
         Check(touched == 1, "the plain update touched " + std::to_string(touched) + " rows");
         floor.PrepareDelete(theirsEdited);
+        if (cellar)
+            floor.PrepareCellar(theirsEdited, true);
         const double plainDelete = Timed([&] { touched = floor.Run(); });
         Check(touched == 1, "the plain delete touched " + std::to_string(touched) + " rows");
 
@@ -229,6 +258,78 @@ void TWineBench::Run() {
     m_results.AddTimes(m_wines, "Add one wine", changes.Adds, 1.3);
     m_results.AddTimes(m_wines, "Update one wine", changes.Updates, 1.3);
     m_results.AddTimes(m_wines, "Delete one wine", changes.Deletes, 1.3);
+    dm.reset();
+    MeasureCellar();
+}
+
+void TWineBench::MeasureCellar() {
+    namespace fs = std::filesystem;
+    Progress(m_wines, "the cellar: a load with a cellar row for every second wine, and saves with one");
+    const fs::path source(m_journals.Path);
+    const std::string path = (source.parent_path() / (source.stem().string() + "-cellar.fdb")).string();
+    const std::string floorPath =
+        (source.parent_path() / (source.stem().string() + "-cellar-indexed.fdb")).string();
+    fs::copy_file(m_journals.Path, path, fs::copy_options::overwrite_existing);
+    {
+        plain::TAttachment att(path);
+        plain::TTransaction tra(att);
+        if (att.Select(tra, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CELLAR'", {},
+                       [](const std::vector<plain::TValue>&) {}) == 0) {
+            att.Execute(tra, CreateCellarTableSql());
+            tra.Commit();
+        }
+    }
+    {
+        plain::TAttachment att(path);
+        plain::TTransaction tra(att);
+        std::vector<std::string> ids;
+        uint64_t row = 0;
+        att.Select(tra, "SELECT ID FROM WINES", {}, [&](const std::vector<plain::TValue>& values) {
+            if (row++ % 2 == 0 && !values[0].IsNull)
+                ids.emplace_back(values[0].Text);
+        });
+        plain::TCommand insert(att, tra, UpsertCellarSql());
+        for (const std::string& id : ids)
+            insert.Run(tra, {{false, id},
+                             {false, "6"},
+                             {false, "750"},
+                             {false, "Rack B"},
+                             {false, "3-14"},
+                             {false, "2024"},
+                             {false, "2030"},
+                             {false, "25.00"}});
+        tra.Commit();
+    }
+    fs::copy_file(path, floorPath, fs::copy_options::overwrite_existing);
+    plain::EnsureIdIndex(floorPath);
+
+    // The floor reads the same rows with the same join.
+    const std::string joined = SelectJournalSql(true);
+    TPairedTimes loads;
+    for (int run = 0; run <= m_runs.Load; ++run) {
+        double load = 0, fetch = 0;
+        TFetchFloor floor;
+        double ignored = 0;
+        TimePair(
+            run, [&] { load = TimeConnect(path, m_wines); }, [&] { floor = FetchEveryRow(path, joined); },
+            ignored, ignored);
+        fetch = floor.Seconds;
+        Check(floor.Rows == m_wines, "the bare fetch read " + std::to_string(floor.Rows) + " rows");
+        if (run > 0)
+            loads.Add(load, fetch);
+    }
+    m_results.AddTimes(m_wines, "Load, a cellar row for every second wine", loads, 1.3);
+
+    std::unique_ptr<TWineDataModule> dm = Load(path, m_wines);
+    Check(dm->CellarAvailable(), "the cellar journal has no cellar: " + dm->CellarError);
+    const TChangeTimes changes = TimeChanges(*dm, floorPath, m_wines, m_runs.Change, true);
+    m_results.AddTimes(m_wines, "Add one wine with its cellar row", changes.Adds, 1.3);
+    m_results.AddTimes(m_wines, "Update one wine and its cellar row", changes.Updates, 1.3);
+    m_results.AddTimes(m_wines, "Delete one wine and its cellar row", changes.Deletes, 1.3);
+    dm.reset();
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    fs::remove(floorPath, ignored);
 }
 
 void TWineBench::RunList() {

@@ -56,6 +56,8 @@ private:
     void MeasureMemory();
     void MeasureQuickSearch(TWineDataModule& dm);
     void MeasureFilter(TWineDataModule& dm);
+    /// The load of a journal with a cellar row for every second wine, and saves with cellar rows.
+    void MeasureCellar();
 
     TJournals m_journals;
     int m_wines;

@@ -98,6 +98,28 @@ void TWriteFloor::Prepare(const std::string& text) {
     if (!statement)
         statement = std::make_unique<plain::TCommand>(m_att, m_tra, text);
     m_statement = statement.get();
+    m_cellarStatement = nullptr;
+}
+
+void TWriteFloor::PrepareCellar(const TWineCls& wine, bool remove) {
+    plain::TCommand* main = m_statement;
+    m_cellarValues = {Trim(wine.ID)};
+    if (remove) {
+        Prepare("DELETE FROM " + Quoted(kCellarTable) + " WHERE " + Quoted("ID") + " = ?");
+    } else {
+        for (const TWineField* field : TableFields(TWineTable::twCellar))
+            m_cellarValues.push_back(Trim(wine.*field->Text));
+        Prepare(UpsertCellarSql());
+    }
+    m_cellarParams.clear();
+    for (const std::string& value : m_cellarValues) {
+        plain::TParam p;
+        p.IsNull = value.empty();
+        p.Text = value;
+        m_cellarParams.push_back(p);
+    }
+    m_cellarStatement = m_statement;
+    m_statement = main;
 }
 
 void TWriteFloor::PrepareInsert(const TWineCls& wine) {
@@ -140,6 +162,8 @@ uint64_t TWriteFloor::Run() {
     if (!m_statement)
         throw Exception("no statement is ready");
     const uint64_t touched = m_statement->Run(m_tra, m_params);
+    if (m_cellarStatement)
+        m_cellarStatement->Run(m_tra, m_cellarParams);
     m_tra.CommitRetaining();
     return touched;
 }

@@ -32,6 +32,9 @@ public:
     /// The change of the row holding `before` into `after`.
     void PrepareUpdate(const TWineCls& before, const TWineCls& after);
     void PrepareDelete(const TWineCls& wine);
+    /// After the statement made ready last, the wine's cellar row written (its values, or deleted
+    /// when `remove`) before the commit: the plain work of a save that carries the cellar.
+    void PrepareCellar(const TWineCls& wine, bool remove);
     /// Binds the values (writing the BLOBs), runs the statement made ready last and commits
     /// retaining; the number of rows it touched.
     uint64_t Run();
@@ -48,6 +51,9 @@ private:
     TRow m_new;
     std::vector<plain::TParam> m_params;
     plain::TCommand* m_statement = nullptr;
+    std::vector<std::string> m_cellarValues;
+    std::vector<plain::TParam> m_cellarParams;
+    plain::TCommand* m_cellarStatement = nullptr;
 };
 
 /// Position of `column` among the columns of WINES; raises for a name it does not have.

@@ -15,6 +15,13 @@ void TWineCls::Clear() {
     IsNew = false;
 }
 
+bool TWineCls::HasCellar() const {
+    for (const TWineField* field : TableFields(TWineTable::twCellar))
+        if ((this->*field->Text).find_first_not_of(" \t\r\n") != std::string::npos)
+            return true;
+    return false;
+}
+
 void TWineCls::InitNew() {
     ID = TStringUtils::NewGUID();
     Purchased = Date();
@@ -235,6 +242,57 @@ std::vector<TWineField> MakeFields() {
     TWineField& memo = add(Memo("CustomMemo", &TWineCls::CustomMemo), "Memo");
     Editor(memo, P::epOwnFields, C::ecMemo, 3);
     memo.FreeText = true;
+
+    // The cellar: CELLAR's columns, each a text in the cache, whatever its type in the table.
+    auto cellar = [&add](const char* name, const char* sqlType, int width, std::string TWineCls::*member,
+                         const char* caption) -> TWineField& {
+        TWineField& f = add(Text(name, width, member), caption);
+        f.Table = TWineTable::twCellar;
+        f.SqlType = sqlType;
+        return f;
+    };
+    TWineField& bottles = cellar("Bottles", "INTEGER", 11, &TWineCls::Bottles, "Bottles");
+    Grid(bottles, 16, "Bottles", 48);
+    Editor(bottles, P::epCellar, C::ecSpin, 0);
+    Html(bottles, 8, "Bottles");
+    bottles.Sort = S::Number;
+    bottles.Imports = {{CT, "Quantity", R::irCount}};
+
+    TWineField& size = cellar("Size_Ml", "INTEGER", 11, &TWineCls::SizeMl, "Size (ml)");
+    Editor(size, P::epCellar, C::ecCombo, 1);
+    size.Sort = S::Number;
+    size.Imports = {{CT, "Size", R::irSizeMl}};
+
+    TWineField& location = cellar("Location", "VARCHAR(60)", 60, &TWineCls::Location, "Location");
+    Grid(location, 17, "Location", 80);
+    Editor(location, P::epCellar, C::ecCombo, 2);
+    Html(location, 9, "Place");
+    location.FreeText = true;
+    location.Imports = {{CT, "Location"}};
+
+    TWineField& bin = cellar("Bin", "VARCHAR(30)", 30, &TWineCls::Bin, "Bin");
+    Grid(bin, 18, "Bin", 48);
+    Editor(bin, P::epCellar, C::ecCombo, 3);
+    bin.FreeText = true;
+    bin.Imports = {{CT, "Bin"}};
+
+    // The grid's "Drink" column shows the whole window, "2024–2030", under the first year.
+    TWineField& from = cellar("Drink_From", "SMALLINT", 6, &TWineCls::DrinkFrom, "Drink from");
+    Grid(from, 19, "Drink", 72);
+    Editor(from, P::epCellar, C::ecYear, 4);
+    Html(from, 10, "Window");
+    from.Sort = S::Number;
+    from.Imports = {{CT, "BeginConsume", R::irYear}, {Vivino, "Drinking Window", R::irYearFrom}};
+
+    TWineField& to = cellar("Drink_To", "SMALLINT", 6, &TWineCls::DrinkTo, "Drink to");
+    Editor(to, P::epCellar, C::ecYear, 5);
+    to.Sort = S::Number;
+    to.Imports = {{CT, "EndConsume", R::irYear}, {Vivino, "Drinking Window", R::irYearTo}};
+
+    TWineField& value = cellar("Bottle_Value", "VARCHAR(20)", 20, &TWineCls::BottleValue, "Value");
+    Editor(value, P::epCellar, C::ecEdit, 6);
+    value.Sort = S::Number;
+    value.Imports = {{CT, "Valuation"}};
     return fields;
 }
 
@@ -262,6 +320,14 @@ size_t WineFieldIndex(std::string_view name) {
     if (!field)
         throw Exception("no column " + std::string(name));
     return static_cast<size_t>(field - WineFields().data());
+}
+
+std::vector<const TWineField*> TableFields(TWineTable table) {
+    std::vector<const TWineField*> fields;
+    for (const TWineField& field : WineFields())
+        if (field.Table == table && !(table == TWineTable::twCellar && field.Text == &TWineCls::ID))
+            fields.push_back(&field);
+    return fields;
 }
 
 std::vector<const TWineField*> GridFields() {

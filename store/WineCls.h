@@ -41,7 +41,18 @@ public:
     std::string Custom2;
     std::string Custom3;
     std::string CustomMemo;
+    // The cellar (table CELLAR, beside WINES): texts as the editor shows them, empty for none.
+    std::string Bottles;
+    std::string SizeMl;
+    std::string Location;
+    std::string Bin;
+    std::string DrinkFrom;
+    std::string DrinkTo;
+    std::string BottleValue;
     bool IsNew = false;
+
+    /// True when any cellar value is given: the wine then has a row in CELLAR.
+    bool HasCellar() const;
 
     /// Empties ID and Price and clears IsNew; every other member stays.
     void Clear();
@@ -50,11 +61,14 @@ public:
 };
 
 /// Where the wine editor shows a field.
-enum class TEditorPage { epNone, epWine, epTasting, epOwnFields };
+enum class TEditorPage { epNone, epWine, epTasting, epOwnFields, epCellar };
+
+/// The table a field's column lives in: WINES, or CELLAR beside it (one row per wine ID).
+enum class TWineTable { twWines, twCellar };
 
 /// The kind of control that shows a field in the editor. ecCombo offers the values the journal
 /// already holds, most used first; the designed page's controls are built by the editor itself.
-enum class TEditorControl { ecNone, ecEdit, ecCombo, ecDate, ecMemo, ecDesigned };
+enum class TEditorControl { ecNone, ecEdit, ecCombo, ecDate, ecMemo, ecDesigned, ecSpin, ecYear };
 
 /// Which service's CSV export a header belongs to.
 enum class TImportService { isCellarTracker, isVivino };
@@ -68,6 +82,11 @@ enum class TImportRule {
     irScore100, ///< 100-point score -> 0-10 rating
     irStars5,   ///< 5-star rating -> 0-10 rating
     irAppend,   ///< appended to NOTES as a paragraph of its own
+    irCount,    ///< a whole number of bottles, 0 or more
+    irSizeMl,   ///< a bottle size ("750ml", "1.5L", "750") in millilitres
+    irYear,     ///< a year from 1000 to 9999
+    irYearFrom, ///< the first year of a window "2024 - 2030"
+    irYearTo,   ///< the last year of a window "2024 - 2030"
 };
 
 /// One column of a service's export that feeds a field (headers compared without regard to case).
@@ -84,7 +103,10 @@ struct TWineField {
     /// ColumnName() is the column's name in WINES.
     const char* Name;
     TColumnKind Kind;
-    int Width = 0; ///< byte width of a text column
+    int Width = 0; ///< byte width of a text column (a cellar number's widest text)
+    TWineTable Table = TWineTable::twWines;
+    /// The column's SQL type in CELLAR (its values travel as text); empty for WINES.
+    const char* SqlType = "";
     std::string TWineCls::*Text = nullptr;
     TDateTime TWineCls::*Date = nullptr;
 
@@ -120,8 +142,11 @@ struct TWineField {
     std::string ColumnName() const;
 };
 
-/// Every column of WINES in table order. The data module reads and writes them in this order.
+/// Every column of WINES in table order, then the cellar's columns in the order of CELLAR (its key
+/// ID aside). The data module reads and writes them in this order.
 std::span<const TWineField> WineFields();
+/// The fields of one table, in table order (CELLAR's without its key ID).
+std::vector<const TWineField*> TableFields(TWineTable table);
 /// The field of the column `name` (any case); nullptr when there is none.
 const TWineField* FindWineField(std::string_view name);
 /// The place of the column `name` (any case) in WineFields(); raises when there is none.

@@ -4,11 +4,13 @@
 #include "platform/core/SafeFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/RowCodec.h"
 #include "store/WineCls.h"
 #include "store/WinesSchema.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -108,6 +110,22 @@ TWineDataModule::TWineDataModule() {
     WinesCDS.SetProvider(&WinesProvider);
     for (const TColumnInfo& column : WinesColumns())
         AddWinesField(WinesCDS, column);
+    // The cellar's columns come with the wines (a join on ID) and are written by the cellar writer,
+    // never by the statements on WINES.
+    WinesIBTable.JoinKey = "ID";
+    for (const TColumnInfo& column : CellarColumns()) {
+        auto text = std::make_unique<TStringField>();
+        text->Size = column.Length;
+        text->Name = WinesCDS.Name + column.Name;
+        text->FieldName = column.Name;
+        text->DisplayLabel = column.Name;
+        text->Origin = std::string("\"") + kCellarTable + "\".\"" + column.Name + "\"";
+        text->ProviderFlags = 0;
+        // Read only while the cellar holds a row.
+        text->Optional = true;
+        WinesCDS.AddField(std::move(text));
+        WinesIBTable.JoinedColumns.push_back({column.Name, column.Length});
+    }
     WinesCDSID = FieldOf<TStringField>(WinesCDS, "ID");
     WinesCDSWINE = FieldOf<TStringField>(WinesCDS, "WINE");
     WinesCDSVINEYARD = FieldOf<TStringField>(WinesCDS, "VINEYARD");
@@ -115,6 +133,12 @@ TWineDataModule::TWineDataModule() {
     WinesCDSCOLOUR = FieldOf<TStringField>(WinesCDS, "COLOUR");
     WinesCDSSUPPLIER = FieldOf<TStringField>(WinesCDS, "SUPPLIER");
     WinesCDSNOTES = FieldOf<TMemoField>(WinesCDS, "NOTES");
+    // Under its first year, the grid shows the whole drinking window.
+    TField* drinkFrom = WinesCDS.FieldByName("Drink_From");
+    const TField* drinkTo = WinesCDS.FieldByName("Drink_To");
+    drinkFrom->OnGetDisplayText = [this, drinkFrom, drinkTo](int row) {
+        return DrinkWindowText(WinesCDS.TextAt(row, drinkFrom), WinesCDS.TextAt(row, drinkTo));
+    };
     // The design's filter text; it applies only once FilterByType turns filtering on.
     WinesCDS.SetFilter("Colour = 'White'");
     WinesCDS.SetFiltered(false);
@@ -149,6 +173,12 @@ bool TWineDataModule::Connect(const std::string& path) {
         WinesIBDatabase.SetConnected(true);
         // Committed on its own before the run's transaction starts, so that transaction sees it.
         AddWinesIdIndexOrSayWhyNot(WinesIBDatabase.Attachment());
+        CellarError = AddCellarTableOrSayWhyNot(WinesIBDatabase.Attachment());
+        ChooseCellarJoin();
+        m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
+                             !WinesIBTable.JoinTable.empty());
+        WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
+                                           FbTransaction& tra) { m_cellarWriter.Write(fields, change, tra); };
         WinesIBTable.SetActive(true);
         WinesCDS.SetActive(true);
         WinesCDS.SetIndexFieldNames("Wine");
@@ -171,6 +201,45 @@ bool TWineDataModule::Connect(const std::string& path) {
     return false;
 }
 
+void TWineDataModule::ChooseCellarJoin() {
+    bool any = false;
+    if (CellarError.empty()) {
+        // A journal whose cellar holds nothing reads no cellar: its wines load as fast as before.
+        FbTransaction tra(WinesIBDatabase.Attachment());
+        FbStatement first(WinesIBDatabase.Attachment(), tra,
+                          std::string("SELECT FIRST 1 ") + QuoteIdentifier("ID") + " FROM " +
+                              QuoteIdentifier(kCellarTable));
+        any = first.Open(tra)->Fetch();
+    }
+    WinesIBTable.JoinTable = any ? kCellarTable : "";
+}
+
+int TWineDataModule::WinesWithId(const std::string& id) {
+    FbStatement count(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(),
+                      "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM " + QuoteIdentifier("WINES") + " WHERE " +
+                          QuoteIdentifier("ID") + " = ?");
+    count.SetText(0, Trim(id));
+    auto cursor = count.Open(WinesIBTransaction.Handle());
+    if (!cursor->Fetch() || cursor->Values()[0].IsNull)
+        return 0;
+    return std::stoi(std::string(cursor->Values()[0].Text));
+}
+
+int64_t TWineDataModule::ShownBottles() const {
+    if (!WinesCDS.Active())
+        return 0;
+    int64_t bottles = 0;
+    WinesCDS.ForEachVisible({WinesCDS.FieldByName("Bottles")}, [&bottles](const TRowValue* values) {
+        // The table holds whole numbers, and the cache their text.
+        int64_t n = 0;
+        for (const char c : values[0].text)
+            if (c >= '0' && c <= '9')
+                n = n * 10 + (c - '0');
+        bottles += n;
+    });
+    return bottles;
+}
+
 void TWineDataModule::CreateJournal(const std::string& path) {
     CreateWineJournal(WinesIBDatabase.Client(), path);
 }
@@ -178,7 +247,15 @@ void TWineDataModule::CreateJournal(const std::string& path) {
 void TWineDataModule::SetField(const TWineField& wineField, const TWineCls& wine) {
     TField* field = WinesCDS.FieldByName(wineField.Name);
     if (!wineField.IsDate()) {
-        const std::string value = Trim(wine.*wineField.Text);
+        std::string value = Trim(wine.*wineField.Text);
+        if (wineField.Table == TWineTable::twCellar) {
+            // Without its table the cellar has nothing to keep.
+            if (!CellarError.empty())
+                return;
+            // A bottle is 750 ml unless it says otherwise.
+            if (wineField.Text == &TWineCls::SizeMl && value.empty() && wine.HasCellar())
+                value = "750";
+        }
         // A text the user left as it was keeps its stored bytes (blanks and control characters at
         // its ends included), and a NULL stays NULL.
         if (value == Trim(field->AsString()))
@@ -431,6 +508,22 @@ void TWineDataModule::SetWineFilter(const TWineFilter& filter) {
     numbers("Rating", filter.ratingFrom, filter.ratingTo);
     numbers("Price", filter.priceFrom, filter.priceTo);
     dates("Purchased", filter.purchasedFrom, filter.purchasedTo);
+    // The drinking window: both years may be open, a wine without bottles has nothing to drink.
+    const double year = filter.drinkYear;
+    auto bound = [&](const char* column, std::optional<double> min, std::optional<double> max, bool open) {
+        TValueCondition c{WinesCDS.FieldByName(column)->Index(), K::NumberRange, {}, min, max, {}, {}};
+        c.noNumberPasses = open;
+        conditions.push_back(std::move(c));
+    };
+    if (filter.drink != TWineFilter::TDrinkWindow::Any) {
+        bound("Bottles", 1, std::nullopt, false);
+        if (filter.drink == TWineFilter::TDrinkWindow::Now) {
+            bound("Drink_From", std::nullopt, year, true);
+            bound("Drink_To", year, std::nullopt, true);
+        } else {
+            bound("Drink_To", std::nullopt, year - 1, false);
+        }
+    }
     if (filter.neverTasted)
         conditions.push_back({WinesCDS.FieldByName("TasteDate")->Index(), K::NoDate, {}, {}, {}, {}, {}});
     else
@@ -484,6 +577,9 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
     try {
         // The cache reads every row again in the same transaction: the new wines take their places
         // by name, and the type filter in force stays.
+        ChooseCellarJoin();
+        m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
+                             !WinesIBTable.JoinTable.empty());
         WinesCDS.Close();
         WinesCDS.Open();
         ApplySelection();

@@ -7,6 +7,7 @@
 #include "platform/db/Fields.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTable.h"
+#include "store/WineCellar.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
 
@@ -35,6 +36,11 @@ struct TWineFilter {
     std::optional<double> purchasedFrom, purchasedTo, tastedFrom, tastedTo;
     /// Only wines without a tasting date (the tasting range then asks nothing).
     bool neverTasted = false;
+    /// Only wines with bottles left whose drinking window holds `drinkYear` (an open end holds
+    /// every year on its side), or whose window ended before it.
+    enum class TDrinkWindow { Any, Now, Past };
+    TDrinkWindow drink = TDrinkWindow::Any;
+    int drinkYear = 0;
 
     bool Empty() const;
     bool operator==(const TWineFilter&) const = default;
@@ -87,6 +93,14 @@ public:
     bool LoadAbandoned() const { return m_loadAbandoned; }
     /// How many wines the connected database holds, counted by the database (a progress total).
     int64_t WineCount() { return WinesIBTable.RecordCount(); }
+    /// Why the connected journal has no cellar (a read-only journal, a user without the right to
+    /// add the table): the cellar's values then read empty and are not written. Empty when it has.
+    std::string CellarError;
+    bool CellarAvailable() const { return WinesCDS.Active() && CellarError.empty(); }
+    /// How many wines of the journal share `id` (identical wines share one cellar row).
+    int WinesWithId(const std::string& id);
+    /// The bottles of the wines shown.
+    int64_t ShownBottles() const;
     /// Makes a new, empty journal file at `path` for Connect to open; raises when it cannot.
     void CreateJournal(const std::string& path);
     /// The last Connect failed because a server refused the user name and password (an empty
@@ -148,8 +162,11 @@ private:
     /// Writes the fields, posts and applies; never raises, reports through LastError.
     void SaveWine(const TWineCls& wine);
     void SetField(const TWineField& field, const TWineCls& wine);
+    /// Reads CELLAR beside the wines only where the journal has one that holds a row.
+    void ChooseCellarJoin();
 
     std::unique_ptr<TDataLink> m_cacheWatch;
+    TCellarWriter m_cellarWriter;
     std::string m_user = "SYSDBA";
     std::string m_password;
     bool m_loginRefused = false;

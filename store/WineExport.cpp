@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SafeFiles.h"
 #include "platform/db/FbClient.h"
+#include "store/WineCellar.h"
 #include "store/WineCls.h"
 #include "store/WineCsv.h"
 #include "store/WinesSchema.h"
@@ -41,20 +42,6 @@ private:
     std::string m_buffer;
 };
 
-std::string SelectSql(const char* orderBy) {
-    std::string sql = "SELECT ";
-    bool first = true;
-    for (const TColumnInfo& c : WinesColumns()) {
-        sql += first ? "" : ", ";
-        first = false;
-        sql += QuoteIdentifier(c.Name);
-    }
-    sql += " FROM " + QuoteIdentifier("WINES");
-    if (orderBy)
-        sql += std::string(" ORDER BY ") + QuoteIdentifier(orderBy);
-    return sql;
-}
-
 // A text a spreadsheet would take for a formula gets a leading apostrophe, which the spreadsheet
 // shows as text (the rule OWASP gives for CSV injection).
 void AppendSpreadsheetField(std::string& out, std::string_view text) {
@@ -65,7 +52,8 @@ void AppendSpreadsheetField(std::string& out, std::string_view text) {
 }
 
 void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, bool forSpreadsheets, uint64_t& count) {
-    const std::vector<TColumnInfo>& columns = WinesColumns();
+    // The cellar's columns follow the 25 of WINES, empty for a journal without its cellar.
+    const std::vector<TColumnInfo>& columns = JournalColumns();
     std::string& out = file.Buffer();
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i)
@@ -73,7 +61,7 @@ void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, bool forSpr
         AppendCsvField(out, columns[i].Name);
     }
     out += "\r\n";
-    FbStatement select(att, tra, SelectSql(nullptr));
+    FbStatement select(att, tra, SelectJournalSql(HasCellarTable(att, tra)));
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     while (cursor->Fetch()) {
         const std::vector<TColumnValue>& values = cursor->Values();
@@ -189,12 +177,16 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
         out += "</th>";
     }
     out += "</tr></thead>\n<tbody>\n";
-    FbStatement select(att, tra, SelectSql("WINE"));
+    FbStatement select(att, tra, SelectJournalSql(HasCellarTable(att, tra), "WINE"));
+    const size_t drinkTo = WineFieldIndex("Drink_To");
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     while (cursor->Fetch()) {
         const std::vector<TColumnValue>& values = cursor->Values();
-        auto text = [&values](const TShown& s) {
+        auto text = [&values, drinkTo](const TShown& s) {
             const TColumnValue& v = values[s.Column];
+            // The window's first year stands for the whole window.
+            if (s.Field->Text == &TWineCls::DrinkFrom)
+                return DrinkWindowText(v.Text, values[drinkTo].Text);
             return s.Field->IsDate() ? DateText(v) : std::string(v.Text);
         };
         std::string lines;

@@ -221,7 +221,7 @@ std::optional<double> Score(const std::string& text) {
 class TImporter {
 public:
     TImporter(FbAttachment& att, FbTransaction& tra, const std::string& path, const TImportProgress& progress)
-        : m_att(att), m_tra(tra), m_path(path), m_progress(progress), m_columns(WinesColumns()) {}
+        : m_att(att), m_tra(tra), m_path(path), m_progress(progress), m_columns(JournalColumns()) {}
 
     TImportSummary Run() {
         std::string text = ReadFile();
@@ -238,7 +238,10 @@ public:
         if (m_foreign)
             ChooseDateOrder(text, header);
         ReadExistingIds();
+        m_hasCellar = HasCellarTable(m_att, m_tra);
         FbStatement insert(m_att, m_tra, InsertWineSql());
+        if (m_hasCellar)
+            m_insertCellar = std::make_unique<FbStatement>(m_att, m_tra, UpsertCellarSql());
         TCsvReader reader(text, m_delimiter);
         std::vector<TCsvField> fields;
         reader.Next(fields); // the header
@@ -305,7 +308,8 @@ private:
         std::vector<TCsvField> header;
         if (!Next(reader, header))
             Fail(1, "the file is empty");
-        bool journal = header.size() == m_columns.size();
+        // An older file has only the columns of WINES; a newer one the cellar's after them.
+        bool journal = header.size() == m_columns.size() || header.size() == WinesColumns().size();
         for (size_t i = 0; journal && i < header.size(); ++i)
             journal = header[i].Text == m_columns[i].Name;
         if (journal) {
@@ -422,7 +426,7 @@ private:
     }
 
     void MapJournal(const std::vector<TCsvField>& fields, std::vector<TValue>& row, size_t line) {
-        for (size_t i = 0; i < m_columns.size(); ++i) {
+        for (size_t i = 0; i < fields.size() && i < m_columns.size(); ++i) {
             const TCsvField& f = fields[i];
             TValue& v = row[i];
             if (m_columns[i].Kind == TColumnKind::ckDate) {
@@ -433,11 +437,22 @@ private:
                     Fail(line, m_columns[i].Name + ": \"" + f.Text + "\" is no date (YYYY-MM-DD)");
                 v.IsNull = false;
                 v.Days = *days;
+            } else if (IsCellar(i)) {
+                // An empty cellar value is no value; one the table cannot take refuses the file.
+                const std::string value = Trimmed(f.Text);
+                if (value.empty())
+                    continue;
+                if (CellarNumber(i) && !CellarValue(i, value, line))
+                    Fail(line, m_columns[i].Name + ": \"" + value + "\" is no whole number");
+                v.IsNull = false;
+                v.Text = value;
             } else if (!f.Text.empty() || f.Quoted) {
                 v.IsNull = false;
                 v.Text = f.Text;
             }
         }
+        if (!m_hasCellar)
+            MoveCellarToMemo(row);
         TValue& id = row[0];
         if (!id.IsNull)
             id.Text = IdKey(id.Text);
@@ -473,6 +488,9 @@ private:
             if (index < 0)
                 continue;
             std::string value = Trimmed(fields[index].Text);
+            // Without its table the cellar's columns go to CUSTOMMEMO, as they always did.
+            if (!m_hasCellar && IsCellar(Column(m.Column)))
+                continue;
             // A column that only stands in for an earlier one keeps its value in CUSTOMMEMO when
             // that one was there.
             if (m.Rule == TImportRule::irIfEmpty && !value.empty() && !row[Column(m.Column)].IsNull)
@@ -518,6 +536,18 @@ private:
                 notes += (notes.empty() ? "" : "\r\n\r\n") + value;
                 ++m_rowToNotes;
                 break;
+            case TImportRule::irCount:
+            case TImportRule::irSizeMl:
+            case TImportRule::irYear:
+            case TImportRule::irYearFrom:
+            case TImportRule::irYearTo:
+                // A value the cellar cannot take is kept in the memo rather than lost.
+                if (std::optional<std::string> number = CellarRuleValue(m.Rule, value)) {
+                    set(m.Column, *number);
+                } else {
+                    used[index] = false;
+                }
+                break;
             }
         }
         if (!rating.empty())
@@ -549,6 +579,93 @@ private:
         return NameGuid(key + '\x1E' + std::to_string(seen));
     }
 
+    bool IsCellar(size_t column) const { return column >= WinesColumns().size(); }
+    bool CellarNumber(size_t column) const {
+        const std::string_view type = WineFields()[column].SqlType;
+        return type == "INTEGER" || type == "SMALLINT";
+    }
+    // A journal file's cellar number as the table takes it: bottles 0 or more, a size above 0,
+    // a year 1 to 9999.
+    bool CellarValue(size_t column, const std::string& value, size_t) const {
+        if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const long number = std::strtol(value.c_str(), nullptr, 10);
+        return std::string_view(WineFields()[column].SqlType) == "INTEGER" || (number >= 1 && number <= 9999);
+    }
+
+    static std::optional<std::string> CellarRuleValue(TImportRule rule, const std::string& value) {
+        // The whole numbers the text holds, in order ("2024 - 2030", "1.5L" gives 1 and 5).
+        std::vector<long> numbers;
+        std::string digits;
+        for (size_t i = 0; i <= value.size(); ++i) {
+            if (i < value.size() && value[i] >= '0' && value[i] <= '9') {
+                digits += value[i];
+            } else if (!digits.empty()) {
+                numbers.push_back(digits.size() > 9 ? -1 : std::strtol(digits.c_str(), nullptr, 10));
+                digits.clear();
+            }
+        }
+        auto year = [](long y) -> std::optional<std::string> {
+            if (y < 1000 || y > 9999)
+                return std::nullopt;
+            return std::to_string(y);
+        };
+        switch (rule) {
+        case TImportRule::irCount: {
+            if (numbers.size() != 1 || numbers[0] < 0 ||
+                value.find_first_not_of("0123456789 ") != std::string::npos)
+                return std::nullopt;
+            return std::to_string(numbers[0]);
+        }
+        case TImportRule::irSizeMl: {
+            // "750ml", "75cl", "1.5L", "1,5 l", "750": millilitres.
+            const std::string lower = Lower(value);
+            char* end = nullptr;
+            std::string number = lower;
+            for (char& c : number)
+                if (c == ',')
+                    c = '.';
+            const double amount = std::strtod(number.c_str(), &end);
+            if (end == number.c_str() || amount <= 0)
+                return std::nullopt;
+            std::string unit = Trimmed(std::string_view(end));
+            double ml = amount;
+            if (unit == "l" || unit == "liter" || unit == "litre")
+                ml = amount * 1000;
+            else if (unit == "cl")
+                ml = amount * 10;
+            else if (!unit.empty() && unit != "ml")
+                return std::nullopt;
+            if (ml < 1 || ml > 100000)
+                return std::nullopt;
+            return std::to_string(std::lround(ml));
+        }
+        case TImportRule::irYear:
+            return numbers.size() == 1 ? year(numbers[0]) : std::nullopt;
+        case TImportRule::irYearFrom:
+            return numbers.empty() || numbers.size() > 2 ? std::nullopt : year(numbers.front());
+        case TImportRule::irYearTo:
+            return numbers.empty() || numbers.size() > 2 ? std::nullopt : year(numbers.back());
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // A journal without CELLAR keeps a file's cellar values in the memo, as "COLUMN: value".
+    void MoveCellarToMemo(std::vector<TValue>& row) {
+        std::string memo;
+        for (size_t i = WinesColumns().size(); i < m_columns.size(); ++i)
+            if (!row[i].IsNull) {
+                memo += (memo.empty() ? "" : "\r\n") + m_columns[i].Name + ": " + row[i].Text;
+                row[i] = TValue();
+            }
+        if (memo.empty())
+            return;
+        TValue& target = row[Column("CUSTOMMEMO")];
+        target.Text += (target.IsNull || target.Text.empty() ? "" : "\r\n") + memo;
+        target.IsNull = false;
+    }
+
     uint64_t CutToColumns(std::vector<TValue>& row) {
         uint64_t cut = 0;
         for (size_t i = 0; i < m_columns.size(); ++i)
@@ -558,7 +675,8 @@ private:
     }
 
     void Insert(FbStatement& insert, const std::vector<TValue>& row) {
-        for (size_t i = 0; i < m_columns.size(); ++i) {
+        const size_t wines = WinesColumns().size();
+        for (size_t i = 0; i < wines; ++i) {
             const int index = static_cast<int>(i);
             const TValue& v = row[i];
             if (v.IsNull) {
@@ -577,6 +695,24 @@ private:
             }
         }
         insert.Execute(m_tra);
+        bool cellar = false;
+        for (size_t i = wines; i < m_columns.size(); ++i)
+            cellar = cellar || !row[i].IsNull;
+        if (!cellar || !m_insertCellar)
+            return;
+        m_insertCellar->SetText(0, row[0].Text);
+        for (size_t i = wines; i < m_columns.size(); ++i) {
+            const int index = static_cast<int>(i - wines + 1);
+            if (row[i].IsNull)
+                m_insertCellar->SetNull(index);
+            else
+                m_insertCellar->SetText(index, row[i].Text);
+        }
+        // A bottle is 750 ml unless the file says otherwise.
+        const size_t size = WineFieldIndex("Size_Ml");
+        if (row[size].IsNull)
+            m_insertCellar->SetText(static_cast<int>(size - wines + 1), "750");
+        m_insertCellar->Execute(m_tra);
     }
 
     void Report(uint64_t done, uint64_t total, uint64_t rows) {
@@ -588,7 +724,9 @@ private:
     FbTransaction& m_tra;
     std::string m_path;
     const TImportProgress& m_progress;
-    const std::vector<TColumnInfo>& m_columns;
+    const std::vector<TColumnInfo>& m_columns; ///< every field's, WINES's then CELLAR's
+    bool m_hasCellar = false;
+    std::unique_ptr<FbStatement> m_insertCellar;
     const TForeignFormat* m_foreign = nullptr;
     char m_delimiter = ',';
     TDateOrder m_dateOrder = TDateOrder::doMonthFirst;

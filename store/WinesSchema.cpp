@@ -10,11 +10,98 @@
 const std::vector<TColumnInfo>& WinesColumns() {
     static const std::vector<TColumnInfo> columns = [] {
         std::vector<TColumnInfo> all;
-        for (const TWineField& field : WineFields())
-            all.push_back({field.ColumnName(), field.Kind, field.Width});
+        for (const TWineField* field : TableFields(TWineTable::twWines))
+            all.push_back({field->ColumnName(), field->Kind, field->Width});
         return all;
     }();
     return columns;
+}
+
+const std::vector<TColumnInfo>& CellarColumns() {
+    static const std::vector<TColumnInfo> columns = [] {
+        std::vector<TColumnInfo> all;
+        for (const TWineField* field : TableFields(TWineTable::twCellar))
+            all.push_back({field->ColumnName(), field->Kind, field->Width});
+        return all;
+    }();
+    return columns;
+}
+
+const std::vector<TColumnInfo>& JournalColumns() {
+    static const std::vector<TColumnInfo> columns = [] {
+        std::vector<TColumnInfo> all = WinesColumns();
+        all.insert(all.end(), CellarColumns().begin(), CellarColumns().end());
+        return all;
+    }();
+    return columns;
+}
+
+bool HasCellarTable(FbAttachment& att, FbTransaction& tra) {
+    return FbHasColumn(att, tra, kCellarTable, "ID");
+}
+
+std::string SelectJournalSql(bool withCellar, const char* orderBy) {
+    std::string sql = "SELECT ";
+    bool first = true;
+    for (const TColumnInfo& c : WinesColumns()) {
+        sql += first ? "W." : ", W.";
+        first = false;
+        sql += QuoteIdentifier(c.Name);
+    }
+    for (const TColumnInfo& c : CellarColumns())
+        sql += ", CAST(" + (withCellar ? "C." + QuoteIdentifier(c.Name) : std::string("NULL")) +
+               " AS VARCHAR(" + std::to_string(c.Length) + "))";
+    sql += " FROM " + QuoteIdentifier("WINES") + " W";
+    if (withCellar)
+        sql += " LEFT JOIN " + QuoteIdentifier(kCellarTable) + " C ON C." + QuoteIdentifier("ID") + " = W." +
+               QuoteIdentifier("ID");
+    if (orderBy)
+        sql += std::string(" ORDER BY W.") + QuoteIdentifier(orderBy);
+    return sql;
+}
+
+std::string UpsertCellarSql() {
+    std::string names = QuoteIdentifier("ID"), marks = "?";
+    // Each value goes as text; the table turns the numbers' texts into its numbers.
+    for (const TColumnInfo& c : CellarColumns()) {
+        names += ", " + QuoteIdentifier(c.Name);
+        marks += ", CAST(? AS VARCHAR(" + std::to_string(c.Length) + "))";
+    }
+    return "UPDATE OR INSERT INTO " + QuoteIdentifier(kCellarTable) + " (" + names + ") VALUES (" + marks +
+           ") MATCHING (" + QuoteIdentifier("ID") + ")";
+}
+
+std::string CreateCellarTableSql() {
+    std::string sql = "CREATE TABLE " + QuoteIdentifier(kCellarTable) + " (" + QuoteIdentifier("ID") +
+                      " CHAR(38) NOT NULL PRIMARY KEY";
+    for (const TWineField* field : TableFields(TWineTable::twCellar))
+        sql += ", " + QuoteIdentifier(field->ColumnName()) + ' ' + field->SqlType;
+    return sql + ")";
+}
+
+bool AddCellarTable(FbAttachment& att) {
+    FbTransaction tra(att);
+    if (HasCellarTable(att, tra))
+        return false;
+    att.Execute(tra, CreateCellarTableSql());
+    tra.Commit();
+    return true;
+}
+
+std::string AddCellarTableOrSayWhyNot(FbAttachment& att) noexcept {
+    std::string reason;
+    try {
+        AddCellarTable(att);
+        return {};
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "unknown failure";
+    }
+    for (char& c : reason)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return reason;
 }
 
 std::string CreateWinesTableSql() {
@@ -55,6 +142,7 @@ std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::str
         att->Execute(ddl, CreateWinesTableSql());
         ddl.Commit();
         AddWinesIdIndex(*att);
+        AddCellarTable(*att);
     } catch (...) {
         // A file without its table is no journal: leave none behind.
         att.reset();

@@ -12,9 +12,35 @@
 #include <string>
 #include <vector>
 
+class FbAttachment;
+class FbTransaction;
+struct FbClient;
+
 /// The columns of WINES in table order: name, kind (text, date or text BLOB) and byte width of
 /// the text columns, as the wine's field table (WineFields) gives them.
 const std::vector<TColumnInfo>& WinesColumns();
+
+/// The cellar's table beside WINES: one row per wine ID that has cellar data.
+inline constexpr const char* kCellarTable = "CELLAR";
+
+/// The columns of CELLAR after its key ID, in table order, as the cache holds them (texts).
+const std::vector<TColumnInfo>& CellarColumns();
+
+/// WinesColumns() and then CellarColumns(): one per field of WineFields(), in its order.
+const std::vector<TColumnInfo>& JournalColumns();
+
+/// Whether the journal has its CELLAR, seen from `tra`.
+bool HasCellarTable(FbAttachment& att, FbTransaction& tra);
+
+/// SELECT of every column of JournalColumns() for every wine: CELLAR's joined on ID as texts, or
+/// NULL where `withCellar` is false (a journal without the table); ordered by `orderBy` if given.
+std::string SelectJournalSql(bool withCellar, const char* orderBy = nullptr);
+
+/// UPDATE OR INSERT of one CELLAR row: ID, then one parameter per column of CellarColumns().
+std::string UpsertCellarSql();
+
+/// CREATE TABLE statement for CELLAR (ID CHAR(38) NOT NULL PRIMARY KEY, then the cellar fields).
+std::string CreateCellarTableSql();
 
 /// CREATE TABLE statement for WINES.
 std::string CreateWinesTableSql();
@@ -22,10 +48,8 @@ std::string CreateWinesTableSql();
 /// INSERT statement for one row of WINES, one parameter per column in table order.
 std::string InsertWineSql();
 
-class FbAttachment;
-struct FbClient;
-
-/// Creates a new journal file at `path` holding an empty WINES table with its index on ID, opened
+/// Creates a new journal file at `path` holding an empty WINES table with its index on ID and an
+/// empty CELLAR, opened
 /// with the embedded engine as SYSDBA; returns the attachment. Raises when the file cannot be made.
 std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::string& path);
 
@@ -43,3 +67,10 @@ TFbIndexResult AddWinesIdIndex(FbAttachment& att);
 /// the program goes on without the index (saves then read the whole table) and says so in one
 /// line on standard error. Never raises.
 void AddWinesIdIndexOrSayWhyNot(FbAttachment& att) noexcept;
+
+/// Creates CELLAR when the journal has none, in a transaction of its own; true when it made it.
+/// Raises EIBError when the database refuses (a read-only journal, a user without the right).
+bool AddCellarTable(FbAttachment& att);
+
+/// AddCellarTable on connecting: empty when the journal has its cellar, else why it has none.
+std::string AddCellarTableOrSayWhyNot(FbAttachment& att) noexcept;

@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/SysUtils.h"
 #include "store/WineCls.h"
+#include "store/WinesSchema.h"
 
 #include <cstdio>
 #include <cstring>
@@ -214,7 +215,7 @@ std::string UpperCaseAscii(std::string s) {
 
 } // namespace
 
-TWineGenerator::TWineGenerator(uint64_t seed) : m_state(seed), m_row(WineFields().size()) {}
+TWineGenerator::TWineGenerator(uint64_t seed) : m_state(seed), m_row(WinesColumns().size()) {}
 
 // SplitMix64: tiny, fast, and defined bit for bit.
 uint64_t TWineGenerator::Random() {

@@ -19,7 +19,8 @@ const char* const kIoCommandsUsage =
 
 const char* const kIoCommandsHelp =
     "export   writes every wine of the journal to a file. CSV (the default): a header row of the\n"
-    "         25 column names, then one row per wine in table order (RFC 4180, CRLF); the journal's\n"
+    "         25 column names of WINES and the 7 of the cellar (BOTTLES to BOTTLE_VALUE), then one\n"
+    "         row per wine in table order (RFC 4180, CRLF); the journal's\n"
     "         bytes as they are, an empty field for no value, \"\" for an empty text, dates as\n"
     "         YYYY-MM-DD. --format html: a printable cellar list sorted by name.\n"
     "           --for-spreadsheets  a text beginning with =, +, -, @, a tab or a carriage return\n"
@@ -29,7 +30,8 @@ const char* const kIoCommandsHelp =
     "import   adds the wines of a CSV file to the journal, all or nothing: a file this tool\n"
     "         exported (read back exactly, IDs included) or a CSV export of CellarTracker or\n"
     "         Vivino, recognised by its header (scores become the 0-10 rating, the original kept\n"
-    "         in the notes; what has no column goes into NOTES or CUSTOMMEMO; CellarTracker's\n"
+    "         in the notes; bottles, size, location, bin, drinking window and value go to the\n"
+    "         cellar; what has no column goes into NOTES or CUSTOMMEMO; CellarTracker's\n"
     "         vintage 1001 becomes NV; dates are read day-first or month-first as the file's dates\n"
     "         allow). Fields may be separated by commas, semicolons or tabs; a file may be UTF-8,\n"
     "         UTF-16 with its byte order mark, or (from a service) Windows-1252, and is stored as\n"

@@ -66,6 +66,10 @@ QPixmap WinesPageIcon() {
     return Icon("wines-page");
 }
 
+QPixmap DrinkBottleIcon() {
+    return Icon("drink-bottle");
+}
+
 QPixmap AddPictureIcon() {
     return Icon("add-picture");
 }

@@ -14,6 +14,7 @@ QPixmap AddIcon();
 QPixmap QuickSearchIcon();  ///< a magnifier
 QPixmap SettingsPageIcon(); ///< a gear wheel
 QPixmap WinesPageIcon();    ///< a wine glass
+QPixmap DrinkBottleIcon();  ///< a wine bottle
 QPixmap AddPictureIcon();
 QPixmap DeletePictureIcon();
 QPixmap NotesTabIcon();

@@ -135,6 +135,14 @@ std::string LoadProgressText(int64_t read, int64_t total) {
     return text;
 }
 
+// 1318 as "1,318".
+std::string ThousandsText(int64_t n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return (n < 0 ? "-" : "") + digits;
+}
+
 std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r')
@@ -440,7 +448,8 @@ void TMainFrm::ExitActionExecute(TObject*) {
     Close();
 }
 
-void TMainFrm::RunWineEditor(bool adding) {
+void TMainFrm::RunWineEditor(TEditorRun run) {
+    const bool adding = run == TEditorRun::Add;
     std::unique_ptr<TWineCls> wine(new TWineCls());
     std::unique_ptr<TfrmWine> dialog(new TfrmWine());
     // The record is released first, then the dialog (whose destruction saves its geometry).
@@ -452,13 +461,32 @@ void TMainFrm::RunWineEditor(bool adding) {
         wine->InitNew();
     else
         WineDataModule->LoadWine(*wine);
+    if (run == TEditorRun::Drink) {
+        // Nothing is written before OK: Cancel leaves the bottle and the tasting date as they were.
+        const long bottles = std::strtol(Trim(wine->Bottles).c_str(), nullptr, 10);
+        if (bottles <= 0) {
+            ShowMessage("Drink a Bottle. No bottle of " + wine->Wine + " is left in the cellar.");
+            return;
+        }
+        wine->Bottles = std::to_string(bottles - 1);
+        wine->TasteDate = Date();
+    }
     dialog->NotesMemo->Font().SetSize(WineNotesMemo->Font().Size());
     dialog->SetOwnLabels(OwnLabels());
     dialog->OfferHeldValues([](const TWineField& field) { return WineDataModule->HeldValues(field.Name); });
     // A wine whose picture or rating cannot be shown still opens, after the user is told why.
     TCellarViews::AddPrintCardButton(dialog.get(), *wine, OwnLabels());
+    if (!WineDataModule->CellarAvailable())
+        dialog->SetCellarNote("The journal keeps no cellar: " + OneLine(WineDataModule->CellarError), false);
+    else if (const int alike = adding ? 1 : WineDataModule->WinesWithId(wine->ID); alike > 1)
+        dialog->SetCellarNote("This wine shares its ID with " + std::to_string(alike - 1) +
+                                  (alike == 2 ? " identical wine" : " identical wines") +
+                                  ": they share one cellar row, and these values are theirs too.",
+                              true);
     if (const std::string problems = dialog->LoadFromWine(*wine); !problems.empty())
         TApplication::GuardCall([&problems] { throw Exception(problems); });
+    if (run == TEditorRun::Drink)
+        dialog->ShowPage(1);
     if (dialog->ShowModal() != mrOk)
         return;
     dialog->SaveToWine(*wine);
@@ -468,15 +496,38 @@ void TMainFrm::RunWineEditor(bool adding) {
         WineDataModule->UpdateWine(*wine);
     ShowWineCount();
     if (!WineDataModule->LastError.empty())
-        ShowMessage((adding ? "Add Wine. " : "Edit Wine. ") + WineDataModule->LastError);
+        ShowMessage(std::string(adding                     ? "Add Wine. "
+                                : run == TEditorRun::Drink ? "Drink a Bottle. "
+                                                           : "Edit Wine. ") +
+                    WineDataModule->LastError);
 }
 
 void TMainFrm::AddWineActionExecute(TObject*) {
-    RunWineEditor(true);
+    RunWineEditor(TEditorRun::Add);
 }
 
 void TMainFrm::EditWineActionExecute(TObject*) {
-    RunWineEditor(false);
+    RunWineEditor(TEditorRun::Edit);
+}
+
+void TMainFrm::DrinkBottleActionExecute(TObject*) {
+    if (!WineDataModule || !WineDataModule->CellarAvailable() || WineDataModule->ShownCount() == 0)
+        return;
+    RunWineEditor(TEditorRun::Drink);
+}
+
+void TMainFrm::DrinkNow1Click(TObject* Sender) {
+    if (!WineDataModule)
+        return;
+    TWineFilter filter = WineDataModule->WineFilter();
+    const auto chosen =
+        Sender == DrinkNow1 ? TWineFilter::TDrinkWindow::Now : TWineFilter::TDrinkWindow::Past;
+    filter.drink = filter.drink == chosen ? TWineFilter::TDrinkWindow::Any : chosen;
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    filter.drinkYear = year;
+    WineDataModule->SetWineFilter(filter);
+    ShowWineCount();
 }
 
 void TMainFrm::DeleteWineActionExecute(TObject*) {
@@ -562,7 +613,11 @@ void TMainFrm::FilterWines1Click(TObject*) {
     std::unique_ptr<TWineFilterDlg> dialog(new TWineFilterDlg(this, choices, WineDataModule->WineFilter()));
     if (dialog->exec() != QDialog::Accepted)
         return;
-    WineDataModule->SetWineFilter(dialog->Filter());
+    // The drinking window is chosen in the menu, not in the dialog, and stays.
+    TWineFilter filter = dialog->Filter();
+    filter.drink = WineDataModule->WineFilter().drink;
+    filter.drinkYear = WineDataModule->WineFilter().drinkYear;
+    WineDataModule->SetWineFilter(filter);
     ShowWineCount();
 }
 
@@ -580,8 +635,29 @@ void TMainFrm::ShowWineCount() {
         return;
     const int shown = WineDataModule->ShownCount();
     const int total = WineDataModule->TotalCount();
-    StatusBar1->SetSimpleText(
-        shown < total ? std::to_string(shown) + " of " + std::to_string(total) + " wines" : "");
+    std::string text = shown < total ? std::to_string(shown) + " of " + std::to_string(total) + " wines" : "";
+    // A list without bottles keeps its quiet status bar.
+    if (const int64_t bottles = WineDataModule->CellarAvailable() ? WineDataModule->ShownBottles() : 0;
+        bottles > 0) {
+        if (text.empty())
+            text = ThousandsText(total) + (total == 1 ? " wine" : " wines");
+        text += ", " + ThousandsText(bottles) + (bottles == 1 ? " bottle" : " bottles");
+    } else if (!WineDataModule->CellarError.empty()) {
+        text +=
+            (text.empty() ? "" : "; ") + std::string("No cellar: ") + OneLine(WineDataModule->CellarError);
+    }
+    StatusBar1->SetSimpleText(text);
+    ShowCellarState();
+}
+
+void TMainFrm::ShowCellarState() {
+    const bool cellar = WineDataModule && WineDataModule->CellarAvailable();
+    const auto drink = WineDataModule ? WineDataModule->WineFilter().drink : TWineFilter::TDrinkWindow::Any;
+    DrinkBottleAction->SetEnabled(cellar);
+    DrinkNow1->QtAction()->setEnabled(cellar);
+    PastTheirWindow1->QtAction()->setEnabled(cellar);
+    DrinkNow1->QtAction()->setChecked(drink == TWineFilter::TDrinkWindow::Now);
+    PastTheirWindow1->QtAction()->setChecked(drink == TWineFilter::TDrinkWindow::Past);
 }
 
 void TMainFrm::AboutActionExecute(TObject*) {

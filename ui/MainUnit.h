@@ -99,6 +99,8 @@ public:
     TMenuItem* DecreaseFontSize1;
     TMenuItem* FilterWines1; ///< "Filter..." (Ctrl+Shift+F)
     TMenuItem* ClearFilter1;
+    TMenuItem* DrinkNow1;        ///< wines with bottles whose drinking window holds this year
+    TMenuItem* PastTheirWindow1; ///< wines with bottles left after their window
     TMenuItem* Help1;
     TMenuItem* WebSite1;
     TMenuItem* About1;
@@ -113,6 +115,11 @@ public:
     TAction* IncreaseFontSizeAction;
     TAction* DecreaseFontSizeAction;
     TAction* GoToWebSiteAction;
+    /// One bottle of the current wine off, tasted today, the editor open on its tasting (Ctrl+D).
+    TAction* DrinkBottleAction;
+    TSpeedButton* DrinkBtn;
+    TMenuItem* DrinkBottle1;
+    TGroupBox* CellarColumnsGroupBox;
     TImageList* ImageList;
     TPopupMenu* GridPopupMenu;
     TMenuItem* EditWine1;
@@ -152,7 +159,11 @@ public:
     void FindEditChange(TObject* Sender);
     void FilterWines1Click(TObject* Sender);
     void ClearFilter1Click(TObject* Sender);
-    /// "N of M wines" while the list shows fewer than all.
+    /// Drink Now and Past Their Window: each turns the other off, a second click turns it off.
+    void DrinkNow1Click(TObject* Sender);
+    void DrinkBottleActionExecute(TObject* Sender);
+    /// "N of M wines" while the list shows fewer than all, then the bottles the list holds
+    /// ("412 wines, 1,318 bottles") once the journal keeps any; why the cellar is missing.
     void ShowWineCount();
 
     /// While the wines load, the window lives (paints, moves, resizes, closes) every LoadTickMs
@@ -172,7 +183,10 @@ private:
     void BuildAdvert();
     void BuildActions();
     void BuildMenus();
-    void RunWineEditor(bool adding);
+    enum class TEditorRun { Add, Edit, Drink };
+    void RunWineEditor(TEditorRun run);
+    /// The menu's ticks and the cellar's commands as the journal and the filter are.
+    void ShowCellarState();
     struct TColumnBox {
         TCheckBox* Box;
         const TWineField* Field;

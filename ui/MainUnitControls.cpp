@@ -98,6 +98,7 @@ void TMainFrm::BuildImages() {
     ImageList->Add(QuickSearchIcon());
     ImageList->Add(SettingsPageIcon());
     ImageList->Add(WinesPageIcon());
+    ImageList->Add(DrinkBottleIcon());
 }
 
 void TMainFrm::BuildActions() {
@@ -125,6 +126,8 @@ void TMainFrm::BuildActions() {
                                   &TMainFrm::DecreaseFontSizeActionExecute);
     GoToWebSiteAction =
         make("GoToWebSiteAction", "Web Site", "", -1, "", &TMainFrm::GoToWebSiteActionExecute);
+    DrinkBottleAction = make("DrinkBottleAction", "", "Drink a Bottle (Ctrl+D)", 7, "Cellar",
+                             &TMainFrm::DrinkBottleActionExecute);
 }
 
 void TMainFrm::BuildMenus() {
@@ -181,6 +184,13 @@ void TMainFrm::BuildMenus() {
     ClearFilter1->OnClick = [this](TObject* sender) { ClearFilter1Click(sender); };
     Filter1->Add(ClearFilter1);
     CellarViews->AddStatisticsItem(Filter1);
+    DrinkNow1 = item("DrinkNow1", "Drink Now");
+    PastTheirWindow1 = item("PastTheirWindow1", "Past Their Window");
+    for (TMenuItem* window : {DrinkNow1, PastTheirWindow1}) {
+        window->QtAction()->setCheckable(true);
+        window->OnClick = [this](TObject* sender) { DrinkNow1Click(sender); };
+        Filter1->Add(window);
+    }
 
     Help1 = item("Help1", "Help");
     MainMenu->Add(Help1);
@@ -197,6 +207,13 @@ void TMainFrm::BuildMenus() {
     DeleteWine1 = actionItem("DeleteWine1", DeleteWineAction);
     DeleteWine1->SetCaption("Delete Wine ");
     GridPopupMenu->Add(DeleteWine1);
+    DrinkBottle1 = actionItem("DrinkBottle1", DrinkBottleAction);
+    DrinkBottle1->SetCaption("Drink a Bottle");
+    GridPopupMenu->Add(DrinkBottle1);
+    // The window's own shortcut, so it works wherever the focus is in the window.
+    DrinkBottle1->QtAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    DrinkBottle1->QtAction()->setShortcutContext(Qt::WindowShortcut);
+    addAction(DrinkBottle1->QtAction());
 }
 
 void TMainFrm::BuildAdvert() {
@@ -232,8 +249,11 @@ void TMainFrm::BuildWinesPage() {
     AddBtn = speed("AddBtn", 8, 4, 33, 33, AddWineAction);
     EditBtn = speed("EditBtn", 47, 4, 34, 33, EditWineAction);
     DeleteBtn = speed("DeleteBtn", 87, 4, 34, 33, DeleteWineAction);
-    // In the free room between the Delete button and the quick search, growing with the window.
-    FindEdit = MakeEdit(ToolPanel1, "FindEdit", 127, 10, 355, akLeft | akTop | akRight, "");
+    DrinkBtn = speed("DrinkBtn", 127, 4, 34, 33, DrinkBottleAction);
+    DrinkBtn->SetHint("Drink a Bottle (Ctrl+D)");
+    DrinkBtn->SetShowHint(true);
+    // In the free room between the buttons and the quick search, growing with the window.
+    FindEdit = MakeEdit(ToolPanel1, "FindEdit", 167, 10, 315, akLeft | akTop | akRight, "");
     FindEdit->setPlaceholderText(QStringLiteral("Find wines (Ctrl+F)"));
     FindEdit->setAccessibleName(QStringLiteral("Find"));
     FindEdit->setClearButtonEnabled(true);
@@ -318,16 +338,26 @@ void TMainFrm::BuildSettingsPage() {
     MoreColumnsGroupBox =
         MakeGroupBox(SettingsTabSheet, "MoreColumnsGroupBox", "More Columns", 153, 95, 129, 217);
     int top = 25;
+    // The cellar's columns in a row of their own under the designed groups.
+    CellarColumnsGroupBox =
+        MakeGroupBox(SettingsTabSheet, "CellarColumnsGroupBox", "Cellar Columns", 16, 409, 433, 49);
+    int left = 16;
     for (const TWineField* field : GridFields()) {
         if (IsDesignedColumn(*field))
             continue;
+        const bool cellar = field->Table == TWineTable::twCellar;
         const std::string name = std::string("Display") + field->Name + "CheckBox";
-        auto* box = Named(new TCheckBox(MoreColumnsGroupBox), name.c_str());
+        auto* box = Named(new TCheckBox(cellar ? CellarColumnsGroupBox : MoreColumnsGroupBox), name.c_str());
         box->SetCaption(field->GridTitle);
-        box->SetBounds(16, top, 105, 17);
         box->OnClick = [this](TObject* sender) { SetColumnsClick(sender); };
         m_columnBoxes.push_back({box, field, false});
-        top += 23;
+        if (cellar) {
+            box->SetBounds(left, 22, 97, 17);
+            left += 103;
+        } else {
+            box->SetBounds(16, top, 105, 17);
+            top += 23;
+        }
     }
 
     OwnLabelsGroupBox =
@@ -360,7 +390,9 @@ TColumn* TMainFrm::GridColumn(const TWineField& field, bool add) {
     const auto stored = m_moreColumnWidths.find(name);
     const int width =
         stored != m_moreColumnWidths.end() && stored->second >= 0 ? stored->second : field.GridWidth;
-    TColumn& column = cols.Add(name, FieldCaption(field, OwnLabels()), width);
+    // The user's own name of an own field, else the column's title (the window's "Drink").
+    TColumn& column = cols.Add(
+        name, field.OwnLabel > 0 ? FieldCaption(field, OwnLabels()) : std::string(field.GridTitle), width);
     // In the table's order among the columns there, wherever the user has dragged those.
     int place = 0;
     for (int i = 0; i < cols.Count() - 1; ++i) {

@@ -19,6 +19,7 @@
 #include "platform/forms/Panel.h"
 #include "platform/forms/RadioGroup.h"
 #include "platform/forms/SpeedButton.h"
+#include "platform/forms/SpinEdit.h"
 #include "platform/forms/TabSheet.h"
 #include "settings/FrmSettings.h"
 #include "store/WineCls.h"
@@ -26,9 +27,13 @@
 #include "ui/FormControls.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTabBar>
 #include <algorithm>
+#include <cstdlib>
 
 std::string ImageFileName;
 TfrmWine* frmWine = nullptr;
@@ -87,6 +92,8 @@ TfrmWine::TfrmWine() : TForm("frmWine") {
     CreateFieldPage(TastingPanel, TEditorPage::epTasting);
     OwnFieldsPanel = MakePanel(this, "OwnFieldsPanel", alNone, 0);
     CreateFieldPage(OwnFieldsPanel, TEditorPage::epOwnFields);
+    CellarPanel = MakePanel(this, "CellarPanel", alNone, 0);
+    CreateFieldPage(CellarPanel, TEditorPage::epCellar);
     CreatePageTabs();
 
     DoCreate();
@@ -223,6 +230,12 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
             auto* combo = Named(new TComboBox(page), (std::string(field->Name) + "ComboBox").c_str());
             combo->SetBounds(left, top, 200, kEditHeight);
             combo->lineEdit()->setMaxLength(field->Width);
+            // The bottle sizes a cellar holds most; the journal's own places come when the page shows.
+            if (field->Text == &TWineCls::SizeMl) {
+                combo->SetItems({"375", "750", "1500", "3000"});
+                combo->lineEdit()->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), combo));
+            }
             control = combo;
             break;
         }
@@ -237,6 +250,25 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
                 ClearTasteDateBtn->OnClick = [picker](TObject*) { picker->Clear(); };
             }
             control = picker;
+            break;
+        }
+        case TEditorControl::ecSpin: {
+            // Blank below 0: a wine whose bottles nobody counted has no cellar row for them.
+            auto* spin = Named(new TSpinEdit(page), (std::string(field->Name) + "SpinEdit").c_str());
+            spin->setRange(-1, 99999);
+            spin->setSpecialValueText(QStringLiteral(" "));
+            spin->setValue(-1);
+            spin->SetBounds(left, top, 80, kEditHeight);
+            control = spin;
+            break;
+        }
+        case TEditorControl::ecYear: {
+            TEdit* edit = MakeEdit(page, (std::string(field->Name) + "Edit").c_str(), left, top, 60,
+                                   akLeft | akTop, "");
+            edit->setMaxLength(4);
+            edit->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edit));
+            control = edit;
             break;
         }
         case TEditorControl::ecMemo: {
@@ -262,6 +294,19 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
         m_bound.push_back({field->Name, control});
         top += labelsAbove ? 29 : 27;
     }
+    if (which == TEditorPage::epCellar) {
+        CellarNoteLabel = Named(new TLabel(page), "CellarNoteLabel");
+        CellarNoteLabel->SetAutoSize(false);
+        CellarNoteLabel->SetBounds(8, top + 8, kClientWidth - 20, 40);
+        CellarNoteLabel->setWordWrap(true);
+    }
+}
+
+void TfrmWine::SetCellarNote(const std::string& note, bool enabled) {
+    CellarNoteLabel->SetCaption(note);
+    for (const TWineField* field : EditorFields(TEditorPage::epCellar))
+        if (QWidget* control = BoundControl(*field))
+            control->setEnabled(enabled);
 }
 
 void TfrmWine::CreatePageTabs() {
@@ -271,9 +316,16 @@ void TfrmWine::CreatePageTabs() {
     PageTabBar->setDrawBase(false);
     PageTabBar->setExpanding(false);
     PageTabBar->setUsesScrollButtons(false);
+    // Four pages share the room left of OK: the tabs keep little padding around their captions,
+    // and a caption that still does not fit is shortened, never hidden.
+    PageTabBar->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 2px 3px 3px 3px; border: 1px solid #9a9a9a; border-top: none;"
+        " border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; background: #e2e2e2; }"
+        " QTabBar::tab:selected { background: palette(window); }"));
+    PageTabBar->setElideMode(Qt::ElideRight);
     // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
     PageTabBar->setFocusPolicy(Qt::NoFocus);
-    for (const char* caption : {"Wine", "Tasting", "Own Fields"})
+    for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar"})
         PageTabBar->addTab(QString::fromLatin1(caption));
     const QSize size = PageTabBar->sizeHint();
     // On the bottom row left of OK, which stands at 187 at the designed width.
@@ -303,23 +355,28 @@ void TfrmWine::ShowPage(int index) {
     }
     const bool wine = index == 0;
     // Shown before the others hide, so the focus never has to leave the dialog.
-    TPanel* page = index == 1 ? TastingPanel : OwnFieldsPanel;
+    TPanel* const pages[] = {nullptr, TastingPanel, OwnFieldsPanel, CellarPanel};
+    const TEditorPage kinds[] = {TEditorPage::epWine, TEditorPage::epTasting, TEditorPage::epOwnFields,
+                                 TEditorPage::epCellar};
     if (wine) {
         TopPanel->SetVisible(true);
         MiddlePanel->SetVisible(true);
-        TastingPanel->SetVisible(false);
-        OwnFieldsPanel->SetVisible(false);
+        for (TPanel* other : pages)
+            if (other)
+                other->SetVisible(false);
         WineEdit->setFocus(Qt::TabFocusReason);
         return;
     }
-    FillHeldValues(index == 1 ? TEditorPage::epTasting : TEditorPage::epOwnFields);
+    TPanel* page = pages[index];
+    FillHeldValues(kinds[index]);
     page->SetVisible(true);
-    (page == TastingPanel ? OwnFieldsPanel : TastingPanel)->SetVisible(false);
+    for (TPanel* other : pages)
+        if (other && other != page)
+            other->SetVisible(false);
     TopPanel->SetVisible(false);
     MiddlePanel->SetVisible(false);
-    for (const TWineField* field :
-         EditorFields(index == 1 ? TEditorPage::epTasting : TEditorPage::epOwnFields))
-        if (QWidget* control = BoundControl(*field)) {
+    for (const TWineField* field : EditorFields(kinds[index]))
+        if (QWidget* control = BoundControl(*field); control && control->isEnabled()) {
             control->setFocus(Qt::TabFocusReason);
             break;
         }
@@ -380,7 +437,10 @@ std::string TfrmWine::LoadFromWine(const TWineCls& wine) {
             combo->SetText(wine.*field.Text);
         else if (auto* memo = qobject_cast<TMemo*>(control))
             memo->SetText(wine.*field.Text);
-        else if (auto* picker = qobject_cast<TDateTimePicker*>(control)) {
+        else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+            const std::string text = Trim(wine.*field.Text);
+            spin->setValue(text.empty() ? -1 : std::atoi(text.c_str()));
+        } else if (auto* picker = qobject_cast<TDateTimePicker*>(control)) {
             // An empty date stays empty unless the user picks one.
             if (wine.*field.Date == 0)
                 picker->Clear();
@@ -432,6 +492,8 @@ void TfrmWine::SaveToWine(TWineCls& wine) const {
             wine.*field.Text = combo->Text();
         else if (auto* memo = qobject_cast<const TMemo*>(control))
             wine.*field.Text = memo->Text();
+        else if (auto* spin = qobject_cast<const QSpinBox*>(control))
+            wine.*field.Text = spin->value() < 0 ? std::string() : std::to_string(spin->value());
         else if (auto* picker = qobject_cast<const TDateTimePicker*>(control)) {
             // The designed picker carries its own time of day, which the store drops; a further one
             // keeps the wine's value while its day is kept. 0 when left empty.

@@ -87,13 +87,20 @@ public:
     // controls are made from the wine's field table, named after the field ("CountryComboBox").
     TPanel* TastingPanel;
     TPanel* OwnFieldsPanel;
+    /// Bottles, size, place, drinking window and value, kept in the journal's cellar.
+    TPanel* CellarPanel;
+    /// Under the cellar's fields: why they cannot be changed, or that identical wines share them.
+    TLabel* CellarNoteLabel;
     /// Empties the tasting date.
     TButton* ClearTasteDateBtn;
-    /// "Wine", "Tasting", "Own Fields" on the bottom row beside OK and Cancel; "Wine" first.
+    /// "Wine", "Tasting", "Own Fields", "Cellar" on the bottom row beside OK and Cancel; "Wine" first.
     QTabBar* PageTabBar;
 
-    /// Shows page `index` (0 "Wine", 1 "Tasting", 2 "Own Fields") with the focus on its first field.
+    /// Shows page `index` (0 "Wine", 1 "Tasting", 2 "Own Fields", 3 "Cellar") with the focus on its
+    /// first field.
     void ShowPage(int index);
+    /// Says `note` under the cellar's fields, which take changes only when `enabled`.
+    void SetCellarNote(const std::string& note, bool enabled);
     /// The user's names of the own fields (an empty one keeps the default name).
     void SetOwnLabels(const std::vector<std::string>& labels);
     /// Where the fields that offer the values the journal holds get them; a page's lists are

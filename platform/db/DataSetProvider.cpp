@@ -262,30 +262,40 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
             results[r].Message = e.Message();
             continue;
         }
-        if (plan->Change.Sql.empty()) {
+        // A change that writes nothing to the table may still write what belongs with it.
+        if (plan->Change.Sql.empty() && !AfterChange) {
             results[r].Applied = true; // nothing changed: nothing to write
             continue;
         }
         // A where-all statement on a table without a key may find no row or several: it must end
-        // with exactly one row changed, or with none and the change refused.
-        const bool guarded = rec.Kind != TUpdateKind::ukInsert;
+        // with exactly one row changed, or with none and the change refused. With a further write
+        // after it, the table's part must go when that one fails.
+        const bool guarded = rec.Kind != TUpdateKind::ukInsert || AfterChange;
         if (guarded)
             Prepare(m_savepoint).Execute(tra);
         try {
-            FbStatement& stmt = Prepare(plan->Change);
-            Bind(stmt, plan->Change.Params, fields, rec, tra);
-            uint64_t touched = stmt.Execute(tra);
-            if (guarded && touched > 1) {
-                // Rows alike in every compared column: undo, and change just one of them.
-                Prepare(m_rollbackToSavepoint).Execute(tra);
-                touched = ChangeOneAlike(*plan, fields, rec);
+            uint64_t touched = 1;
+            if (!plan->Change.Sql.empty()) {
+                FbStatement& stmt = Prepare(plan->Change);
+                Bind(stmt, plan->Change.Params, fields, rec, tra);
+                touched = stmt.Execute(tra);
+                if (rec.Kind != TUpdateKind::ukInsert && touched > 1) {
+                    // Rows alike in every compared column: undo, and change just one of them.
+                    Prepare(m_rollbackToSavepoint).Execute(tra);
+                    touched = ChangeOneAlike(*plan, fields, rec);
+                }
             }
-            if (touched == 1)
+            if (touched == 1) {
+                if (AfterChange)
+                    AfterChange(fields, rec, tra);
                 results[r].Applied = true;
-            else
+            } else {
                 results[r].Message = "Record not found or changed by another user";
+            }
         } catch (const EIBError& e) {
             results[r].Message = e.Message();
+        } catch (const std::exception& e) {
+            results[r].Message = e.what();
         }
         // An applied change keeps its savepoint: the commit below or the next change's savepoint of
         // the same name releases it, which spares every save one call.

@@ -3,6 +3,7 @@
 #include "platform/db/Packet.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 class TIBTable;
 class FbStatement;
+class FbTransaction;
 
 /// Serves a client dataset from a table: all rows in one packet, and the change log written back
 /// as SQL with quoted identifiers and parameters (update mode where-all). An update or delete
@@ -24,6 +26,12 @@ public:
 
     std::string Name;
     TIBTable* DataSet = nullptr;
+    /// Called after the table took each change, within the change's savepoint, to write what
+    /// belongs with it elsewhere (another table's row) in the same transaction. An exception refuses
+    /// the change: the table's part is undone with it, and its message is the change's.
+    std::function<void(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
+                       FbTransaction& tra)>
+        AfterChange;
 
     void GetRecords(TPacketSink& sink) override;
     std::vector<TApplyResult> ApplyDelta(const std::vector<TDeltaField>& fields,

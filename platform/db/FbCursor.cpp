@@ -49,7 +49,8 @@ FbCursor::FbCursor(FbAttachment& att, FbTransaction& tra, IStatement* statement,
                            d.outMeta->getNullOffset(st, i), padded};
             d.layout.push_back(c);
             TColumnInfo info;
-            info.Name = d.outMeta->getField(st, i);
+            // The name the query gives the column: its own, or the alias of an expression.
+            info.Name = d.outMeta->getAlias(st, i);
             info.Length = static_cast<int>(c.length);
             if (c.type == SQL_TEXT || c.type == SQL_VARYING)
                 info.Kind = TColumnKind::ckText;

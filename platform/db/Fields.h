@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Packet.h"
 
+#include <functional>
 #include <string>
 
 class TClientDataSet;
@@ -21,6 +22,11 @@ public:
     std::string Origin;       ///< e.g. "\"WINES\".\"WINE\""
     std::string DisplayLabel; ///< defaults to FieldName
     TProviderFlags ProviderFlags = pfInUpdate | pfInWhere;
+    /// A packet without the field's column is no error: the field then reads NULL in every row.
+    bool Optional = false;
+    /// The text a grid shows for the visible row `visibleIndex` of a text field, when the value
+    /// alone does not say it (a range held in two fields); unset: the value itself.
+    std::function<std::string(int visibleIndex)> OnGetDisplayText;
 
     TFieldType DataType() const { return m_type; }
     TClientDataSet* DataSet() const { return m_dataSet; }

@@ -31,11 +31,24 @@ void TIBTable::SetActive(bool value) {
     m_active = true;
 }
 
+std::string TIBTable::SelectSql() const {
+    if (JoinedColumns.empty())
+        return "SELECT * FROM " + QuoteIdentifier(TableName);
+    std::string sql = "SELECT T.*";
+    for (const TJoinedColumn& c : JoinedColumns)
+        sql += ", CAST(" + (JoinTable.empty() ? std::string("NULL") : "J." + QuoteIdentifier(c.Name)) +
+               " AS VARCHAR(" + std::to_string(c.Length) + ")) AS " + QuoteIdentifier(c.Name);
+    sql += " FROM " + QuoteIdentifier(TableName) + " T";
+    if (!JoinTable.empty())
+        sql += " LEFT JOIN " + QuoteIdentifier(JoinTable) + " J ON J." + QuoteIdentifier(JoinKey) + " = T." +
+               QuoteIdentifier(JoinKey);
+    return sql;
+}
+
 void TIBTable::ReadAll(TPacketSink& sink) {
     if (!m_active)
         SetActive(true);
-    FbStatement stmt(Database->Attachment(), Transaction->Handle(),
-                     "SELECT * FROM " + QuoteIdentifier(TableName));
+    FbStatement stmt(Database->Attachment(), Transaction->Handle(), SelectSql());
     auto cursor = stmt.Open(Transaction->Handle());
     sink.Columns(cursor->Columns());
     while (cursor->Fetch())

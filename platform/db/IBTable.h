@@ -24,6 +24,18 @@ public:
     TIBTransaction* Transaction = nullptr;
     std::string TableName;
 
+    /// A column of another table read beside each row, as text of at most Length bytes.
+    struct TJoinedColumn {
+        std::string Name;
+        int Length = 0;
+    };
+    /// Columns of JoinTable read with each row in the same pass (a left join on JoinKey, which
+    /// both tables have): NULL where JoinTable holds no row for it. While JoinTable is empty the
+    /// table is read alone.
+    std::string JoinTable;
+    std::string JoinKey;
+    std::vector<TJoinedColumn> JoinedColumns;
+
     bool Active() const { return m_active; }
     /// Opening checks the table in the transaction, starting the transaction when needed.
     void SetActive(bool value);
@@ -37,6 +49,7 @@ public:
     void ReadAll(TPacketSink& sink);
 
 private:
+    std::string SelectSql() const;
     bool m_active = false;
     std::vector<TColumnInfo> m_columns;
 };

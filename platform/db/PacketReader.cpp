@@ -38,8 +38,11 @@ void TPacketReader::Columns(const std::vector<TColumnInfo>& columns) {
     for (const auto& f : m_fields) {
         auto it = std::find_if(columns.begin(), columns.end(),
                                [&](const TColumnInfo& c) { return SameText(c.Name, f->FieldName); });
-        if (it == columns.end())
+        if (it == columns.end()) {
+            if (f->Optional)
+                continue; // reads NULL in every row
             m_fail("Field '" + f->FieldName + "' not found");
+        }
         const TColumnKind expected = ColumnKindOf(f->DataType());
         if (it->Kind != expected)
             m_fail("Type mismatch for field '" + f->FieldName + "', expecting: " + KindName(expected) +
@@ -56,7 +59,10 @@ void TPacketReader::Row(const TColumnValue* values) {
         m_fail("Missing data provider or data packet");
     m_rows.rows.push_back(m_rows.codec.Encode(
         [&](int field) {
-            const TColumnValue& c = values[m_columnOf[static_cast<size_t>(field)]];
+            const int column = m_columnOf[static_cast<size_t>(field)];
+            if (column < 0)
+                return TRowValue{};
+            const TColumnValue& c = values[column];
             TRowValue v{c.IsNull, c.Text, c.Days};
             if (m_dropBlanks[static_cast<size_t>(field)])
                 v.text = DropTrailingBlanks(v.text);

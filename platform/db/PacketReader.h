@@ -32,7 +32,7 @@ private:
     const std::vector<std::unique_ptr<TField>>& m_fields;
     TRowTable& m_rows;
     std::function<void(const std::string&)> m_fail;
-    std::vector<int> m_columnOf; ///< per field, its column in the packet
+    std::vector<int> m_columnOf; ///< per field, its column in the packet (-1: none, an optional field)
     std::vector<bool> m_dropBlanks;
     bool m_bound = false;
 };

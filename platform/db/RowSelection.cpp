@@ -156,8 +156,12 @@ bool TRowSelection::Meets(int32_t slot) const {
         }
         case TValueCondition::Kind::NumberRange: {
             double number = 0;
-            if (v.isNull || !NumberInText(v.text, number) || (c.min && number < *c.min) ||
-                (c.max && number > *c.max))
+            if (v.isNull || !NumberInText(v.text, number)) {
+                if (c.noNumberPasses)
+                    break;
+                return false;
+            }
+            if ((c.min && number < *c.min) || (c.max && number > *c.max))
                 return false;
             break;
         }

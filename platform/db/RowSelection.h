@@ -27,6 +27,8 @@ struct TValueCondition {
     std::vector<std::string> values;
     std::optional<double> min, max;
     std::optional<int32_t> from, to;
+    /// NumberRange: a value that holds no number passes instead (an open end of a range).
+    bool noNumberPasses = false;
 };
 
 /// Which rows meet the conditions beside the filter expression: all words of a find text, each in

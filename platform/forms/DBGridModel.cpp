@@ -65,7 +65,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
     }
     // Pad blanks are part of a fixed-width value, but shown they would push an elided text's "..."
     // away from its words.
-    std::string text = ds->TextAt(row, field);
+    std::string text = field->OnGetDisplayText ? field->OnGetDisplayText(row) : ds->TextAt(row, field);
     text.erase(text.find_last_not_of(' ') + 1);
     return DecodeText(text);
 }

@@ -55,14 +55,14 @@ TEST(WineClsTest, ClearResetsOnlyKeyPriceAndFlag) {
 
 // The table's columns come from the record's fields; each must have exactly one member of its
 // kind, or the data module would write a date into a text column.
-TEST(WineFieldsTest, EachFieldIsAColumnOfWinesOfItsKindOnce) {
+TEST(WineFieldsTest, EachFieldIsAColumnOfWinesOrTheCellarOfItsKindOnce) {
     std::set<std::string> seen;
     for (const TWineField& field : WineFields()) {
         std::string column = field.Name;
         std::transform(column.begin(), column.end(), column.begin(),
                        [](unsigned char c) { return std::toupper(c); });
         EXPECT_TRUE(seen.insert(column).second) << column << " twice";
-        const auto& columns = WinesColumns();
+        const auto& columns = JournalColumns();
         const auto it =
             std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.Name == column; });
         ASSERT_NE(it, columns.end()) << column;

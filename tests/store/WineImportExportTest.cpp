@@ -53,6 +53,14 @@ std::string JournalHeader() {
     return header;
 }
 
+/// The header of the journal's own export: the columns of WINES, then the cellar's.
+std::string ExportHeader() {
+    std::string header;
+    for (const TColumnInfo& c : JournalColumns())
+        header += (header.empty() ? "" : ",") + c.Name;
+    return header;
+}
+
 /// A journal CSV record: the raw CSV text of the named fields, every other field empty (NULL).
 std::string JournalRecord(const std::map<std::string, std::string>& fields) {
     std::string record;
@@ -346,7 +354,8 @@ TEST_F(JournalTest, ExportForSpreadsheetsDisarmsFormulas) {
         const std::map<std::string, std::string> id = {{"ID", "{" + std::to_string(i) + "}"}};
         std::map<std::string, std::string> disarmed = id;
         disarmed["NOTES"] = texts[i].second;
-        EXPECT_NE(sheet.find(JournalRecord(disarmed) + "\r\n"), std::string::npos) << i;
+        // The cellar's columns, empty, follow.
+        EXPECT_NE(sheet.find(JournalRecord(disarmed) + ",,,,,,,\r\n"), std::string::npos) << i;
     }
     // The default export keeps the texts as they are and reads back byte for byte.
     EXPECT_NE(plain.find(",\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","), std::string::npos);
@@ -372,9 +381,10 @@ TEST_F(JournalTest, ExportWritesRfc4180WithNullApartFromEmpty) {
         insert.Execute(tra);
         tra.Commit();
     }
-    EXPECT_EQ(Export(att),
-              JournalHeader() + "\r\n" +
-                  "{A},\"Say \"\"hi\"\", then\",\"\",,,2024-02-29,,,,,,\"l1\r\nl2\",,,,,,,,,,,,,\"\"\r\n");
+    EXPECT_EQ(
+        Export(att),
+        ExportHeader() + "\r\n" +
+            "{A},\"Say \"\"hi\"\", then\",\"\",,,2024-02-29,,,,,,\"l1\r\nl2\",,,,,,,,,,,,,\"\",,,,,,,\r\n");
 }
 
 TEST_F(JournalTest, HtmlListIsSortedEscapedAndSelfContained) {
@@ -538,7 +548,7 @@ const TServiceCase kServiceCases[] = {
       {"PURCHASED", std::nullopt},
       {"NOTES", std::nullopt}},
      {},
-     {"iWine: 202", "Appellation: Bandol", "CT: 88", "Locale: France, Provence", "Quantity: 3"}},
+     {"iWine: 202", "Appellation: Bandol", "CT: 88", "Locale: France, Provence"}},
     {"CellarTrackerWindows1252",
      Utf8ToWindows1252(kCellarTracker),
      "CellarTracker",
@@ -927,3 +937,138 @@ TEST_F(JournalTest, CancelledImportLeavesNothing) {
 }
 
 } // namespace
+
+// ---- The cellar ------------------------------------------------------------------------------------------
+
+namespace {
+
+/// Every cellar row, ordered by ID, its values joined by "|" ("" for NULL).
+std::vector<std::string> CellarRows(FbAttachment& att) {
+    std::string sql = "SELECT ID";
+    for (const TColumnInfo& c : CellarColumns())
+        sql += ", CAST(" + QuoteIdentifier(c.Name) + " AS VARCHAR(" + std::to_string(c.Length) + "))";
+    sql += " FROM CELLAR ORDER BY ID";
+    FbTransaction tra(att);
+    FbStatement select(att, tra, sql);
+    auto cursor = select.Open(tra);
+    std::vector<std::string> rows;
+    while (cursor->Fetch()) {
+        std::string row;
+        for (const TColumnValue& v : cursor->Values())
+            row += (row.empty() ? "" : "|") + (v.IsNull ? std::string() : std::string(v.Text));
+        rows.push_back(row.substr(row.find('|') + 1)); // the ID aside
+    }
+    return rows;
+}
+
+struct TCellarImportCase {
+    const char* Name;
+    std::string File;
+    /// BOTTLES|SIZE_ML|LOCATION|BIN|DRINK_FROM|DRINK_TO|BOTTLE_VALUE of each cellar row, in ID order.
+    std::vector<std::string> Cellar;
+    std::vector<std::string> InMemo; ///< of some wine
+};
+
+std::ostream& operator<<(std::ostream& os, const TCellarImportCase& c) {
+    return os << c.Name;
+}
+
+const TCellarImportCase kCellarImportCases[] = {
+    {"CellarTracker",
+     "iWine,Wine,Vintage,Quantity,Pending,Size,Location,Bin,BeginConsume,EndConsume,Valuation\r\n"
+     "1,Barolo,2016,6,2,750ml,Rack B,3-14,2024,2030,45.00\r\n",
+     {"6|750|Rack B|3-14|2024|2030|45.00"},
+     {"Pending: 2"}},
+    // Sizes in every form, a wine with no cellar data gets no row, what the cellar cannot take stays.
+    {"CellarTrackerSizesAndLeftovers",
+     "iWine,Wine,Vintage,Quantity,Size,BeginConsume,EndConsume\r\n"
+     "1,Magnum,2016,1,1.5L,,2040\r\n"
+     "2,Half,2019,0,37.5cl,2021,\r\n"
+     "3,Nothing,2020,,,,\r\n"
+     "4,Odd,2020,two,Jeroboam,soon,\r\n",
+     {"1|1500||||2040|", "0|375|||2021||"},
+     {"Quantity: two", "Size: Jeroboam", "BeginConsume: soon"}},
+    {"VivinoDrinkingWindow",
+     "Winery,Wine name,Vintage,Drinking Window\n"
+     "Ridge,Geyserville,2019,2024 - 2030\n"
+     "Ridge,Monte Bello,2018,2035\n",
+     {"|750|||2024|2030|", "|750|||2035|2035|"},
+     {}},
+};
+
+class CellarImportTest : public JournalTest, public ::testing::WithParamInterface<TCellarImportCase> {};
+
+TEST_P(CellarImportTest, TheServicesCellarColumnsFillTheCellarRow) {
+    const TCellarImportCase& c = GetParam();
+    FbAttachment& att = NewJournal("j.fdb");
+    const std::string file = Path("service.csv");
+    WriteFile(file, c.File);
+    Import(att, file);
+    std::vector<std::string> rows = CellarRows(att), expected = c.Cellar;
+    std::sort(rows.begin(), rows.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows, expected);
+    std::string memos;
+    for (const TRow& row : Rows(att))
+        memos += row[ColumnIndex("CUSTOMMEMO")].value_or("") + "\n";
+    for (const std::string& text : c.InMemo)
+        EXPECT_NE(memos.find(text), std::string::npos) << text << " in " << memos;
+    EXPECT_EQ(memos.find("Location:"), std::string::npos) << "taken by the cellar";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CellarImportTest, ::testing::ValuesIn(kCellarImportCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+// Our own CSV carries the cellar after the 25 columns and brings it back; a journal without its
+// cellar keeps a service's cellar values in the memo instead.
+TEST_F(JournalTest, TheJournalsCsvRoundTripsTheCellarAndAnOlderJournalKeepsItInTheMemo) {
+    FbAttachment& source = NewJournal("source.fdb", 20, 5);
+    {
+        FbTransaction tra(source);
+        FbStatement ids(source, tra, "SELECT FIRST 2 ID FROM WINES ORDER BY ID");
+        auto cursor = ids.Open(tra);
+        FbStatement cellar(source, tra, UpsertCellarSql());
+        for (const char* location : {"Rack A", "Cave \xC3\xA0 vin"}) {
+            ASSERT_TRUE(cursor->Fetch());
+            cellar.SetText(0, cursor->Values()[0].Text);
+            for (int i = 1; i < cellar.ParamCount(); ++i)
+                cellar.SetNull(i);
+            cellar.SetText(1, "4");
+            cellar.SetText(2, "1500");
+            cellar.SetText(3, location);
+            cellar.SetText(5, "2027");
+            cellar.Execute(tra);
+        }
+        tra.Commit();
+    }
+    const std::string exported = Export(source);
+    EXPECT_EQ(exported.substr(0, exported.find("\r\n")), ExportHeader());
+    WriteFile(Path("wines.csv"), exported);
+    FbAttachment& copy = NewJournal("copy.fdb");
+    EXPECT_EQ(Import(copy, Path("wines.csv")).Imported, 20u);
+    EXPECT_EQ(CellarRows(copy), CellarRows(source));
+    EXPECT_EQ(CellarRows(copy).size(), 2u);
+    EXPECT_EQ(Export(copy), exported);
+
+    // The HTML list shows the bottles, the place and the window.
+    const std::string html = Export(source, TExportFormat::efHtml);
+    for (const char* text :
+         {"<th>Bottles</th>", "<th>Place</th>", "<th>Window</th>", "Rack A", "2027\xE2\x80\x93"})
+        EXPECT_NE(html.find(text), std::string::npos) << text;
+
+    FbAttachment& older = NewJournal("older.fdb");
+    {
+        FbTransaction tra(older);
+        older.Execute(tra, "DROP TABLE CELLAR");
+        tra.Commit();
+    }
+    WriteFile(Path("ct.csv"), "iWine,Wine,Vintage,Quantity,Location\r\n1,Barolo,2016,6,Rack B\r\n");
+    Import(older, Path("ct.csv"));
+    const std::vector<TRow> rows = Rows(older);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string memo = rows[0][ColumnIndex("CUSTOMMEMO")].value_or("");
+    EXPECT_NE(memo.find("Quantity: 6"), std::string::npos) << memo;
+    EXPECT_NE(memo.find("Location: Rack B"), std::string::npos) << memo;
+}

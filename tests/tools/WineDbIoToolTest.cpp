@@ -74,12 +74,22 @@ TEST_F(WineDbIoTest, HelpDocumentsEveryCommand) {
         EXPECT_NE(run.Out.find(command), std::string::npos) << command;
 }
 
-TEST_F(WineDbIoTest, BackupRestoresToTheSameWines) {
-    TRun run = Tool({"backup", Path("j.fdb"), Path("j.fbk")});
+TEST_F(WineDbIoTest, BackupRestoresToTheSameWinesAndCellar) {
+    // A wine with its bottles, so that the backup has a cellar to carry.
+    QFile cellar(Path("ct.csv"));
+    ASSERT_TRUE(cellar.open(QIODevice::WriteOnly));
+    cellar.write("iWine,Wine,Vintage,Quantity,Location,Bin\r\n7,Barolo,2016,6,Rack B,3-14\r\n");
+    cellar.close();
+    TRun run = Tool({"import", Path("j.fdb"), Path("ct.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const QByteArray original = Exported(Path("j.fdb"));
+    ASSERT_TRUE(original.contains(",6,750,Rack B,3-14,,,\r\n")) << original.right(300).toStdString();
+
+    run = Tool({"backup", Path("j.fdb"), Path("j.fbk")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     run = Tool({"restore", Path("j.fbk"), Path("r.fdb")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(Exported(Path("r.fdb")), m_original);
+    EXPECT_EQ(Exported(Path("r.fdb")), original);
 }
 
 // Both ways with the stock tool: a backup of gbak restores with winedb, and the other way round.

@@ -50,7 +50,8 @@ protected:
 };
 
 // Every field the table gives a grid place has a box: the designed ones in Display Columns, the
-// others under More Columns, clear and with their columns hidden at the first run.
+// cellar's under Cellar Columns, the others under More Columns, clear and with their columns hidden
+// at the first run.
 TEST_F(ColumnsTest, EveryGridFieldOfTheTableHasABoxAndTheFurtherOnesStartHidden) {
     Start();
     for (const TWineField* field : GridFields()) {
@@ -61,7 +62,10 @@ TEST_F(ColumnsTest, EveryGridFieldOfTheTableHasABoxAndTheFurtherOnesStartHidden)
         EXPECT_FALSE(box->Checked()) << field->Name;
         const bool designed = box->parentWidget() == MainFrm->GroupBox2;
         if (!designed) {
-            EXPECT_EQ(box->parentWidget(), MainFrm->MoreColumnsGroupBox) << field->Name;
+            EXPECT_EQ(box->parentWidget(), field->Table == TWineTable::twCellar
+                                               ? MainFrm->CellarColumnsGroupBox
+                                               : MainFrm->MoreColumnsGroupBox)
+                << field->Name;
             EXPECT_EQ(box->Caption(), field->GridTitle);
         }
     }

@@ -26,10 +26,11 @@ std::vector<const TWineField*> FurtherFields() {
 TEST_F(WineFrmTest, PageTabsSitOnTheBottomRowLeftOfOkAndTheWinePageComesFirst) {
     auto dialog = std::make_unique<TfrmWine>();
     QTabBar* tabs = dialog->PageTabBar;
-    ASSERT_EQ(tabs->count(), 3);
+    ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->tabText(0), "Wine");
     EXPECT_EQ(tabs->tabText(1), "Tasting");
     EXPECT_EQ(tabs->tabText(2), "Own Fields");
+    EXPECT_EQ(tabs->tabText(3), "Cellar");
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(tabs->parentWidget(), dialog->BottomPanel);
     EXPECT_LT(tabs->geometry().right(), dialog->OKBtn->geometry().left()) << "beside OK, not under it";
@@ -65,12 +66,13 @@ TEST_F(WineFrmTest, CtrlTabMovesBetweenThePagesToTheirFirstFields) {
         press(Qt::ControlModifier);
         press(Qt::ControlModifier);
         press(Qt::ControlModifier);
+        press(Qt::ControlModifier);
         press(Qt::ControlModifier | Qt::ShiftModifier);
         d.CancelBtn->Click();
     });
     EXPECT_EQ(result, mrCancel);
-    EXPECT_EQ(focused,
-              (std::vector<std::string>{"CountryComboBox", "Custom1Edit", "WineEdit", "Custom1Edit"}));
+    EXPECT_EQ(focused, (std::vector<std::string>{"CountryComboBox", "Custom1Edit", "BottlesSpinEdit",
+                                                 "WineEdit", "BottlesSpinEdit"}));
 }
 
 TEST_F(WineFrmTest, EveryFurtherFieldIsShownSavedAndKeptByteForByteWhenLeftAlone) {

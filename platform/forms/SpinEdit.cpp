@@ -1,0 +1,3 @@
+#include "platform/forms/SpinEdit.h"
+
+TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent), TControl(this) {}

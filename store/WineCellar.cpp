@@ -1,0 +1,113 @@
+#include "store/WineCellar.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/FbClient.h"
+#include "store/WinesSchema.h"
+
+namespace {
+std::string_view Value(const TColumnValue& v) {
+    return v.IsNull ? std::string_view() : std::string_view(v.Text);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text;
+}
+} // namespace
+
+void TCellarWriter::Reset(FbAttachment* att, bool mayHoldRows) {
+    m_mayHoldRows = mayHoldRows;
+    m_upsert.reset();
+    m_delete.reset();
+    m_deleteUnshared.reset();
+    m_fieldNames.clear();
+    m_att = att;
+}
+
+FbStatement& TCellarWriter::Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra,
+                                      const std::string& sql) {
+    if (!statement)
+        statement = std::make_unique<FbStatement>(*m_att, tra, sql);
+    return *statement;
+}
+
+void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
+                          FbTransaction& tra) {
+    if (!m_att)
+        return;
+    if (m_fieldNames.size() != fields.size()) {
+        m_fieldNames.clear();
+        m_cellar.clear();
+        for (const TDeltaField& f : fields)
+            m_fieldNames.push_back(f.Column);
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (SameText(fields[i].Column, "ID"))
+                m_id = i;
+        for (const TColumnInfo& c : CellarColumns())
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (SameText(fields[i].Column, c.Name))
+                    m_cellar.push_back(i);
+        if (m_cellar.size() != CellarColumns().size())
+            throw Exception("The cache holds no cellar columns");
+    }
+    const std::string cellar = QuoteIdentifier(kCellarTable);
+    const std::string id = QuoteIdentifier("ID");
+    if (change.Kind == TUpdateKind::ukDelete) {
+        // A cellar that held no row when the journal opened and got none since has none to lose.
+        // (The deleted row's own values do not tell: an identical wine may have given the row.)
+        if (!m_mayHoldRows)
+            return;
+        // An identical wine (same ID) left behind still owns the row.
+        FbStatement& del =
+            Statement(m_deleteUnshared, tra,
+                      "DELETE FROM " + cellar + " WHERE " + id + " = ? AND NOT EXISTS (SELECT 1 FROM " +
+                          QuoteIdentifier("WINES") + " W WHERE W." + id + " = ?)");
+        const std::string_view key = Trimmed(Value(change.OldValues[m_id]));
+        del.SetText(0, key);
+        del.SetText(1, key);
+        del.Execute(tra);
+        return;
+    }
+    bool changed = change.Kind == TUpdateKind::ukModify &&
+                   Value(change.OldValues[m_id]) != Value(change.NewValues[m_id]);
+    bool any = false;
+    for (const size_t i : m_cellar) {
+        const std::string_view now = Trimmed(Value(change.NewValues[i]));
+        any = any || !now.empty();
+        const std::string_view before =
+            change.Kind == TUpdateKind::ukInsert ? std::string_view() : Trimmed(Value(change.OldValues[i]));
+        changed = changed || now != before;
+    }
+    if (!changed)
+        return;
+    const std::string_view key = Trimmed(Value(change.NewValues[m_id]));
+    if (!any) {
+        FbStatement& del = Statement(m_delete, tra, "DELETE FROM " + cellar + " WHERE " + id + " = ?");
+        del.SetText(0, key);
+        del.Execute(tra);
+        return;
+    }
+    FbStatement& upsert = Statement(m_upsert, tra, UpsertCellarSql());
+    upsert.SetText(0, key);
+    for (size_t c = 0; c < m_cellar.size(); ++c) {
+        const std::string_view value = Trimmed(Value(change.NewValues[m_cellar[c]]));
+        if (value.empty())
+            upsert.SetNull(static_cast<int>(c + 1));
+        else
+            upsert.SetText(static_cast<int>(c + 1), value);
+    }
+    upsert.Execute(tra);
+    m_mayHoldRows = true;
+}
+
+std::string DrinkWindowText(std::string_view from, std::string_view to) {
+    from = Trimmed(from);
+    to = Trimmed(to);
+    if (from.empty() && to.empty())
+        return {};
+    return std::string(from) + "\xE2\x80\x93" + std::string(to);
+}

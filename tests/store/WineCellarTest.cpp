@@ -1,0 +1,266 @@
+// The cellar beside the journal: the table CELLAR made once, its rows kept in step with the wines
+// (also when the database refuses one half of a change), and the drinking-window filters.
+
+#include "WineStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The test's reader takes texts: the numbers come as such.
+const char* const kCellarRows =
+    "SELECT ID, CAST(BOTTLES AS VARCHAR(11)), CAST(SIZE_ML AS VARCHAR(11)), LOCATION, BIN, "
+    "CAST(DRINK_FROM AS VARCHAR(6)), CAST(DRINK_TO AS VARCHAR(6)), BOTTLE_VALUE FROM CELLAR ORDER BY ID";
+
+bool HasCellarTable(const std::string& path) {
+    auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), path, "SYSDBA", "");
+    FbTransaction tra(*att);
+    return FbHasColumn(*att, tra, "CELLAR", "BOTTLES");
+}
+
+void SetCellar(TWineCls& wine, const std::string& bottles, const std::string& location = "",
+               const std::string& from = "", const std::string& to = "") {
+    wine.Bottles = bottles;
+    wine.Location = location;
+    wine.DrinkFrom = from;
+    wine.DrinkTo = to;
+}
+
+class JournalCellarTest : public CellarTest {
+protected:
+    std::vector<std::string> CellarRows() { return m_db->Query(kCellarRows); }
+
+    TWineCls Loaded() {
+        TWineCls wine;
+        m_dm->LoadWine(wine);
+        return wine;
+    }
+};
+
+TEST_F(WineStoreTest, AnOlderJournalGetsItsCellarOnceAndAReadOnlyOneWorksWithout) {
+    m_db = std::make_unique<WineDbFile>(PathOf("wines.fdb"));
+    for (const SeedWine& wine : Cellar())
+        m_db->Insert(wine);
+    m_db->Execute("DROP TABLE CELLAR");
+    ASSERT_FALSE(HasCellarTable(m_db->Path()));
+
+    m_dm = std::make_unique<TWineDataModule>();
+    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << m_dm->ConnectError;
+    EXPECT_EQ(m_dm->CellarError, "");
+    EXPECT_TRUE(m_dm->CellarAvailable());
+    EXPECT_TRUE(HasCellarTable(m_db->Path()));
+    {
+        auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), m_db->Path(),
+                                        "SYSDBA", "");
+        EXPECT_FALSE(AddCellarTable(*att)) << "made once";
+    }
+    m_dm.reset();
+
+    // Made read-only before it had a cellar: the wines show, the cellar says why it is missing.
+    m_db->Execute("DROP TABLE CELLAR");
+    const std::string path = m_db->Path();
+    m_db.reset();
+    ASSERT_EQ(std::system(("gfix -mode read_only -user SYSDBA '" + path + "'").c_str()), 0);
+    TWineDataModule dm;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(dm.Connect(path)) << dm.ConnectError;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dm.WinesCDS.RecordCount(), 9);
+    EXPECT_FALSE(dm.CellarAvailable());
+    EXPECT_NE(dm.CellarError.find("read-only"), std::string::npos) << dm.CellarError;
+    TWineCls wine;
+    dm.LoadWine(wine);
+    EXPECT_FALSE(wine.HasCellar());
+    EXPECT_FALSE(HasCellarTable(path));
+}
+
+TEST_F(JournalCellarTest, AddEditAndDeleteKeepTheCellarRowInStep) {
+    // Added with cellar values: one row, the size 750 ml when not given.
+    TWineCls added;
+    added.InitNew();
+    added.Wine = "Rioja Reserva";
+    SetCellar(added, "6", "Rack B", "2024", "2030");
+    added.Bin = "3-14";
+    added.BottleValue = "25.00";
+    m_dm->AddWine(added);
+    ASSERT_EQ(m_dm->LastError, "");
+    EXPECT_EQ(CellarRows(), (std::vector<std::string>{added.ID + "|6|750|Rack B|3-14|2024|2030|25.00"}));
+    EXPECT_EQ(Loaded().SizeMl, "750") << "the cache holds what the table does";
+
+    // Added without: no row.
+    TWineCls plain;
+    plain.InitNew();
+    plain.Wine = "Muscadet";
+    m_dm->AddWine(plain);
+    ASSERT_EQ(m_dm->LastError, "");
+    EXPECT_EQ(CellarRows().size(), 1u);
+
+    // Given cellar values in an edit, an existing wine gets its row; changed, it follows.
+    GoTo("Tavel");
+    TWineCls tavel = Loaded();
+    EXPECT_FALSE(tavel.HasCellar());
+    SetCellar(tavel, "2", "Fridge");
+    tavel.SizeMl = "375";
+    m_dm->UpdateWine(tavel);
+    ASSERT_EQ(m_dm->LastError, "");
+    tavel.Bottles = "1";
+    m_dm->UpdateWine(tavel);
+    ASSERT_EQ(m_dm->LastError, "");
+    EXPECT_EQ(
+        m_db->Query("SELECT CAST(BOTTLES AS VARCHAR(11)), CAST(SIZE_ML AS VARCHAR(11)), LOCATION FROM CELLAR "
+                    "WHERE ID = '" +
+                    IdOf("Tavel") + "'"),
+        (std::vector<std::string>{"1|375|Fridge"}));
+
+    // A new data module reads the cellar with the wines.
+    m_dm = std::make_unique<TWineDataModule>();
+    ASSERT_TRUE(m_dm->Connect(m_db->Path()));
+    GoTo("Tavel");
+    EXPECT_EQ(Loaded().Location, "Fridge");
+    EXPECT_EQ(Loaded().Bottles, "1");
+    EXPECT_EQ(m_dm->ShownBottles(), 7);
+
+    // Emptied, the row goes; a deleted wine takes its row along.
+    tavel = Loaded();
+    SetCellar(tavel, "");
+    tavel.SizeMl.clear();
+    m_dm->UpdateWine(tavel);
+    ASSERT_EQ(m_dm->LastError, "");
+    EXPECT_EQ(CellarRows().size(), 1u);
+    Cds().Locate("ID", added.ID, loCaseInsensitive);
+    m_dm->DeleteWine();
+    EXPECT_TRUE(CellarRows().empty());
+    EXPECT_EQ(m_dm->ShownBottles(), 0);
+}
+
+// Nothing half-done: whichever of the two writes the database refuses, neither lands, in the
+// table or in the cache.
+TEST_F(JournalCellarTest, WhenTheDatabaseRefusesOneHalfOfAChangeNeitherLands) {
+    m_db->Execute("ALTER TABLE CELLAR ADD CONSTRAINT FEW_BOTTLES CHECK (BOTTLES < 100)");
+    m_db->Execute("ALTER TABLE WINES ADD CONSTRAINT NO_DEVIL CHECK (PRICE IS NULL OR PRICE <> '666')");
+    GoTo("Zinfandel");
+    TWineCls zin = Loaded();
+    SetCellar(zin, "12", "Rack A");
+    m_dm->UpdateWine(zin);
+    ASSERT_EQ(m_dm->LastError, "");
+    const std::vector<std::string> before = CellarRows();
+
+    struct Case {
+        const char* what;
+        std::string price, bottles;
+    };
+    for (const Case& c : {Case{"the cellar refuses an edit", "31.00", "500"},
+                          Case{"the wine refuses an edit", "666", "13"}}) {
+        SCOPED_TRACE(c.what);
+        GoTo("Zinfandel");
+        TWineCls wine = Loaded();
+        wine.Price = c.price;
+        wine.Bottles = c.bottles;
+        m_dm->UpdateWine(wine);
+        EXPECT_EQ(m_dm->LastError.rfind(kApplyingError, 0), 0u) << m_dm->LastError;
+        EXPECT_EQ(DbValue(IdOf("Zinfandel"), "PRICE"), "30.00");
+        EXPECT_EQ(CellarRows(), before);
+        GoTo("Zinfandel");
+        EXPECT_EQ(Loaded().Price, "30.00");
+        EXPECT_EQ(Loaded().Bottles, "12");
+    }
+
+    // An addition whose cellar row is refused adds no wine.
+    TWineCls added;
+    added.InitNew();
+    added.Wine = "Too Many";
+    added.Bottles = "100";
+    m_dm->AddWine(added);
+    EXPECT_EQ(m_dm->LastError.rfind(kApplyingError, 0), 0u) << m_dm->LastError;
+    EXPECT_TRUE(m_db->RowsWithId(added.ID).empty());
+    EXPECT_EQ(m_db->RowCount(), 9);
+    EXPECT_EQ(Cds().RecordCount(), 9);
+
+    // A deletion whose cellar row cannot go keeps the wine.
+    m_db->Execute("CREATE EXCEPTION KEEP_IT 'the cellar keeps its rows'");
+    m_db->Execute("CREATE TRIGGER CELLAR_KEEP FOR CELLAR BEFORE DELETE AS BEGIN EXCEPTION KEEP_IT; END");
+    GoTo("Zinfandel");
+    EXPECT_THROW(m_dm->DeleteWine(), EDatabaseError);
+    EXPECT_EQ(m_db->RowsWithId(IdOf("Zinfandel")).size(), 1u);
+    EXPECT_EQ(CellarRows(), before);
+    EXPECT_EQ(Current(), "Zinfandel");
+}
+
+TEST_F(WineStoreTest, IdenticalWinesShareOneCellarRowUntilTheLastGoes) {
+    SeedWine twin = Cellar()[1];
+    ASSERT_NO_FATAL_FAILURE(OpenWith({twin, twin, Cellar()[5]}));
+    Cds().Locate("ID", twin.ID, loCaseInsensitive);
+    EXPECT_EQ(m_dm->WinesWithId(twin.ID), 2);
+    TWineCls wine;
+    m_dm->LoadWine(wine);
+    wine.Bottles = "3";
+    m_dm->UpdateWine(wine);
+    ASSERT_EQ(m_dm->LastError, "");
+    EXPECT_EQ(m_db->Query(kCellarRows).size(), 1u);
+
+    m_dm->DeleteWine();
+    EXPECT_EQ(m_db->Query(kCellarRows).size(), 1u) << "the other one still holds it";
+    Cds().Locate("ID", twin.ID, loCaseInsensitive);
+    m_dm->DeleteWine();
+    EXPECT_TRUE(m_db->Query(kCellarRows).empty());
+}
+
+// Drink Now: bottles left and the year within the window, either end open; Past Their Window:
+// bottles left and the window ended before the year.
+TEST_F(WineStoreTest, TheDrinkingWindowFiltersTakeTheYearsAtTheirEdges) {
+    struct Wine {
+        const char* name;
+        const char* bottles;
+        const char* from;
+        const char* to;
+        bool now, past; // in 2026
+    };
+    const std::vector<Wine> wines = {
+        {"Starts this year", "1", "2026", "2030", true, false},
+        {"Starts next year", "4", "2027", "2030", false, false},
+        {"Ends this year", "2", "2020", "2026", true, false},
+        {"Ended last year", "3", "2020", "2025", false, true},
+        {"Open start", "1", "", "2028", true, false},
+        {"Open end", "1", "2019", "", true, false},
+        {"Drunk up", "0", "2020", "2030", false, false},
+        {"Drunk up long ago", "0", "2010", "2012", false, false},
+        {"No bottles said", "", "2020", "2030", false, false},
+    };
+    std::vector<SeedWine> seeds;
+    for (size_t i = 0; i < wines.size(); ++i)
+        seeds.push_back({.ID = SeedId(static_cast<int>(i + 1)), .Wine = wines[i].name, .Colour = "Red"});
+    ASSERT_NO_FATAL_FAILURE(OpenWith(seeds));
+    for (size_t i = 0; i < wines.size(); ++i) {
+        Cds().Locate("ID", seeds[i].ID, loCaseInsensitive);
+        TWineCls wine;
+        m_dm->LoadWine(wine);
+        SetCellar(wine, wines[i].bottles, "", wines[i].from, wines[i].to);
+        m_dm->UpdateWine(wine);
+        ASSERT_EQ(m_dm->LastError, "") << wines[i].name;
+    }
+
+    for (const auto drink : {TWineFilter::TDrinkWindow::Now, TWineFilter::TDrinkWindow::Past}) {
+        TWineFilter filter;
+        filter.drink = drink;
+        filter.drinkYear = 2026;
+        m_dm->SetWineFilter(filter);
+        std::set<std::string> expected;
+        for (const Wine& w : wines)
+            if (drink == TWineFilter::TDrinkWindow::Now ? w.now : w.past)
+                expected.insert(w.name);
+        const std::vector<std::string> shown = VisibleNames();
+        EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), expected);
+    }
+    // Beside the other conditions: no wine is both red and white.
+    TWineFilter both;
+    both.drink = TWineFilter::TDrinkWindow::Now;
+    both.drinkYear = 2026;
+    both.types = {"White"};
+    m_dm->SetWineFilter(both);
+    EXPECT_TRUE(VisibleNames().empty());
+    EXPECT_EQ(m_dm->ShownBottles(), 0);
+    m_dm->SetWineFilter({});
+    EXPECT_EQ(m_dm->ShownBottles(), 12);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The cellar in the main window, run as the user runs it over a real journal: Drink a Bottle and
+// its cancel, the drinking-window menu items with the status bar's bottles, and the editor's
+// Cellar page.
+
+#include "CommandsFixture.h"
+#include "platform/core/DateTime.h"
+#include "platform/forms/DateTimePicker.h"
+#include "platform/forms/StatusBar.h"
+#include "store/WineCls.h"
+
+#include <QSpinBox>
+#include <QTabBar>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+class CellarCommandsTest : public CommandsTest {
+protected:
+    void GoTo(const std::string& name) {
+        const auto at = std::find(kAllNames.begin(), kAllNames.end(), name);
+        ASSERT_NE(at, kAllNames.end());
+        SelectGridRow(static_cast<int>(at - kAllNames.begin()));
+        ASSERT_EQ(CurrentName(), name);
+    }
+    // Gives the wine `name` its cellar values through the data module, as an edit would.
+    void GiveCellar(const std::string& name, const std::string& bottles, const std::string& from,
+                    const std::string& to) {
+        ASSERT_NO_FATAL_FAILURE(GoTo(name));
+        TWineCls wine;
+        WineDataModule->LoadWine(wine);
+        wine.Bottles = bottles;
+        wine.DrinkFrom = from;
+        wine.DrinkTo = to;
+        wine.Location = "Rack B";
+        WineDataModule->UpdateWine(wine);
+        ASSERT_EQ(WineDataModule->LastError, "");
+        MainFrm->ShowWineCount();
+    }
+    static std::vector<std::string> Stored(const WineDbFile& db, const std::string& name) {
+        return db.Query("SELECT CAST(C.BOTTLES AS VARCHAR(11)), W.TASTEDATE FROM WINES W JOIN CELLAR C ON "
+                        "C.ID = W.ID WHERE W.WINE = '" +
+                        name + "'");
+    }
+};
+
+TEST_F(CellarCommandsTest, DrinkABottleTakesOneOffOnOkAndNothingOnCancel) {
+    WineDbFile db(kCellar);
+    Start(db);
+    ASSERT_NO_FATAL_FAILURE(GiveCellar("Barolo", "3", "2020", "2030"));
+    const std::vector<std::string> before = Stored(db, "Barolo");
+    ASSERT_EQ(before.size(), 1u);
+
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        ASSERT_NO_FATAL_FAILURE(GoTo("Barolo"));
+        int page = -1, bottles = -1;
+        TDateTime tasted = 0;
+        ASSERT_TRUE(
+            RunWithEditor([] { MainFrm->DrinkBottleAction->Execute(); },
+                          [&](TfrmWine& editor) {
+                              page = editor.PageTabBar->currentIndex();
+                              bottles = editor.findChild<QSpinBox*>("BottlesSpinEdit")->value();
+                              tasted = editor.findChild<TDateTimePicker*>("TasteDateDateTimePicker")->Date();
+                              if (ok)
+                                  editor.OKBtn->click();
+                              else
+                                  editor.CancelBtn->click();
+                          }));
+        EXPECT_EQ(page, 1) << "the Tasting page, for the note";
+        EXPECT_EQ(bottles, 2);
+        EXPECT_EQ(DateOf(tasted), DateOf(Date()));
+        if (!ok)
+            EXPECT_EQ(Stored(db, "Barolo"), before);
+    }
+    const std::vector<std::string> after = Stored(db, "Barolo");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0], "2|" + std::to_string(static_cast<int>(DateOf(Date()))));
+    EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), "6 wines, 2 bottles");
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+
+    // A wine with no bottle left opens no editor and says why.
+    ASSERT_NO_FATAL_FAILURE(GiveCellar("Cava", "0", "", ""));
+    ASSERT_NO_FATAL_FAILURE(GoTo("Cava"));
+    MainFrm->DrinkBottleAction->Execute();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_NE(m_boxes.Boxes()[0].Text.find("No bottle of Cava"), std::string::npos);
+}
+
+TEST_F(CellarCommandsTest, DrinkNowAndPastTheirWindowTickAndCountTheBottles) {
+    WineDbFile db(kCellar);
+    Start(db);
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    const std::string now = std::to_string(year), last = std::to_string(year - 1);
+    ASSERT_NO_FATAL_FAILURE(GiveCellar("Barolo", "3", now, ""));
+    ASSERT_NO_FATAL_FAILURE(GiveCellar("Tavel", "12", "2010", last));
+    EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), "6 wines, 15 bottles");
+
+    struct Case {
+        TMenuItem* item;
+        const char* status;
+        bool now, past;
+    };
+    for (const Case& c : {Case{MainFrm->DrinkNow1, "1 of 6 wines, 3 bottles", true, false},
+                          Case{MainFrm->PastTheirWindow1, "1 of 6 wines, 12 bottles", false, true},
+                          Case{MainFrm->PastTheirWindow1, "6 wines, 15 bottles", false, false}}) {
+        c.item->Click();
+        EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), c.status);
+        EXPECT_EQ(MainFrm->DrinkNow1->QtAction()->isChecked(), c.now);
+        EXPECT_EQ(MainFrm->PastTheirWindow1->QtAction()->isChecked(), c.past);
+    }
+    // Beside the type filter, and ended with the others by Clear Filter.
+    MainFrm->DrinkNow1->Click();
+    MainFrm->Rose1->Click();
+    EXPECT_EQ(MainFrm->WinesDBGrid->model()->rowCount(), 0);
+    MainFrm->ClearFilter1->Click();
+    EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), "6 wines, 15 bottles");
+    EXPECT_FALSE(MainFrm->DrinkNow1->QtAction()->isChecked());
+}
+
+TEST_F(CellarCommandsTest, TheEditorsCellarPageShowsAndSavesTheCellar) {
+    WineDbFile db(kCellar);
+    Start(db);
+    ASSERT_NO_FATAL_FAILURE(GoTo("Chablis"));
+    QStringList tabs;
+    std::string note;
+    ASSERT_TRUE(RunWithEditor([] { MainFrm->EditBtn->click(); },
+                              [&](TfrmWine& editor) {
+                                  for (int i = 0; i < editor.PageTabBar->count(); ++i)
+                                      tabs << editor.PageTabBar->tabText(i);
+                                  editor.ShowPage(3);
+                                  note = editor.CellarNoteLabel->Caption();
+                                  auto* bottles = editor.findChild<QSpinBox*>("BottlesSpinEdit");
+                                  EXPECT_EQ(bottles->text(), " ") << "no count: blank";
+                                  bottles->setValue(4);
+                                  editor.findChild<TComboBox*>("LocationComboBox")->SetText("Cave");
+                                  editor.findChild<TEdit*>("Drink_FromEdit")->SetText("2025");
+                                  editor.OKBtn->click();
+                              }));
+    EXPECT_EQ(tabs, (QStringList{"Wine", "Tasting", "Own Fields", "Cellar"}));
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(db.Query("SELECT CAST(BOTTLES AS VARCHAR(11)), CAST(SIZE_ML AS VARCHAR(11)), LOCATION, "
+                       "CAST(DRINK_FROM AS VARCHAR(6)) FROM CELLAR"),
+              std::vector<std::string>{"4|750|Cave|2025"});
+    EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), "6 wines, 4 bottles");
+}
+
+// A read-only journal made before the cellar: the wines show, the cellar's commands are off, and
+// the status bar and the editor say why.
+TEST_F(CellarCommandsTest, AReadOnlyJournalWithoutCellarSaysWhyAndOffersNone) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kj-cellar-ro-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "Wines.fdb").string();
+    {
+        WineDbFile db(path);
+        for (const SeedWine& wine : kCellar)
+            db.Insert(wine);
+        db.Execute("DROP TABLE CELLAR");
+    }
+    ASSERT_EQ(std::system(("gfix -mode read_only -user SYSDBA '" + path + "'").c_str()), 0);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    Start(path);
+    EXPECT_EQ(MainFrm->WinesDBGrid->model()->rowCount(), 6);
+    const std::string status = MainFrm->StatusBar1->SimpleText();
+    EXPECT_EQ(status.rfind("No cellar: ", 0), 0u) << status;
+    EXPECT_NE(status.find("read-only"), std::string::npos) << status;
+    EXPECT_FALSE(MainFrm->DrinkBottleAction->Enabled());
+    EXPECT_FALSE(MainFrm->DrinkNow1->QtAction()->isEnabled());
+    EXPECT_FALSE(MainFrm->PastTheirWindow1->QtAction()->isEnabled());
+
+    std::string note;
+    bool bottlesEnabled = true;
+    ASSERT_TRUE(RunWithEditor([] { MainFrm->EditBtn->click(); },
+                              [&](TfrmWine& editor) {
+                                  note = editor.CellarNoteLabel->Caption();
+                                  bottlesEnabled =
+                                      editor.findChild<QSpinBox*>("BottlesSpinEdit")->isEnabled();
+                                  editor.CancelBtn->click();
+                              }));
+    EXPECT_EQ(note.rfind("The journal keeps no cellar: ", 0), 0u) << note;
+    EXPECT_FALSE(bottlesEnabled);
+    m_program->Exit();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
