@@ -354,8 +354,13 @@ void TRowSelection::TestConditions() {
                 // A NaN (no number) fails both comparisons.
                 const double* numbers = p.column->numbers.data();
                 const double lo = c.min.value_or(-HUGE_VAL), hi = c.max.value_or(HUGE_VAL);
-                count =
-                    Keep(list, count, [&](uint32_t i) { return (numbers[i] >= lo) & (numbers[i] <= hi); });
+                if (c.noNumberPasses)
+                    count = Keep(list, count, [&](uint32_t i) {
+                        return std::isnan(numbers[i]) || ((numbers[i] >= lo) & (numbers[i] <= hi));
+                    });
+                else
+                    count = Keep(list, count,
+                                 [&](uint32_t i) { return (numbers[i] >= lo) & (numbers[i] <= hi); });
                 break;
             }
             case TValueCondition::Kind::DateRange: {
