@@ -7,23 +7,22 @@
 #include <filesystem>
 #include <iostream>
 
+namespace {
+std::vector<TColumnInfo> ColumnsOf(TWineTable table) {
+    std::vector<TColumnInfo> all;
+    for (const TWineField* field : TableFields(table))
+        all.push_back({field->ColumnName(), field->Kind, field->Width});
+    return all;
+}
+} // namespace
+
 const std::vector<TColumnInfo>& WinesColumns() {
-    static const std::vector<TColumnInfo> columns = [] {
-        std::vector<TColumnInfo> all;
-        for (const TWineField* field : TableFields(TWineTable::twWines))
-            all.push_back({field->ColumnName(), field->Kind, field->Width});
-        return all;
-    }();
+    static const std::vector<TColumnInfo> columns = ColumnsOf(TWineTable::twWines);
     return columns;
 }
 
 const std::vector<TColumnInfo>& CellarColumns() {
-    static const std::vector<TColumnInfo> columns = [] {
-        std::vector<TColumnInfo> all;
-        for (const TWineField* field : TableFields(TWineTable::twCellar))
-            all.push_back({field->ColumnName(), field->Kind, field->Width});
-        return all;
-    }();
+    static const std::vector<TColumnInfo> columns = ColumnsOf(TWineTable::twCellar);
     return columns;
 }
 

@@ -74,40 +74,10 @@ bool TRowSelection::Found(int32_t slot) const {
     return true;
 }
 
-void TRowSelection::Fold(int32_t slot) {
-    const auto at = static_cast<size_t>(slot);
-    if (m_textStarts.size() <= at) {
-        m_textStarts.resize(at + 1, 0);
-        m_textSizes.resize(at + 1, 0);
-    }
-    m_staleBytes += m_textSizes[at];
-    m_textStarts[at] = m_texts.size();
-    if (m_rows.Live(slot)) {
-        // The searched values one after the other, a zero byte after each so that no word spans two.
-        const unsigned char* p = m_rows.Bytes(slot);
-        int index = 0;
-        for (int field : m_foldedFields) {
-            for (; index < field; ++index)
-                p = TRowCodec::Skip(p);
-            if (m_rows.codec.IsDate(field))
-                continue;
-            TRowValue value;
-            p = TRowCodec::Read(p, false, value);
-            ++index;
-            if (!value.isNull) {
-                AppendFolded(m_texts, value.text);
-                m_texts.push_back('\0');
-            }
-        }
-    }
-    m_textSizes[at] = static_cast<uint32_t>(m_texts.size() - m_textStarts[at]);
-}
-
-size_t TRowSelection::SearchedBytes(int32_t slot) const {
+template <class Use> void TRowSelection::ForEachSearched(int32_t slot, Use use) const {
     if (!m_rows.Live(slot))
-        return 0;
+        return;
     const unsigned char* p = m_rows.Bytes(slot);
-    size_t bytes = 0;
     int index = 0;
     for (int field : m_foldedFields) {
         for (; index < field; ++index)
@@ -117,8 +87,30 @@ size_t TRowSelection::SearchedBytes(int32_t slot) const {
         TRowValue value;
         p = TRowCodec::Read(p, false, value);
         ++index;
-        bytes += value.isNull ? 0 : value.text.size() + 1;
+        if (!value.isNull)
+            use(value.text);
     }
+}
+
+void TRowSelection::Fold(int32_t slot) {
+    const auto at = static_cast<size_t>(slot);
+    if (m_textStarts.size() <= at) {
+        m_textStarts.resize(at + 1, 0);
+        m_textSizes.resize(at + 1, 0);
+    }
+    m_staleBytes += m_textSizes[at];
+    m_textStarts[at] = m_texts.size();
+    // The searched values one after the other, a zero byte after each so that no word spans two.
+    ForEachSearched(slot, [this](std::string_view text) {
+        AppendFolded(m_texts, text);
+        m_texts.push_back('\0');
+    });
+    m_textSizes[at] = static_cast<uint32_t>(m_texts.size() - m_textStarts[at]);
+}
+
+size_t TRowSelection::SearchedBytes(int32_t slot) const {
+    size_t bytes = 0;
+    ForEachSearched(slot, [&bytes](std::string_view text) { bytes += text.size() + 1; });
     return bytes;
 }
 

@@ -87,6 +87,8 @@ private:
     void Fold(int32_t slot);
     /// Bytes of the searched values of `slot`, a zero byte after each.
     size_t SearchedBytes(int32_t slot) const;
+    /// Calls `use` with each searched text of the row that is not NULL, in field order.
+    template <class Use> void ForEachSearched(int32_t slot, Use use) const;
     /// The folded searched texts of every row, unless they are at hand.
     void FoldAll();
     /// Which rows meet the conditions, from the columns.

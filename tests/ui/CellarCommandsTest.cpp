@@ -71,8 +71,9 @@ TEST_F(CellarCommandsTest, DrinkABottleTakesOneOffOnOkAndNothingOnCancel) {
         EXPECT_EQ(page, 1) << "the Tasting page, for the note";
         EXPECT_EQ(bottles, 2);
         EXPECT_EQ(DateOf(tasted), DateOf(Date()));
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(Stored(db, "Barolo"), before);
+        }
     }
     const std::vector<std::string> after = Stored(db, "Barolo");
     ASSERT_EQ(after.size(), 1u);
