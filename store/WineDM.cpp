@@ -126,6 +126,9 @@ TWineDataModule::TWineDataModule() {
         WinesCDS.AddField(std::move(text));
         WinesIBTable.JoinedColumns.push_back({column.Name, column.Length});
     }
+    // A save sets every field: found once here, not by name on each save.
+    for (const TWineField& wineField : WineFields())
+        m_fieldOf.push_back(WinesCDS.FieldByName(wineField.Name));
     WinesCDSID = FieldOf<TStringField>(WinesCDS, "ID");
     WinesCDSWINE = FieldOf<TStringField>(WinesCDS, "WINE");
     WinesCDSVINEYARD = FieldOf<TStringField>(WinesCDS, "VINEYARD");
@@ -244,8 +247,12 @@ void TWineDataModule::CreateJournal(const std::string& path) {
     CreateWineJournal(WinesIBDatabase.Client(), path);
 }
 
+TField* TWineDataModule::CacheField(const TWineField& wineField) const {
+    return m_fieldOf[static_cast<size_t>(&wineField - WineFields().data())];
+}
+
 void TWineDataModule::SetField(const TWineField& wineField, const TWineCls& wine) {
-    TField* field = WinesCDS.FieldByName(wineField.Name);
+    TField* field = CacheField(wineField);
     if (!wineField.IsDate()) {
         std::string value = Trim(wine.*wineField.Text);
         if (wineField.Table == TWineTable::twCellar) {
@@ -273,7 +280,7 @@ void TWineDataModule::SetField(const TWineField& wineField, const TWineCls& wine
 
 void TWineDataModule::LoadWine(TWineCls& wine) const {
     for (const TWineField& wineField : WineFields()) {
-        const TField* field = WinesCDS.FieldByName(wineField.Name);
+        const TField* field = CacheField(wineField);
         if (wineField.IsDate())
             wine.*wineField.Date = field->AsDateTime();
         else

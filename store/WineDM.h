@@ -162,6 +162,9 @@ private:
     /// Writes the fields, posts and applies; never raises, reports through LastError.
     void SaveWine(const TWineCls& wine);
     void SetField(const TWineField& field, const TWineCls& wine);
+    /// The cache's field of an entry of WineFields().
+    TField* CacheField(const TWineField& wineField) const;
+    std::vector<TField*> m_fieldOf;
     /// Reads CELLAR beside the wines only where the journal has one that holds a row.
     void ChooseCellarJoin();
 
