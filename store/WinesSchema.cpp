@@ -8,6 +8,23 @@
 #include <iostream>
 
 namespace {
+/// Runs `step`; empty when it went through, else its failure's message on one line.
+template <class Step> std::string FailureOf(Step step) noexcept {
+    std::string reason;
+    try {
+        step();
+        return {};
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "unknown failure";
+    }
+    for (char& c : reason)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return reason;
+}
+
 std::vector<TColumnInfo> ColumnsOf(TWineTable table) {
     std::vector<TColumnInfo> all;
     for (const TWineField* field : TableFields(table))
@@ -88,19 +105,7 @@ bool AddCellarTable(FbAttachment& att) {
 }
 
 std::string AddCellarTableOrSayWhyNot(FbAttachment& att) noexcept {
-    std::string reason;
-    try {
-        AddCellarTable(att);
-        return {};
-    } catch (const std::exception& e) {
-        reason = e.what();
-    } catch (...) {
-        reason = "unknown failure";
-    }
-    for (char& c : reason)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return reason;
+    return FailureOf([&] { AddCellarTable(att); });
 }
 
 std::string CreateWinesTableSql() {
@@ -157,18 +162,8 @@ TFbIndexResult AddWinesIdIndex(FbAttachment& att) {
 }
 
 void AddWinesIdIndexOrSayWhyNot(FbAttachment& att) noexcept {
-    std::string reason;
-    try {
-        AddWinesIdIndex(att);
-        return;
-    } catch (const std::exception& e) {
-        reason = e.what();
-    } catch (...) {
-        reason = "unknown failure";
-    }
-    for (char& c : reason)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    std::cerr << "No index on WINES.ID could be added, so every save reads the whole table: " << reason
-              << std::endl;
+    const std::string reason = FailureOf([&] { AddWinesIdIndex(att); });
+    if (!reason.empty())
+        std::cerr << "No index on WINES.ID could be added, so every save reads the whole table: " << reason
+                  << std::endl;
 }
