@@ -131,6 +131,13 @@ TStartUpBench::TStart TStartUpBench::TimeStart(int wines) {
         if (rows != wines)
             throw Exception("the grid shows " + std::to_string(rows) + " wines of " + std::to_string(wines));
         start.Resident = ResidentBytes();
+        // The window readies the find box's texts while it waits for its user; a user who
+        // reaches for the find box a moment later finds them ready.
+        TStopwatch readyClock;
+        while (!WineDataModule->FindReady() && readyClock.Seconds() < kGiveUpSeconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        start.FindReady = readyClock.Seconds();
+        start.ResidentFindReady = ResidentBytes();
         // A keystroke in the find box, end to end: the text changes, the list narrows, the grid
         // paints. The middle wine's first letters, so that both keystrokes leave wines to show.
         const std::string name =
@@ -169,7 +176,7 @@ void TStartUpBench::Run() {
 
     const int runs = TRuns::For(m_wines).StartUp;
     TPairedTimes shown;
-    std::vector<double> painted, firstKeys, secondKeys;
+    std::vector<double> painted, firstKeys, secondKeys, ready, readyBytes;
     // Run 0 warms up: the first window of the process sets up fonts and styles once.
     for (int run = 0; run <= runs; ++run) {
         // Which goes first alternates, so that neither always follows the other's clean-up.
@@ -189,6 +196,10 @@ void TStartUpBench::Run() {
             painted.push_back(start.WindowPainted);
             firstKeys.push_back(start.FirstKeystroke);
             secondKeys.push_back(start.SecondKeystroke);
+            ready.push_back(start.FindReady);
+            readyBytes.push_back(
+                (static_cast<double>(start.ResidentFindReady) - static_cast<double>(start.Resident)) /
+                m_wines);
         }
     }
     TResult window;
@@ -212,6 +223,11 @@ void TStartUpBench::Run() {
         key.Judge = TResult::TJudge::Reported;
         m_results.Add(key);
     }
+    m_results.Add({m_wines, "Find box ready after the rows show (idle steps)", Median(ready), 0, 0, 0,
+                   TResult::TUnit::Seconds, static_cast<int>(ready.size()), TResult::TJudge::Reported, ""});
+    m_results.Add({m_wines, "Resident memory the ready find box adds, per row", Median(readyBytes), 0, 0, 0,
+                   TResult::TUnit::BytesPerRow, static_cast<int>(readyBytes.size()),
+                   TResult::TJudge::Reported, ""});
     MeasureXPaint(runs);
     m_results.Add({m_wines, "Rows shown after start", shown.MeasuredMedian(), shown.FloorMedian(),
                    shown.RatioMedian(), 1.3, TResult::TUnit::Seconds, shown.Count(), TResult::TJudge::Ratio,

@@ -23,6 +23,10 @@ public:
         double WindowPainted = 0; ///< seconds from creating the main window to its first paint
         double RowsShown = 0;     ///< seconds from creating the main window to its grid painted with rows
         size_t Resident = 0;      ///< the process's resident bytes while the rows show
+        /// seconds from the rows shown until the find box's texts are ready (done while idle),
+        /// and the resident bytes then
+        double FindReady = 0;
+        size_t ResidentFindReady = 0;
         /// seconds from a letter typed into the find box (the first, then a second) to the grid
         /// painted with the wines it leaves
         double FirstKeystroke = 0;

@@ -228,19 +228,9 @@ int TWineDataModule::WinesWithId(const std::string& id) {
     return std::stoi(std::string(cursor->Values()[0].Text));
 }
 
-int64_t TWineDataModule::ShownBottles() const {
-    if (!WinesCDS.Active())
-        return 0;
-    int64_t bottles = 0;
-    WinesCDS.ForEachVisible({WinesCDS.FieldByName("Bottles")}, [&bottles](const TRowValue* values) {
-        // The table holds whole numbers, and the cache their text.
-        int64_t n = 0;
-        for (const char c : values[0].text)
-            if (c >= '0' && c <= '9')
-                n = n * 10 + (c - '0');
-        bottles += n;
-    });
-    return bottles;
+int64_t TWineDataModule::ShownBottles() {
+    // The table holds whole numbers.
+    return WinesCDS.Active() ? static_cast<int64_t>(WinesCDS.SumVisible(WinesCDS.FieldByName("Bottles"))) : 0;
 }
 
 void TWineDataModule::CreateJournal(const std::string& path) {
@@ -465,15 +455,22 @@ void TWineDataModule::SortBy(const std::string& column, TSortDirection direction
                                                        direction == TSortDirection::Descending}});
 }
 
-void TWineDataModule::FindWines(const std::string& text) {
-    m_findText = text;
-    if (!WinesCDS.Active())
-        return;
+std::vector<const TField*> TWineDataModule::FindFields() const {
     std::vector<const TField*> searched;
     for (int i = 0; i < WinesCDS.FieldCount(); ++i)
         if (const TWineField* f = FindWineField(WinesCDS.Fields(i)->FieldName); f && f->FreeText)
             searched.push_back(WinesCDS.Fields(i));
-    WinesCDS.SetFindText(searched, text);
+    return searched;
+}
+
+void TWineDataModule::FindWines(const std::string& text) {
+    m_findText = text;
+    if (WinesCDS.Active())
+        WinesCDS.SetFindText(FindFields(), text);
+}
+
+bool TWineDataModule::PrepareFind(std::chrono::milliseconds budget) {
+    return WinesCDS.Active() && WinesCDS.PrepareFind(FindFields(), budget);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "store/WineExport.h"
 #include "store/WineImport.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,7 +101,7 @@ public:
     /// How many wines of the journal share `id` (identical wines share one cellar row).
     int WinesWithId(const std::string& id);
     /// The bottles of the wines shown.
-    int64_t ShownBottles() const;
+    int64_t ShownBottles();
     /// Makes a new, empty journal file at `path` for Connect to open; raises when it cannot.
     void CreateJournal(const std::string& path);
     /// The last Connect failed because a server refused the user name and password (an empty
@@ -148,6 +149,10 @@ public:
     /// filter. The current wine stays current while it shows.
     void FindWines(const std::string& text);
     const std::string& FindText() const { return m_findText; }
+    /// Readies the free texts for FindWines for at most `budget`; true while some remain (idle
+    /// work after a load).
+    bool PrepareFind(std::chrono::milliseconds budget);
+    bool FindReady() const { return WinesCDS.FindPrepared(FindFields()); }
     void SetWineFilter(const TWineFilter& filter);
     const TWineFilter& WineFilter() const { return m_wineFilter; }
     /// Ends the type filter, the find text and the wine filter: every wine shows.
@@ -159,6 +164,8 @@ public:
     std::vector<std::string> ColumnValues(const std::string& column) const;
 
 private:
+    /// The fields FindWines searches: the free texts of the field table.
+    std::vector<const TField*> FindFields() const;
     /// Writes the fields, posts and applies; never raises, reports through LastError.
     void SaveWine(const TWineCls& wine);
     void SetField(const TWineField& field, const TWineCls& wine);

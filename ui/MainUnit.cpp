@@ -299,6 +299,7 @@ void TMainFrm::LoadJournal() {
         // Bound once the cache is whole, so the grid resets once and never sees it half filled.
         WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
         WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
+        PrepareFindWhenIdle();
         return;
     }
     WinesDBGrid->SetDataSource(nullptr);
@@ -321,6 +322,21 @@ void TMainFrm::BringForward() {
     show();
     raise();
     activateWindow();
+}
+
+void TMainFrm::PrepareFindWhenIdle() {
+    // A large journal's texts take a second or more to ready for the find box: done a few
+    // milliseconds at a time while the window waits for its user, the first letter typed only
+    // reads them, and nothing the user does waits longer than one step. The steps start once the
+    // rows had their moment to paint.
+    auto* steps = new QTimer(this);
+    connect(steps, &QTimer::timeout, this, [steps] {
+        if (!WineDataModule || !WineDataModule->PrepareFind(std::chrono::milliseconds(8))) {
+            steps->stop();
+            steps->deleteLater();
+        }
+    });
+    QTimer::singleShot(FindStepsDelayMs, steps, [steps] { steps->start(0); });
 }
 
 bool TMainFrm::LoadProgress(int64_t winesRead) {
@@ -635,7 +651,7 @@ void TMainFrm::ShowWineCount() {
         return;
     const int shown = WineDataModule->ShownCount();
     const int total = WineDataModule->TotalCount();
-    std::string text = shown < total ? std::to_string(shown) + " of " + std::to_string(total) + " wines" : "";
+    std::string text = shown < total ? ThousandsText(shown) + " of " + ThousandsText(total) + " wines" : "";
     // A list without bottles keeps its quiet status bar.
     if (const int64_t bottles = WineDataModule->CellarAvailable() ? WineDataModule->ShownBottles() : 0;
         bottles > 0) {

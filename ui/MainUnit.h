@@ -170,6 +170,8 @@ public:
     /// and, once the load has taken LoadMomentMs, shows its progress in the status bar.
     static inline int LoadTickMs = 50;
     static inline int LoadMomentMs = 200;
+    /// After a load, the find box's texts are readied in steps that start this much later.
+    static inline int FindStepsDelayMs = 200;
     /// The wines are being read; user input waits until they are all in.
     bool Loading() const { return m_loading; }
 
@@ -211,6 +213,8 @@ private:
     bool LoadProgress(int64_t winesRead);
     /// Another start asked for the journal this window has open: the window comes forward.
     void BringForward();
+    /// Readies the find box's texts in small steps while the window is idle.
+    void PrepareFindWhenIdle();
 
     /// The order restored from the settings until the data module takes it.
     std::string m_sortColumn;

@@ -259,19 +259,38 @@ void TClientDataSet::Reselect(int32_t current) {
     NotifyDataSetChanged();
 }
 
-void TClientDataSet::SetFindText(const std::vector<const TField*>& fields, std::string_view text) {
-    CheckBrowseMode();
-    const int32_t current = CurrentSlot();
+namespace {
+std::vector<int> IndexesOf(const std::vector<const TField*>& fields) {
     std::vector<int> indexes;
     for (const TField* f : fields)
         indexes.push_back(f->Index());
-    if (m_impl->visible.selection.SetFind(indexes, text)) {
+    return indexes;
+}
+} // namespace
+
+void TClientDataSet::SetFindText(const std::vector<const TField*>& fields, std::string_view text) {
+    CheckBrowseMode();
+    const int32_t current = CurrentSlot();
+    if (m_impl->visible.selection.SetFind(IndexesOf(fields), text)) {
         m_impl->visible.Narrow();
         SettleOn(current, 0);
         NotifyDataSetChanged();
     } else {
         Reselect(current);
     }
+}
+
+bool TClientDataSet::PrepareFind(const std::vector<const TField*>& fields, std::chrono::milliseconds budget) {
+    if (!Active())
+        return false;
+    if (!m_impl->visible.selection.PrepareFind(IndexesOf(fields), std::chrono::steady_clock::now() + budget))
+        return true;
+    m_impl->visible.ReadyForFind();
+    return false;
+}
+
+bool TClientDataSet::FindPrepared(const std::vector<const TField*>& fields) const {
+    return Active() && m_impl->visible.selection.FindPrepared(IndexesOf(fields));
 }
 
 void TClientDataSet::SetConditions(std::vector<TValueCondition> conditions) {

@@ -7,6 +7,7 @@
 #include "platform/db/RowSelection.h"
 #include "platform/db/SortKind.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,6 +104,12 @@ public:
     /// the filter expression, filtered or not; the current row stays current while it shows, else
     /// the first row is.
     void SetFindText(const std::vector<const TField*>& fields, std::string_view text);
+    /// Readies the texts of `fields` for SetFindText for at most `budget`, resuming where the last
+    /// call stopped; true while some remain. For idle time after a load: the first keystroke of a
+    /// find then reads the texts instead of folding every one of them.
+    bool PrepareFind(const std::vector<const TField*>& fields, std::chrono::milliseconds budget);
+    /// Whether the texts of `fields` are ready, so that SetFindText only reads them.
+    bool FindPrepared(const std::vector<const TField*>& fields) const;
     /// Shows only the rows that meet every condition (fields by TField::Index()), beside the find
     /// text and the filter expression; the current row as for SetFindText.
     void SetConditions(std::vector<TValueCondition> conditions);
@@ -160,6 +167,10 @@ public:
     /// does not move. The views live until `visit` returns.
     void ForEachVisible(const std::vector<const TField*>& fields,
                         const std::function<void(const TRowValue* values)>& visit) const;
+    /// The sum of the numbers that the visible rows' values of the text field `field` hold
+    /// (NumberInText; a value without one adds nothing), the row being edited as its edit buffer.
+    /// The rows' numbers are kept as rows change, so that a sum reads one array.
+    double SumVisible(const TField* field);
     /// Rows the cache holds, whether they pass the filter or not.
     int TotalRecordCount() const;
 

@@ -5,9 +5,11 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/ClientDataSetImpl.h"
 #include "platform/db/FieldValues.h"
+#include "platform/db/TextFold.h"
 #include "platform/db/TextSearch.h"
 
 #include <algorithm>
+#include <cmath>
 
 // --- field access -------------------------------------------------------------------------------
 
@@ -92,6 +94,25 @@ int TClientDataSet::FindText(const std::vector<const TField*>& fields, std::stri
         searched.push_back(TVisibleRows::SearchedField{f->Index(), padTo});
     }
     return m_impl->visible.FirstContaining(searched, FoldAscii(text));
+}
+
+double TClientDataSet::SumVisible(const TField* field) {
+    CheckActive();
+    Impl& d = *m_impl;
+    const std::vector<double>& numbers = d.visible.selection.Numbers(field->Index());
+    const int32_t edited = m_state == TDataSetState::dsEdit && m_cur >= 0 ? d.visible.SlotAt(m_cur) : -1;
+    double sum = 0;
+    d.visible.ForEachShown([&](int32_t slot) {
+        double number = 0;
+        if (slot != edited)
+            number = numbers[static_cast<size_t>(slot)];
+        else if (const TRowValue v = d.buffer.Value(field->Index());
+                 v.isNull || !NumberInText(v.text, number))
+            number = 0;
+        if (!std::isnan(number))
+            sum += number;
+    });
+    return sum;
 }
 
 void TClientDataSet::ForEachVisible(const std::vector<const TField*>& fields,

@@ -4,9 +4,15 @@
 #include "platform/db/TextFold.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KJ_SSE2 1
+#endif
 
 namespace {
 std::vector<std::string> FoldedWords(std::string_view text) {
@@ -43,21 +49,37 @@ bool Narrows(const std::vector<std::string>& before, const std::vector<std::stri
     });
 }
 
-/// Whether `size` bytes at `text` hold `word`: the candidates for its first byte found many bytes at
-/// a time, and only those compared further.
+/// Whether `size` bytes at `text` hold `word`. A longer word is sought by its first and last bytes
+/// together, sixteen places at a time where the processor has the instructions for it, so that
+/// only places where both match are compared further: a place holding only the first byte, which
+/// a short word's first letter is in most texts, costs no call.
 bool Holds(const char* text, size_t size, const std::string& word) {
     const size_t n = word.size();
     if (n > size)
         return false;
-    const char* const end = text + (size - n + 1);
-    const char first = word[0];
-    for (const char* p = text; p < end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, first, static_cast<size_t>(end - p)));
-        if (!p)
-            return false;
-        if (std::memcmp(p + 1, word.data() + 1, n - 1) == 0)
-            return true;
+    if (n == 1)
+        return std::memchr(text, word[0], size) != nullptr;
+    const char* const end = text + (size - n + 1); // the places a word may start
+    const char* p = text;
+    const auto rest = [&](const char* at) {
+        return n == 2 || std::memcmp(at + 1, word.data() + 1, n - 2) == 0;
+    };
+#ifdef KJ_SSE2
+    const __m128i first = _mm_set1_epi8(word[0]);
+    const __m128i last = _mm_set1_epi8(word[n - 1]);
+    for (; end - p >= 16; p += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+        auto both = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        for (; both; both &= both - 1)
+            if (rest(p + std::countr_zero(both)))
+                return true;
     }
+#endif
+    for (; p < end; ++p)
+        if (p[0] == word[0] && p[n - 1] == word[n - 1] && rest(p))
+            return true;
     return false;
 }
 } // namespace
@@ -114,24 +136,78 @@ size_t TRowSelection::SearchedBytes(int32_t slot) const {
     return bytes;
 }
 
-void TRowSelection::FoldAll() {
-    if (m_folded && m_foldedFields == m_fields && m_staleBytes <= m_texts.size() / 2)
-        return;
-    m_foldedFields = m_fields;
+namespace {
+std::vector<int> SortedFields(std::vector<int> fields) {
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    return fields;
+}
+
+/// Rows between two looks at the clock.
+constexpr size_t kFoldStep = 1024;
+} // namespace
+
+bool TRowSelection::FindPrepared(const std::vector<int>& fields) const {
+    return m_folded && m_foldedFields == SortedFields(fields) && m_staleBytes <= m_texts.size() / 2;
+}
+
+bool TRowSelection::FoldSome(const std::vector<int>& fields, std::chrono::steady_clock::time_point until) {
+    if (FindPrepared(fields))
+        return true;
+    if (!m_folding || m_foldedFields != fields) {
+        m_foldedFields = fields;
+        m_folded = false;
+        m_folding = true;
+        m_sizedUpTo = m_sizedBytes = m_foldedUpTo = 0;
+        m_texts = std::string();
+        m_textStarts = std::vector<uint64_t>();
+        m_textSizes = std::vector<uint32_t>();
+        m_staleBytes = 0;
+    }
+    // The clock is read every so many rows, and a call always gets some done.
+    const auto due = [&until](size_t done) {
+        return done % kFoldStep == 0 && std::chrono::steady_clock::now() >= until;
+    };
     // The block at its size from the start (folding lengthens a text only where it is not plain
     // ASCII): growing it would copy it and touch fresh memory again each time.
-    size_t bytes = 0;
-    for (size_t slot = 0; slot < m_rows.Size(); ++slot)
-        bytes += SearchedBytes(static_cast<int32_t>(slot));
-    m_texts = std::string();
-    m_texts.reserve(bytes + bytes / 32 + 64);
-    PreferLargePages(m_texts.data(), m_texts.capacity());
-    m_textStarts.assign(m_rows.Size(), 0);
-    m_textSizes.assign(m_rows.Size(), 0);
-    for (size_t slot = 0; slot < m_rows.Size(); ++slot)
-        Fold(static_cast<int32_t>(slot));
-    m_staleBytes = 0;
+    while (m_sizedUpTo < m_rows.Size()) {
+        m_sizedBytes += SearchedBytes(static_cast<int32_t>(m_sizedUpTo++));
+        if (due(m_sizedUpTo))
+            return false;
+    }
+    if (m_foldedUpTo == 0) {
+        m_texts.reserve(m_sizedBytes + m_sizedBytes / 32 + 64);
+        PreferLargePages(m_texts.data(), m_texts.capacity());
+        m_textStarts.reserve(m_rows.Size());
+        m_textSizes.reserve(m_rows.Size());
+    }
+    while (m_foldedUpTo < m_rows.Size()) {
+        Fold(static_cast<int32_t>(m_foldedUpTo++));
+        if (due(m_foldedUpTo))
+            return false;
+    }
+    m_folding = false;
     m_folded = true;
+    return true;
+}
+
+bool TRowSelection::PrepareFind(const std::vector<int>& fields, std::chrono::steady_clock::time_point until) {
+    if (!FoldSome(SortedFields(fields), until))
+        return false;
+    // The lists a find fills, touched now so that the first one writes into memory at hand.
+    const size_t n = m_rows.Size();
+    const auto warm = [n](auto& list) {
+        if (list.capacity() < n) {
+            list.resize(n);
+            list.clear();
+        }
+    };
+    if (!m_findActive) {
+        warm(m_found);
+        warm(m_foundBefore);
+        warm(m_mask);
+    }
+    return true;
 }
 
 bool TRowSelection::Meets(int32_t slot) const {
@@ -172,21 +248,23 @@ bool TRowSelection::Meets(int32_t slot) const {
 
 bool TRowSelection::SetFind(const std::vector<int>& fields, std::string_view text) {
     m_passingKnown = false;
-    std::vector<int> sorted = fields;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<int> sorted = SortedFields(fields);
     std::vector<std::string> words = FoldedWords(text);
     const bool narrowing = m_findActive && sorted == m_fields && Narrows(m_words, words) && !words.empty();
     m_fields = std::move(sorted);
     m_words = std::move(words);
     m_findActive = !m_words.empty();
     if (!m_findActive) {
-        m_found = std::vector<int32_t>();
+        // The lists keep their memory for the next find.
+        m_found.clear();
         Rebuild();
         return false;
     }
     FoldAll();
-    std::vector<int32_t> found;
+    // Into the list the last find left behind: its memory is at hand, fresh memory costs a fault
+    // a page.
+    std::vector<int32_t>& found = m_foundBefore;
+    found.clear();
     if (narrowing) {
         for (int32_t slot : m_found)
             if (Found(slot))
@@ -197,14 +275,14 @@ bool TRowSelection::SetFind(const std::vector<int>& fields, std::string_view tex
         const bool conditions = !m_conditions.empty();
         for (int32_t slot : found)
             m_mask[static_cast<size_t>(slot)] = conditions ? m_meets[static_cast<size_t>(slot)] : 1;
-        m_found = std::move(found);
+        m_found.swap(found);
         return true;
     }
     const auto n = static_cast<int32_t>(m_textStarts.size());
     for (int32_t slot = 0; slot < n; ++slot)
         if (Found(slot))
             found.push_back(slot);
-    m_found = std::move(found);
+    m_found.swap(found);
     Rebuild();
     return false;
 }
@@ -389,7 +467,7 @@ void TRowSelection::Rebuild() {
         for (int32_t slot : m_found)
             m_mask[static_cast<size_t>(slot)] = conditions ? m_meets[static_cast<size_t>(slot)] : 1;
     } else {
-        m_mask = std::vector<uint8_t>();
+        m_mask.clear();
     }
 }
 
@@ -406,6 +484,10 @@ void TRowSelection::Retest(int32_t slot) {
         } else {
             Fold(slot);
         }
+    } else if (m_folding && static_cast<size_t>(slot) < m_foldedUpTo) {
+        // A row the pass has already folded is folded again; one it has not reached yet is
+        // folded when it gets there.
+        Fold(slot);
     }
     for (Column& column : m_columns)
         Store(column, slot);
@@ -438,6 +520,7 @@ void TRowSelection::Clear() {
     m_words.clear();
     m_findActive = false;
     m_found = std::vector<int32_t>();
+    m_foundBefore = std::vector<int32_t>();
     m_conditions.clear();
     m_mask = std::vector<uint8_t>();
     m_meets = std::vector<uint8_t>();
@@ -448,6 +531,8 @@ void TRowSelection::Clear() {
     m_textSizes = std::vector<uint32_t>();
     m_foldedFields.clear();
     m_folded = false;
+    m_folding = false;
+    m_sizedUpTo = m_sizedBytes = m_foldedUpTo = 0;
     m_staleBytes = 0;
     m_columns = std::vector<Column>();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/RowTable.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,13 @@ public:
     /// previous one over the same fields tests only the rows the previous one found; true then, as
     /// the rows that pass are among those that passed before.
     bool SetFind(const std::vector<int>& fields, std::string_view text);
+    /// Folds the texts of `fields` ahead of a find until `until`, resuming where the last call
+    /// stopped, so that the first keystroke only reads them; true once every row is folded.
+    bool PrepareFind(const std::vector<int>& fields, std::chrono::steady_clock::time_point until);
+    bool FindPrepared(const std::vector<int>& fields) const;
+    /// The number each slot's value of `field` holds (NumberInText), NaN for none; kept up to
+    /// date as rows change.
+    const std::vector<double>& Numbers(int field) { return ColumnOf(field, Column::Form::Number).numbers; }
     void SetConditions(std::vector<TValueCondition> conditions);
     /// After the row of `slot` changed or came back.
     void Retest(int32_t slot);
@@ -89,8 +97,11 @@ private:
     size_t SearchedBytes(int32_t slot) const;
     /// Calls `use` with each searched text of the row that is not NULL, in field order.
     template <class Use> void ForEachSearched(int32_t slot, Use use) const;
+    /// Folds the texts of `fields` (ascending) of every row until `until`, resuming an unfinished
+    /// pass over the same fields; true when all are at hand.
+    bool FoldSome(const std::vector<int>& fields, std::chrono::steady_clock::time_point until);
     /// The folded searched texts of every row, unless they are at hand.
-    void FoldAll();
+    void FoldAll() { FoldSome(m_fields, std::chrono::steady_clock::time_point::max()); }
     /// Which rows meet the conditions, from the columns.
     void TestConditions();
     /// Rebuilds the mask from the found rows and the conditions.
@@ -106,6 +117,11 @@ private:
     std::vector<uint32_t> m_textSizes;
     std::vector<int> m_foldedFields;
     bool m_folded = false;
+    /// A pass that folds every row in steps: the rows sized so far, their bytes, the rows folded.
+    bool m_folding = false;
+    size_t m_sizedUpTo = 0;
+    size_t m_sizedBytes = 0;
+    size_t m_foldedUpTo = 0;
     /// Bytes of the block that rows written again have left behind.
     size_t m_staleBytes = 0;
     std::vector<Column> m_columns;
@@ -119,6 +135,8 @@ private:
     bool m_findActive = false;
     /// Every row the find text matches (and perhaps some that no longer do), ascending.
     std::vector<int32_t> m_found;
+    /// The list before m_found, kept for the next find to fill.
+    std::vector<int32_t> m_foundBefore;
     std::vector<TValueCondition> m_conditions;
     std::vector<uint8_t> m_mask;
 };

@@ -37,7 +37,8 @@ public:
         });
     }
 
-    /// Replaces the whole sequence by the entries of `from` for which `keep(entry)` holds.
+    /// Replaces the whole sequence by the entries of `from` (another sequence) for which
+    /// `keep(entry)` holds.
     template <class Keep> void AssignIf(const TSlotSequence& from, Keep keep) {
         Fill([&](auto put) {
             from.ForEach([&](const Entry& entry) {
@@ -47,7 +48,8 @@ public:
         });
     }
 
-    /// Replaces the whole sequence by the entries of `from` at `positions` (ascending).
+    /// Replaces the whole sequence by the entries of `from` (another sequence) at `positions`
+    /// (ascending).
     void AssignAt(const TSlotSequence& from, const std::vector<uint32_t>& positions) {
         Fill([&](auto put) {
             size_t b = 0;
@@ -59,8 +61,55 @@ public:
         });
     }
 
+    /// Keeps the entries for which `keep(entry)` holds, in order, in the memory they have.
+    template <class Keep> void KeepIf(Keep keep) {
+        size_t kept = 0;
+        m_size = 0;
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            std::vector<Entry>& block = m_blocks[b];
+            std::erase_if(block, [&](const Entry& entry) { return !keep(entry); });
+            if (block.empty()) {
+                m_spare.push_back(std::move(block));
+                continue;
+            }
+            if (kept != b)
+                m_blocks[kept] = std::move(block);
+            m_starts[kept] = m_size;
+            m_lasts[kept] = m_blocks[kept].back();
+            m_size += m_blocks[kept].size();
+            ++kept;
+        }
+        m_blocks.resize(kept);
+        m_starts.resize(kept);
+        m_lasts.resize(kept);
+    }
+    /// Empties the sequence, keeping its blocks for the next Assign.
+    void Empty() {
+        for (std::vector<Entry>& block : m_blocks)
+            m_spare.push_back(std::move(block));
+        m_blocks.clear();
+        m_starts.clear();
+        m_lasts.clear();
+        m_size = 0;
+    }
+    /// Makes room for an Assign of `entries` entries ahead of it, in memory already touched: the
+    /// first Assign then spends no time on fresh pages.
+    void Reserve(size_t entries) {
+        size_t room = 0;
+        for (const std::vector<Entry>& block : m_blocks)
+            room += block.capacity();
+        for (const std::vector<Entry>& block : m_spare)
+            room += block.capacity();
+        while (room < entries + kFillBlock) {
+            std::vector<Entry> block(kFillBlock + kFillBlock / 8);
+            block.clear();
+            room += block.capacity();
+            m_spare.push_back(std::move(block));
+        }
+    }
     /// Empties the sequence and gives its memory back.
     void Clear() {
+        m_spare = std::vector<std::vector<Entry>>();
         m_blocks = std::vector<std::vector<Entry>>();
         m_starts = std::vector<size_t>();
         m_lasts = std::vector<Entry>();
@@ -129,9 +178,9 @@ public:
 private:
     /// Refills the sequence with what `produce(put)` puts, in order.
     template <class Produce> void Fill(Produce produce) {
-        Clear();
-        // Half-full blocks, so that the first insertions split nothing.
-        const size_t chunk = kMaxBlock / 2;
+        // The blocks of before are filled again: their memory is at hand, where fresh memory
+        // costs a fault a page.
+        Empty();
         std::vector<Entry> block;
         auto close = [&] {
             m_starts.push_back(m_size);
@@ -141,18 +190,25 @@ private:
             block = std::vector<Entry>();
         };
         produce([&](const Entry& entry) {
-            // Room for a few insertions too: a block that grows by reallocating would copy itself
-            // the first time a row is added to it.
-            if (block.empty())
-                block.reserve(chunk + chunk / 8);
+            if (block.empty()) {
+                if (!m_spare.empty()) {
+                    block = std::move(m_spare.back());
+                    m_spare.pop_back();
+                    block.clear();
+                }
+                // Room for a few insertions too: a block that grows by reallocating would copy
+                // itself the first time a row is added to it.
+                block.reserve(kFillBlock + kFillBlock / 8);
+            }
             block.push_back(entry);
-            if (block.size() == chunk)
+            if (block.size() == kFillBlock)
                 close();
         });
         if (!block.empty())
             close();
     }
-
+    /// Entries of a filled block: half full, so that the first insertions split nothing.
+    static constexpr size_t kFillBlock = kMaxBlock / 2;
     size_t BlockOf(size_t pos) const {
         return static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), pos) -
                                    m_starts.begin()) -
@@ -185,4 +241,6 @@ private:
     std::vector<size_t> m_starts;             ///< position of each block's first entry
     std::vector<Entry> m_lasts; ///< each block's last entry: the blocks' search reads only these
     size_t m_size = 0;
+    /// Emptied blocks, for the next Assign to fill.
+    std::vector<std::vector<Entry>> m_spare;
 };

@@ -7,11 +7,14 @@
 
 void TVisibleRows::Refilter(bool filtering) {
     m_filtering = filtering;
-    m_passing.Clear();
-    if (!Filtering())
+    if (!Filtering()) {
+        // Kept for the next filter or find.
+        m_passing.Empty();
         return;
+    }
     if (!(m_filtering && filter.HasField())) {
-        std::vector<uint32_t> positions;
+        std::vector<uint32_t>& positions = m_positions;
+        positions.clear();
         const std::vector<int32_t>* passing = selection.PassingSlots();
         const std::vector<int32_t>& slots = order.KeptSlots();
         if (passing && passing->size() < slots.size() / 16) {
@@ -47,9 +50,17 @@ void TVisibleRows::Narrow() {
         Refilter(m_filtering);
         return;
     }
-    const TSlotSequence before = std::move(m_passing);
-    m_passing.AssignIf(before,
-                       [&](const TSlotSequence::Entry& entry) { return selection.Passes(entry.slot); });
+    m_passing.KeepIf([&](const TSlotSequence::Entry& entry) { return selection.Passes(entry.slot); });
+}
+
+void TVisibleRows::ReadyForFind() {
+    const size_t rows = order.KeptSlots().size();
+    // Touched now, so that the first find writes into memory at hand.
+    if (m_positions.capacity() < rows) {
+        m_positions.resize(rows);
+        m_positions.clear();
+    }
+    m_passing.Reserve(rows);
 }
 
 int TVisibleRows::Find(int32_t slot) const {
@@ -105,6 +116,7 @@ void TVisibleRows::Clear() {
     filter.Clear();
     selection.Clear();
     m_passing.Clear();
+    m_positions = std::vector<uint32_t>();
 }
 
 // The rows are read in the order they lie in memory: in index order every row would be a jump

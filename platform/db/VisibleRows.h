@@ -27,6 +27,8 @@ public:
     /// After the selection passed fewer rows, only among those that passed before: the visible
     /// rows that still pass stay, in their order.
     void Narrow();
+    /// Readies what a find builds beside the selection's texts, ahead of the first one.
+    void ReadyForFind();
     bool Filtering() const { return (m_filtering && filter.HasField()) || selection.Active(); }
 
     const TSlotSequence& Sequence() const { return Filtering() ? m_passing : order.Sequence(); }
@@ -92,4 +94,6 @@ private:
     /// The slots of the order that pass the filter while one applies; without one, the visible
     /// rows are the order itself, so that adding or deleting a row changes one sequence, not two.
     TSlotSequence m_passing;
+    /// Refilter's list of the order's positions that pass, kept for its memory.
+    std::vector<uint32_t> m_positions;
 };

@@ -107,6 +107,10 @@ TEST_F(FindSortTest, TheFindBoxNarrowsAsOneTypesAndEscBringsEveryWineBack) {
     StartedProgram::ProcessEvents();
     EXPECT_EQ(find->width(), width + 100);
     EXPECT_EQ(MainFrm->QuickSearchEdit->x() - (find->x() + find->width()), 6);
+    // The idle window readies the texts before the first letter.
+    for (int waited = 0; waited < 5000 && !WineDataModule->FindReady(); waited += 20)
+        QTest::qWait(20);
+    EXPECT_TRUE(WineDataModule->FindReady());
 
     QTest::keyClick(MainFrm, Qt::Key_F, Qt::ControlModifier);
     StartedProgram::ProcessEvents();

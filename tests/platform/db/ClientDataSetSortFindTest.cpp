@@ -3,6 +3,7 @@
 
 #include "CacheFixture.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -132,8 +133,16 @@ const FindCase kFindCases[] = {
     {"a word in one field only is not enough", "pinot bordeaux", ""},
     {"memo text", "BLACKCURRANT", "4"},
     {"a date is not searched", "2008", ""},
-    {"blanks alone find everything", "   ", "1,2,3,4,5"},
+    {"blanks alone find everything", "   ", "1,2,3,4,5,6"},
     {"several words in one field", "aszu tokaji", "1"},
+    // A long text is read many places at a time: words at its start, across the places read at
+    // once, at its very end, and one whose first and last letters match where the rest does not.
+    {"a long text's start", "DEEP", "6"},
+    {"a word across the places read at once", "cassis", "6"},
+    {"two letters across them", "is,", "6"},
+    {"a long text's very end", "finish", "6"},
+    {"first and last letters alone are not enough", "cexar", ""},
+    {"the word they belong to", "cedar", "6"},
 };
 
 class FindTest : public CacheTest, public ::testing::WithParamInterface<FindCase> {
@@ -141,7 +150,9 @@ protected:
     void SetUp() override {
         Open({R("1", T("Tokaji"), N(), T("Asz\xC3\xBA")), R("2", T("Ch\xE2teau"), N(), T("M\xFCller")),
               R("3", T("Pinot"), N(), T("from Sancerre")), R("4", T("Plain"), N(), T("ripe blackcurrant")),
-              R("5", T("Dated"), D(kAug19th2008))});
+              R("5", T("Dated"), D(kAug19th2008)),
+              R("6", T("Long"), N(),
+                T("Deep ruby; cassis, graphite and cedar over a long, fine-grained finish"))});
         cds.SetIndexFieldNames("CODE");
     }
 };
@@ -366,3 +377,60 @@ TEST_F(CacheTest, KeptValuesFollowChangedRowsAndFewPassingRowsKeepTheOrder) {
 }
 
 } // namespace
+
+TEST_F(CacheTest, TextsReadiedInStepsFollowRowsChangedMeanwhile) {
+    // More rows than one step readies, so that changes land both behind and ahead of the pass.
+    std::vector<std::vector<TestValue>> rows;
+    for (int i = 1; i <= 3000; ++i)
+        rows.push_back(R(std::to_string(i).c_str(), T("wine"), N(), T(i == 2900 ? "Tr\xC3\xA8s vieux" : "")));
+    Open(rows);
+    cds.SetIndexFieldNames("CODE");
+    const std::vector<const TField*> fields{name, note};
+    int steps = 0;
+    // A budget of nothing still readies a step's rows each call.
+    while (steps < 3 && cds.PrepareFind(fields, std::chrono::milliseconds(0)))
+        ++steps;
+    ASSERT_EQ(steps, 3);
+    EXPECT_FALSE(cds.FindPrepared(fields));
+    Rename(*this, "11", "M\xC3\xA1laga"); // readied already
+    Rename(*this, "2500", "malaga b");    // not reached yet
+    Go("2900");
+    cds.Delete();
+    AppendRow(*this, "3001", "MALAGA C");
+    while (cds.PrepareFind(fields, std::chrono::milliseconds(0)))
+        ++steps;
+    EXPECT_TRUE(cds.FindPrepared(fields));
+    EXPECT_FALSE(cds.FindPrepared({name}));
+
+    cds.SetFindText(fields, "malaga");
+    EXPECT_EQ(Codes(), "11,2500,3001");
+    cds.SetFindText(fields, "tres");
+    EXPECT_EQ(Codes(), "");
+    // The find read what was readied: nothing was folded afresh.
+    EXPECT_TRUE(cds.FindPrepared(fields));
+}
+
+TEST_F(CacheTest, SumOfTheVisibleRowsNumbersFollowsFiltersAndEdits) {
+    Open({R("1", T("a"), N(), T("12")),
+          R("2", T("b"), N(),
+            T("\xE2\x82\xAC"
+              "3,50")),
+          R("3", T("a"), N(), T("none")), R("4", T("a"), N(), N()), R("5", T("b"), N(), T("1,000"))});
+    EXPECT_DOUBLE_EQ(cds.SumVisible(note), 1015.5);
+    cds.SetFindText({name}, "a");
+    EXPECT_DOUBLE_EQ(cds.SumVisible(note), 12);
+    // The row being edited counts as its edit buffer until it is posted or cancelled.
+    Go("1");
+    cds.Edit();
+    note->SetAsString("20");
+    EXPECT_DOUBLE_EQ(cds.SumVisible(note), 20);
+    cds.Cancel();
+    EXPECT_DOUBLE_EQ(cds.SumVisible(note), 12);
+    Go("4");
+    cds.Edit();
+    note->SetAsString("7");
+    cds.Post();
+    EXPECT_DOUBLE_EQ(cds.SumVisible(note), 19);
+    cds.SetFindText({name}, "");
+    EXPECT_DOUBLE_EQ(cds.SumVisible(note), 1022.5);
+}

@@ -1,5 +1,6 @@
 // The blocked sequence of row slots against a plain vector doing the same edits: positions,
-// searches and the blocks' bookkeeping must agree through splits and emptied blocks.
+// searches and the blocks' bookkeeping must agree through splits, emptied blocks, narrowing in
+// place and refilling.
 
 #include "platform/db/SlotSequence.h"
 
@@ -78,6 +79,18 @@ TEST_P(SlotSequenceEdits, AgreeWithAPlainVector) {
             seq.UpperBound(probe, ByKey));
         if (op % 97 == 0)
             ExpectSame(model, seq);
+        if (op % 500 == 250) {
+            // A find narrowing the rows in place, emptying blocks and leaving others small.
+            const int32_t every = 2 + op % 3;
+            seq.KeepIf([&](const Entry& e) { return e.slot % every != 0; });
+            std::erase_if(model, [&](const Entry& e) { return e.slot % every == 0; });
+            ExpectSame(model, seq);
+        }
+        if (op % 1000 == 999) {
+            // Refilled over the blocks it had.
+            seq.Assign(model);
+            ExpectSame(model, seq);
+        }
     }
     ExpectSame(model, seq);
 }
