@@ -29,11 +29,24 @@ void TCellarWriter::Reset(FbAttachment* att, bool mayHoldRows) {
 }
 
 FbStatement& TCellarWriter::Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra,
-                                      const std::string& sql) {
+                                      std::string (*sql)()) {
     if (!statement)
-        statement = std::make_unique<FbStatement>(*m_att, tra, sql);
+        statement = std::make_unique<FbStatement>(*m_att, tra, sql());
     return *statement;
 }
+
+namespace {
+std::string DeleteCellarSql() {
+    return "DELETE FROM " + QuoteIdentifier(kCellarTable) + " WHERE " + QuoteIdentifier("ID") + " = ?";
+}
+
+/// Deletes the row unless an identical wine (same ID) is left to own it.
+std::string DeleteUnsharedCellarSql() {
+    const std::string id = QuoteIdentifier("ID");
+    return DeleteCellarSql() + " AND NOT EXISTS (SELECT 1 FROM " + QuoteIdentifier("WINES") + " W WHERE W." +
+           id + " = ?)";
+}
+} // namespace
 
 void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
                           FbTransaction& tra) {
@@ -54,18 +67,13 @@ void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRe
         if (m_cellar.size() != CellarColumns().size())
             throw Exception("The cache holds no cellar columns");
     }
-    const std::string cellar = QuoteIdentifier(kCellarTable);
-    const std::string id = QuoteIdentifier("ID");
     if (change.Kind == TUpdateKind::ukDelete) {
         // A cellar that held no row when the journal opened and got none since has none to lose.
         // (The deleted row's own values do not tell: an identical wine may have given the row.)
         if (!m_mayHoldRows)
             return;
         // An identical wine (same ID) left behind still owns the row.
-        FbStatement& del =
-            Statement(m_deleteUnshared, tra,
-                      "DELETE FROM " + cellar + " WHERE " + id + " = ? AND NOT EXISTS (SELECT 1 FROM " +
-                          QuoteIdentifier("WINES") + " W WHERE W." + id + " = ?)");
+        FbStatement& del = Statement(m_deleteUnshared, tra, DeleteUnsharedCellarSql);
         const std::string_view key = Trimmed(Value(change.OldValues[m_id]));
         del.SetText(0, key);
         del.SetText(1, key);
@@ -86,12 +94,12 @@ void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRe
         return;
     const std::string_view key = Trimmed(Value(change.NewValues[m_id]));
     if (!any) {
-        FbStatement& del = Statement(m_delete, tra, "DELETE FROM " + cellar + " WHERE " + id + " = ?");
+        FbStatement& del = Statement(m_delete, tra, DeleteCellarSql);
         del.SetText(0, key);
         del.Execute(tra);
         return;
     }
-    FbStatement& upsert = Statement(m_upsert, tra, UpsertCellarSql());
+    FbStatement& upsert = Statement(m_upsert, tra, UpsertCellarSql);
     upsert.SetText(0, key);
     for (size_t c = 0; c < m_cellar.size(); ++c) {
         const std::string_view value = Trimmed(Value(change.NewValues[m_cellar[c]]));

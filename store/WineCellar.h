@@ -24,8 +24,8 @@ public:
     void Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change, FbTransaction& tra);
 
 private:
-    FbStatement& Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra,
-                           const std::string& sql);
+    /// The statement, made from `sql()` the first time: a save spends nothing on its text.
+    FbStatement& Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra, std::string (*sql)());
 
     FbAttachment* m_att = nullptr;
     bool m_mayHoldRows = true;
