@@ -568,7 +568,15 @@ void TMainFrm::WinesDBGridDeleteKey(TObject*) {
 void TMainFrm::UndoDeleteActionExecute(TObject*) {
     if (!WineDataModule || !WineDataModule->WinesCDS.Active())
         return;
+    const TWineCls* next = WineDataModule->NextUndelete();
+    const std::string id = next ? next->ID : std::string();
     WineDataModule->UndoDelete();
+    if (WineDataModule->LastError.empty() && Trim(WineDataModule->WinesCDSID->AsString()) != id) {
+        // A filter set since the deletion hides the wine: the whole list shows, so the user sees
+        // it back.
+        ClearFilter1Click(nullptr);
+        WineDataModule->WinesCDS.Locate("ID", id, 0);
+    }
     ShowWineCount();
     if (!WineDataModule->LastError.empty())
         ShowMessage("Undo Delete. " + WineDataModule->LastError);

@@ -250,10 +250,14 @@ TEST_F(CellarCommandsTest, UndoDeleteBringsTheWineBackWithItsCellarRow) {
         const char* name;
         const char* notes;
         const char* status;
+        TMenuItem* filter; ///< chosen first
     };
-    for (const Undone& undone : {Undone{"Barolo", "Tar and roses.", "5 wines, 3 bottles"},
-                                 Undone{"Cava", "Fine bubbles.", "6 wines, 3 bottles"}}) {
+    // Cava comes back under a filter that hides it: the list shows every wine again.
+    for (const Undone& undone : {Undone{"Barolo", "Tar and roses.", "5 wines, 3 bottles", nullptr},
+                                 Undone{"Cava", "Fine bubbles.", "6 wines, 3 bottles", MainFrm->Red1}}) {
         SCOPED_TRACE(undone.name);
+        if (undone.filter)
+            undone.filter->Click();
         QTest::keyClick(MainFrm->WinesDBGrid, Qt::Key_Z, Qt::ControlModifier);
         StartedProgram::ProcessEvents();
         EXPECT_EQ(CurrentName(), undone.name);
