@@ -184,6 +184,7 @@ TEST_F(JournalCellarTest, WhenTheDatabaseRefusesOneHalfOfAChangeNeitherLands) {
     EXPECT_EQ(m_db->RowsWithId(IdOf("Zinfandel")).size(), 1u);
     EXPECT_EQ(CellarRows(), before);
     EXPECT_EQ(Current(), "Zinfandel");
+    EXPECT_EQ(m_dm->UndoableDeletes(), 0) << "a wine still there is nothing to bring back";
 }
 
 // Undo Delete brings a wine back whole, its cellar row with it, the last deleted first; one the
