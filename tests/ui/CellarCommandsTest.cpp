@@ -215,14 +215,21 @@ TEST_F(CellarCommandsTest, UndoDeleteBringsTheWineBackWithItsCellarRow) {
     EXPECT_TRUE(db.Query(cellar).empty());
     EXPECT_TRUE(MainFrm->UndoDelete1->QtAction()->isEnabled());
 
-    // The find box has the focus: Ctrl+Z is its own.
-    MainFrm->FindEdit->setFocus();
-    QTest::keyClicks(MainFrm->FindEdit, "ta");
-    QTest::keyClick(MainFrm->FindEdit, Qt::Key_Z, Qt::ControlModifier);
-    StartedProgram::ProcessEvents();
-    EXPECT_EQ(StoredCount(db), 4u) << "the find box's Ctrl+Z undid a deletion";
-    EXPECT_NE(MainFrm->FindEdit->Text(), "ta");
-    MainFrm->FindEdit->SetText("");
+    // A text edit with the focus keeps Ctrl+Z for its own undo.
+    const std::pair<QWidget*, std::function<std::string()>> edits[] = {
+        {MainFrm->FindEdit, [] { return MainFrm->FindEdit->Text(); }},
+        {MainFrm->WineNotesMemo, [] { return MainFrm->WineNotesMemo->Text(); }}};
+    for (const auto& [edit, text] : edits) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        const std::string was = text();
+        edit->setFocus();
+        QTest::keyClicks(edit, "ta");
+        ASSERT_NE(text(), was);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        StartedProgram::ProcessEvents();
+        EXPECT_EQ(StoredCount(db), 4u) << "Ctrl+Z in a text edit undid a deletion";
+        EXPECT_EQ(text(), was);
+    }
 
     // Refused while a flag of the window's session says so: the command's message, the wine waits.
     db.Execute("CREATE EXCEPTION NOT_NOW 'not now'");
