@@ -22,6 +22,7 @@ const char* const kSettingFieldsError = "Error in Data from Wine (Setting Fields
 const char* const kPostingError = "Error in Data from Wine (Posting Updates). Please contact Support.";
 const char* const kApplyingError = "Error in Data from Wine (Applying Updates). Please contact Support.";
 const char* const kNoCurrentWine = "There is no current wine to update.";
+const char* const kNothingToUndelete = "No wine was deleted since the journal was opened.";
 // The client's isc_login: "Your user name and password are not defined..."
 constexpr long kLoginRefused = 335544472;
 
@@ -367,6 +368,9 @@ void TWineDataModule::UpdateWine(const TWineCls& wine) {
 
 void TWineDataModule::DeleteWine() {
     const std::string id = WinesCDS.FieldByName("ID")->AsString();
+    // Read before the row goes: the cellar's values are only in the cache's row.
+    TWineCls deleted;
+    LoadWine(deleted);
     WinesCDS.Delete();
     if (WinesCDS.ApplyUpdates(-1) != 0) {
         // The cache has put the row back; keep it the one the user is looking at, and pass on the
@@ -374,6 +378,27 @@ void TWineDataModule::DeleteWine() {
         WinesCDS.Locate("ID", id, loCaseInsensitive);
         throw EDatabaseError(WithReasons("The wine could not be deleted.", WinesCDS.ApplyErrors()));
     }
+    m_deleted.push_back(std::move(deleted));
+}
+
+const TWineCls* TWineDataModule::NextUndelete() const {
+    return m_deleted.empty() ? nullptr : &m_deleted.back();
+}
+
+void TWineDataModule::UndoDelete() {
+    if (m_deleted.empty()) {
+        LastError = kNothingToUndelete;
+        return;
+    }
+    const TWineCls wine = m_deleted.back();
+    AddWine(wine);
+    if (!LastError.empty())
+        return;
+    m_deleted.pop_back();
+    // The appended row is current unless a filter hides it; identical wines share the ID, and
+    // then the one that came back is as good as its twin.
+    if (Trim(WinesCDSID->AsString()) != wine.ID)
+        WinesCDS.Locate("ID", wine.ID, 0);
 }
 
 bool TWineDataModule::HasUnsavedEdit() const {

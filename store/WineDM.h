@@ -8,6 +8,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTable.h"
 #include "store/WineCellar.h"
+#include "store/WineCls.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
 
@@ -19,7 +20,6 @@
 #include <string>
 #include <vector>
 
-class TWineCls;
 struct TWineField;
 
 /// The argument of FilterByType; also the tags of the main window's filter menu items.
@@ -119,8 +119,16 @@ public:
     /// LastError.
     void UpdateWine(const TWineCls& wine);
     /// Deletes the current row from the cache and from the database; raises on any failure,
-    /// including a deletion the database refuses.
+    /// including a deletion the database refuses. The deleted wine is kept for UndoDelete.
     void DeleteWine();
+    /// How many of this run's deletions UndoDelete can still bring back, the last one first.
+    int UndoableDeletes() const { return static_cast<int>(m_deleted.size()); }
+    /// The wine UndoDelete brings back next; nullptr when there is none.
+    const TWineCls* NextUndelete() const;
+    /// Adds the wine deleted last back as AddWine does, with its ID and its cellar values, and
+    /// makes it current (when the list's filters let it show). A failed save says why in LastError
+    /// and keeps the wine for another try; with nothing to bring back, LastError says so.
+    void UndoDelete();
     /// Writes to the database a notes edit that the bound memo posted into the cache (posting one
     /// still being typed first). Raises EDatabaseError with the database's reason when it is
     /// refused; the cache then shows the stored notes again.
@@ -175,6 +183,8 @@ private:
     /// Reads CELLAR beside the wines only where the journal has one that holds a row.
     void ChooseCellarJoin();
 
+    /// This run's deleted wines, the last deleted at the back.
+    std::vector<TWineCls> m_deleted;
     std::unique_ptr<TDataLink> m_cacheWatch;
     TCellarWriter m_cellarWriter;
     std::string m_user = "SYSDBA";

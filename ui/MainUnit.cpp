@@ -143,6 +143,11 @@ std::string ThousandsText(int64_t n) {
     return (n < 0 ? "-" : "") + digits;
 }
 
+// The empty journal's grid tells a new user how to begin.
+const char* const kEmptyJournalHint =
+    "No wines yet — add one with + or bring a cellar in with File › Import Wines…";
+const char* const kNoWineMatches = "No wine matches the filter.";
+
 std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r')
@@ -553,6 +558,30 @@ void TMainFrm::DeleteWineActionExecute(TObject*) {
     }
 }
 
+void TMainFrm::WinesDBGridDeleteKey(TObject*) {
+    // The command itself asks about the current wine whatever shows; the key asks only when a wine
+    // is there to delete.
+    if (WineDataModule && WineDataModule->WinesCDS.Active() && WineDataModule->ShownCount() > 0)
+        DeleteWineAction->Execute();
+}
+
+void TMainFrm::UndoDeleteActionExecute(TObject*) {
+    if (!WineDataModule || !WineDataModule->WinesCDS.Active())
+        return;
+    const TWineCls* next = WineDataModule->NextUndelete();
+    const std::string id = next ? next->ID : std::string();
+    WineDataModule->UndoDelete();
+    if (WineDataModule->LastError.empty() && Trim(WineDataModule->WinesCDSID->AsString()) != id) {
+        // A filter set since the deletion hides the wine: the whole list shows, so the user sees
+        // it back.
+        ClearFilter1Click(nullptr);
+        WineDataModule->WinesCDS.Locate("ID", id, 0);
+    }
+    ShowWineCount();
+    if (!WineDataModule->LastError.empty())
+        ShowMessage("Undo Delete. " + WineDataModule->LastError);
+}
+
 void TMainFrm::QuickSearchActionExecute(TObject*) {
     WineDataModule->QuickSearch(QuickSearchEdit->Text());
 }
@@ -664,6 +693,20 @@ void TMainFrm::ShowWineCount() {
     }
     StatusBar1->SetSimpleText(text);
     ShowCellarState();
+    ShowCommandState();
+}
+
+void TMainFrm::ShowCommandState() {
+    const bool open = WineDataModule && WineDataModule->WinesCDS.Active();
+    const bool any = open && WineDataModule->ShownCount() > 0;
+    // The items, not the actions: the toolbar's buttons stay as they are.
+    EditWine1->QtAction()->setEnabled(any && EditWineAction->Enabled());
+    DeleteWine1->QtAction()->setEnabled(any && DeleteWineAction->Enabled());
+    DrinkBottle1->QtAction()->setEnabled(any && DrinkBottleAction->Enabled());
+    UndoDeleteAction->SetEnabled(open && WineDataModule->UndoableDeletes() > 0);
+    WinesDBGrid->SetPlaceholderText(!open || any                        ? ""
+                                    : WineDataModule->TotalCount() == 0 ? kEmptyJournalHint
+                                                                        : kNoWineMatches);
 }
 
 void TMainFrm::ShowCellarState() {

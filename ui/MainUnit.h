@@ -124,6 +124,11 @@ public:
     TPopupMenu* GridPopupMenu;
     TMenuItem* EditWine1;
     TMenuItem* DeleteWine1;
+    TMenuItem* AddWine1;
+    /// Brings back the last wine deleted in this run, its cellar row with it (Ctrl+Z where no text
+    /// edit takes the key); greyed while there is none.
+    TAction* UndoDeleteAction;
+    TMenuItem* UndoDelete1;
 
     void FormCreate(TObject* Sender) override;
     void FormShow(TObject* Sender) override;
@@ -145,6 +150,9 @@ public:
     void AddWineActionExecute(TObject* Sender);
     void EditWineActionExecute(TObject* Sender);
     void DeleteWineActionExecute(TObject* Sender);
+    void UndoDeleteActionExecute(TObject* Sender);
+    /// The Delete key on the grid: the Delete command, when a wine shows to ask about.
+    void WinesDBGridDeleteKey(TObject* Sender);
     void QuickSearchActionExecute(TObject* Sender);
     void QuickSearchEditKeyPress(TObject* Sender, char& Key);
     void White1Click(TObject* Sender);
@@ -189,6 +197,8 @@ private:
     void RunWineEditor(TEditorRun run);
     /// The menu's ticks and the cellar's commands as the journal and the filter are.
     void ShowCellarState();
+    /// The commands that need a wine shown or a deleted one, and the empty grid's line.
+    void ShowCommandState();
     struct TColumnBox {
         TCheckBox* Box;
         const TWineField* Field;

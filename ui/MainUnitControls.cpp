@@ -49,6 +49,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -128,6 +129,9 @@ void TMainFrm::BuildActions() {
         make("GoToWebSiteAction", "Web Site", "", -1, "", &TMainFrm::GoToWebSiteActionExecute);
     DrinkBottleAction = make("DrinkBottleAction", "", "Drink a Bottle (Ctrl+D)", 7, "Cellar",
                              &TMainFrm::DrinkBottleActionExecute);
+    UndoDeleteAction =
+        make("UndoDeleteAction", "Undo Delete", "", -1, "", &TMainFrm::UndoDeleteActionExecute);
+    UndoDeleteAction->SetEnabled(false);
 }
 
 void TMainFrm::BuildMenus() {
@@ -149,6 +153,12 @@ void TMainFrm::BuildMenus() {
     WineTransfer = new TWineTransfer(this, File1);
     CellarViews = new TCellarViews(this);
     CellarViews->AddPrintItems(File1);
+    UndoDelete1 = actionItem("UndoDelete1", UndoDeleteAction);
+    File1->Add(UndoDelete1);
+    // As Ctrl+D: anywhere in the window, but a text edit with the focus keeps its own undo.
+    UndoDelete1->QtAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    UndoDelete1->QtAction()->setShortcutContext(Qt::WindowShortcut);
+    addAction(UndoDelete1->QtAction());
     Exit1 = actionItem("Exit1", ExitAction);
     File1->Add(Exit1);
 
@@ -214,6 +224,11 @@ void TMainFrm::BuildMenus() {
     DrinkBottle1->QtAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     DrinkBottle1->QtAction()->setShortcutContext(Qt::WindowShortcut);
     addAction(DrinkBottle1->QtAction());
+    AddWine1 = actionItem("AddWine1", AddWineAction);
+    AddWine1->SetCaption("Add Wine");
+    GridPopupMenu->Add(AddWine1);
+    // What a wine is needed for greys out on an empty list.
+    connect(GridPopupMenu->QtMenu(), &QMenu::aboutToShow, this, [this] { ShowCommandState(); });
 }
 
 void TMainFrm::BuildAdvert() {
@@ -295,6 +310,7 @@ void TMainFrm::BuildWinesPage() {
     WinesDBGrid->TitleFont().SetName("Tahoma");
     WinesDBGrid->TitleFont().SetSize(8);
     WinesDBGrid->OnDblClick = [this](TObject* sender) { WinesDBGridDblClick(sender); };
+    WinesDBGrid->OnDeleteKey = [this](TObject* sender) { WinesDBGridDeleteKey(sender); };
     WinesDBGrid->OnTitleClick = [this](TColumn& column) { WinesDBGridTitleClick(column); };
     // The designed columns; a further one joins when its box is first ticked.
     for (const TWineField* field : GridFields())

@@ -4,10 +4,12 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/DBGridModel.h"
+#include "platform/forms/TextCodec.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QTableView(parent), TControl(this), m_columns(this),
@@ -176,12 +178,32 @@ void TDBGrid::UpdateAccessibleName() {
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
-    // Read-only: no key deletes or inserts a row.
+    // Read-only: no key deletes or inserts a row; the owner may make Delete a command.
     if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Insert) {
         event->accept();
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && OnDeleteKey)
+            TApplication::GuardCall([this] { OnDeleteKey(this); });
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void TDBGrid::SetPlaceholderText(const std::string& text) {
+    if (text == m_placeholderText)
+        return;
+    m_placeholderText = text;
+    viewport()->update();
+}
+
+void TDBGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (m_placeholderText.empty() || m_model->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const int margin = fontMetrics().averageCharWidth() * 2;
+    painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+                     Qt::AlignCenter | Qt::TextWordWrap, DecodeText(m_placeholderText));
 }
 
 void TDBGrid::changeEvent(QEvent* event) {

@@ -31,6 +31,11 @@ public:
     TDBGridModel* Model() const { return m_model.get(); }
 
     TNotifyEvent OnDblClick;
+    /// The Delete key, pressed without modifiers; the grid itself deletes no row.
+    TNotifyEvent OnDeleteKey;
+    /// A line shown centred in the grid's empty area while it has no rows (empty: none).
+    void SetPlaceholderText(const std::string& text);
+    const std::string& PlaceholderText() const { return m_placeholderText; }
     /// A click on a column's title (not a drag that resizes or moves it), with the column.
     std::function<void(TColumn& column)> OnTitleClick;
     /// Shows the sort indicator on the column of `fieldName`, pointing up or down; an empty name
@@ -52,6 +57,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     TAccessibleName m_accessibleName;
@@ -68,4 +74,5 @@ private:
     bool m_following = false;
     bool m_settingWidth = false;
     std::string m_accessibleCaption;
+    std::string m_placeholderText;
 };

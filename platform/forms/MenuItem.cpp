@@ -44,6 +44,15 @@ TMenuItem::~TMenuItem() {
 }
 
 void TMenuItem::SetCaption(const std::string& caption) {
+    // An empty caption gives the item its action's again.
+    m_ownCaption = !caption.empty();
+    if (!m_ownCaption && m_action)
+        ShowCaption(m_action->Caption());
+    else
+        ShowCaption(caption);
+}
+
+void TMenuItem::ShowCaption(const std::string& caption) {
     m_caption = caption;
     m_qtAction->setText(QString::fromLocal8Bit(caption));
     if (m_parent)
@@ -77,7 +86,8 @@ void TMenuItem::RethinkHotkeys() {
 }
 
 void TMenuItem::SetImageIndex(int index) {
-    m_imageIndex = index;
+    m_ownImage = index >= 0;
+    m_imageIndex = index >= 0 || !m_action ? index : m_action->ImageIndex();
     RefreshImage();
 }
 
@@ -87,20 +97,23 @@ void TMenuItem::SetAction(TAction* action) {
     m_action = action;
     if (!action)
         return;
-    // As a designed item does: its own caption and picture win, empty ones come from the action.
-    if (Caption().empty())
-        SetCaption(action->Caption());
-    if (m_imageIndex < 0)
-        m_imageIndex = action->ImageIndex();
-    RefreshImage();
-    m_qtAction->setEnabled(action->Enabled());
-    connect(action, &TAction::Changed, this, [this] {
-        SetCaption(m_action->Caption());
-        m_imageIndex = m_action->ImageIndex();
-        m_qtAction->setEnabled(m_action->Enabled());
-        RefreshImage();
-    });
+    TakeFromAction();
+    // Every change of the action comes here, an enabled state too: the item's own caption and
+    // picture must survive it.
+    connect(action, &TAction::Changed, this, [this] { TakeFromAction(); });
     connect(action, &QObject::destroyed, this, [this] { m_action = nullptr; });
+}
+
+void TMenuItem::TakeFromAction() {
+    if (!m_action)
+        return;
+    // As a designed item does: its own caption and picture win, empty ones come from the action.
+    if (!m_ownCaption && m_caption != m_action->Caption())
+        ShowCaption(m_action->Caption());
+    if (!m_ownImage)
+        m_imageIndex = m_action->ImageIndex();
+    m_qtAction->setEnabled(m_action->Enabled());
+    RefreshImage();
 }
 
 void TMenuItem::Add(TMenuItem* item) {

@@ -35,7 +35,8 @@ public:
     int ImageIndex() const { return m_imageIndex; }
     void SetImageIndex(int index);
     TAction* Action() const { return m_action; }
-    /// Takes the action's caption and picture and runs it when clicked.
+    /// Runs the action when clicked and follows its enabled state; its caption and picture show
+    /// unless the item has its own (a non-empty caption, an image index of 0 or more).
     void SetAction(TAction* action);
 
     void Add(TMenuItem* item);
@@ -60,6 +61,10 @@ private:
     QWidget* SubContainer();
     /// Gives the sub-items their accelerators again.
     void RethinkHotkeys();
+    /// Shows `caption` without making it the item's own.
+    void ShowCaption(const std::string& caption);
+    /// The action's caption and picture where the item has none of its own.
+    void TakeFromAction();
 
     std::string m_caption;
     QAction* m_qtAction;
@@ -70,4 +75,6 @@ private:
     std::vector<TMenuItem*> m_items;
     TAction* m_action = nullptr;
     int m_imageIndex = -1;
+    bool m_ownCaption = false;
+    bool m_ownImage = false;
 };

@@ -184,6 +184,83 @@ TEST_F(JournalCellarTest, WhenTheDatabaseRefusesOneHalfOfAChangeNeitherLands) {
     EXPECT_EQ(m_db->RowsWithId(IdOf("Zinfandel")).size(), 1u);
     EXPECT_EQ(CellarRows(), before);
     EXPECT_EQ(Current(), "Zinfandel");
+    EXPECT_EQ(m_dm->UndoableDeletes(), 0) << "a wine still there is nothing to bring back";
+}
+
+// Undo Delete brings a wine back whole, its cellar row with it, the last deleted first; one the
+// database refuses to take back stays for another try.
+TEST_F(JournalCellarTest, UndoDeleteBringsBackTheLastDeletedWineWithItsCellarRow) {
+    GoTo("Barolo Riserva");
+    TWineCls barolo = Loaded();
+    SetCellar(barolo, "6", "Rack C", "2024", "2031");
+    barolo.SizeMl = "1500";
+    barolo.Bin = "7-2";
+    barolo.BottleValue = "60.00";
+    m_dm->UpdateWine(barolo);
+    ASSERT_EQ(m_dm->LastError, "");
+    const std::vector<DbRow> baroloRow = m_db->RowsWithId(IdOf("Barolo Riserva"));
+    const std::vector<DbRow> chablisRow = m_db->RowsWithId(IdOf("Chablis"));
+    const std::vector<std::string> cellarBefore = CellarRows();
+    ASSERT_EQ(cellarBefore.size(), 1u);
+    barolo = Loaded();
+
+    EXPECT_EQ(m_dm->UndoableDeletes(), 0);
+    m_dm->DeleteWine();
+    GoTo("Chablis");
+    m_dm->DeleteWine();
+    ASSERT_EQ(m_dm->UndoableDeletes(), 2);
+    ASSERT_NE(m_dm->NextUndelete(), nullptr);
+    EXPECT_EQ(m_dm->NextUndelete()->Wine, "Chablis");
+    EXPECT_TRUE(CellarRows().empty());
+
+    // Refused by the database (while a flag of the module's own session says so), nothing lands
+    // and the wine waits.
+    m_db->Execute("CREATE EXCEPTION NOT_NOW 'not now'");
+    m_db->Execute("CREATE TRIGGER WINES_NOT_NOW FOR WINES BEFORE INSERT AS BEGIN IF "
+                  "(RDB$GET_CONTEXT('USER_SESSION', 'REFUSE') = '1') THEN EXCEPTION NOT_NOW; END");
+    auto refuse = [this](const char* flag) {
+        m_dm->WinesIBDatabase.Attachment().Execute(
+            m_dm->WinesIBTransaction.Handle(),
+            std::string("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_SESSION', "
+                        "'REFUSE', '") +
+                flag + "'); END");
+    };
+    refuse("1");
+    m_dm->UndoDelete();
+    EXPECT_EQ(m_dm->LastError.rfind(kApplyingError, 0), 0u) << m_dm->LastError;
+    EXPECT_TRUE(m_db->RowsWithId(IdOf("Chablis")).empty());
+    EXPECT_EQ(Cds().RecordCount(), 7);
+    EXPECT_EQ(m_dm->UndoableDeletes(), 2);
+    refuse("0");
+
+    struct Step {
+        const char* name;
+        const std::vector<DbRow>& row;
+        int left;
+    };
+    for (const Step& step : {Step{"Chablis", chablisRow, 1}, Step{"Barolo Riserva", baroloRow, 0}}) {
+        SCOPED_TRACE(step.name);
+        m_dm->UndoDelete();
+        ASSERT_EQ(m_dm->LastError, "");
+        EXPECT_EQ(Current(), step.name) << "current again";
+        EXPECT_EQ(m_db->RowsWithId(IdOf(step.name)), step.row) << "the same ID and every value";
+        EXPECT_EQ(m_dm->UndoableDeletes(), step.left);
+    }
+    EXPECT_EQ(CellarRows(), cellarBefore);
+    TWineCls back = Loaded();
+    for (const TWineField& field : WineFields()) {
+        if (field.IsDate())
+            EXPECT_EQ(back.*field.Date, barolo.*field.Date) << field.Name;
+        else
+            EXPECT_EQ(back.*field.Text, barolo.*field.Text) << field.Name;
+    }
+    EXPECT_EQ(m_dm->ShownBottles(), 6);
+    EXPECT_EQ(VisibleNames(), kCellarOrder);
+
+    // Nothing left to bring back: a reason, and no row.
+    m_dm->UndoDelete();
+    EXPECT_NE(m_dm->LastError, "");
+    EXPECT_EQ(m_db->RowCount(), 9);
 }
 
 TEST_F(WineStoreTest, IdenticalWinesShareOneCellarRowUntilTheLastGoes) {

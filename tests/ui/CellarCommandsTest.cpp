@@ -7,9 +7,12 @@
 #include "platform/forms/DateTimePicker.h"
 #include "platform/forms/StatusBar.h"
 #include "store/WineCls.h"
+#include "ui/WineFilterDlg.h"
 
+#include <QCheckBox>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -186,6 +189,175 @@ TEST_F(CellarCommandsTest, AReadOnlyJournalWithoutCellarSaysWhyAndOffersNone) {
     m_program->Exit();
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(dir);
+}
+
+// Undo Delete brings the wine back whole, its cellar row with it, current again; Ctrl+Z reaches it
+// from the grid but leaves a text edit its own undo; a refusal reports as the other commands do.
+TEST_F(CellarCommandsTest, UndoDeleteBringsTheWineBackWithItsCellarRow) {
+    WineDbFile db(kCellar);
+    Start(db);
+    ASSERT_NO_FATAL_FAILURE(GiveCellar("Barolo", "3", "2020", "2030"));
+    const char* const cellar =
+        "SELECT W.ID, CAST(C.BOTTLES AS VARCHAR(11)), CAST(C.SIZE_ML AS VARCHAR(11)), "
+        "C.LOCATION, CAST(C.DRINK_FROM AS VARCHAR(6)), CAST(C.DRINK_TO AS VARCHAR(6)), "
+        "W.VINEYARD, W.NOTES FROM WINES W JOIN CELLAR C ON C.ID = W.ID";
+    const std::vector<std::string> before = db.Query(cellar);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_FALSE(MainFrm->UndoDelete1->QtAction()->isEnabled()) << "nothing deleted yet";
+    EXPECT_EQ(MainFrm->UndoDelete1->Caption(), "Undo Delete");
+
+    for (const char* name : {"Cava", "Barolo"}) {
+        ASSERT_NO_FATAL_FAILURE(GoTo(name));
+        m_boxes.QueueAnswer(mrYes);
+        QTest::keyClick(MainFrm->WinesDBGrid, Qt::Key_Delete);
+    }
+    EXPECT_EQ(StoredCount(db), 4u);
+    EXPECT_TRUE(db.Query(cellar).empty());
+    EXPECT_TRUE(MainFrm->UndoDelete1->QtAction()->isEnabled());
+
+    // A text edit with the focus keeps Ctrl+Z for its own undo.
+    const std::pair<QWidget*, std::function<std::string()>> edits[] = {
+        {MainFrm->FindEdit, [] { return MainFrm->FindEdit->Text(); }},
+        {MainFrm->WineNotesMemo, [] { return MainFrm->WineNotesMemo->Text(); }}};
+    for (const auto& [edit, text] : edits) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        const std::string was = text();
+        edit->setFocus();
+        QTest::keyClicks(edit, "ta");
+        ASSERT_NE(text(), was);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        StartedProgram::ProcessEvents();
+        EXPECT_EQ(StoredCount(db), 4u) << "Ctrl+Z in a text edit undid a deletion";
+        EXPECT_EQ(text(), was);
+    }
+
+    // Refused while a flag of the window's session says so: the command's message, the wine waits.
+    db.Execute("CREATE EXCEPTION NOT_NOW 'not now'");
+    db.Execute("CREATE TRIGGER WINES_NOT_NOW FOR WINES BEFORE INSERT AS BEGIN IF "
+               "(RDB$GET_CONTEXT('USER_SESSION', 'REFUSE') = '1') THEN EXCEPTION NOT_NOW; END");
+    auto refuse = [](const char* flag) {
+        WineDataModule->WinesIBDatabase.Attachment().Execute(
+            WineDataModule->WinesIBTransaction.Handle(),
+            std::string("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_SESSION', "
+                        "'REFUSE', '") +
+                flag + "'); END");
+    };
+    refuse("1");
+    m_boxes.Clear();
+    MainFrm->UndoDelete1->Click();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].Text.rfind("Undo Delete. Error in Data from Wine (Applying Updates).", 0),
+              0u)
+        << m_boxes.Boxes()[0].Text;
+    EXPECT_EQ(StoredCount(db), 4u);
+    refuse("0");
+
+    MainFrm->WinesDBGrid->setFocus();
+    struct Undone {
+        const char* name;
+        const char* notes;
+        const char* status;
+        TMenuItem* filter; ///< chosen first
+    };
+    // Cava comes back under a filter that hides it: the list shows every wine again.
+    for (const Undone& undone : {Undone{"Barolo", "Tar and roses.", "5 wines, 3 bottles", nullptr},
+                                 Undone{"Cava", "Fine bubbles.", "6 wines, 3 bottles", MainFrm->Red1}}) {
+        SCOPED_TRACE(undone.name);
+        if (undone.filter)
+            undone.filter->Click();
+        QTest::keyClick(MainFrm->WinesDBGrid, Qt::Key_Z, Qt::ControlModifier);
+        StartedProgram::ProcessEvents();
+        EXPECT_EQ(CurrentName(), undone.name);
+        const int row = CurrentGridRow();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(GridNames()[static_cast<size_t>(row)], undone.name) << "the grid shows it selected";
+        EXPECT_EQ(MainFrm->WineNotesMemo->Text(), undone.notes);
+        EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), undone.status);
+    }
+    EXPECT_EQ(GridNames(), kAllNames);
+    EXPECT_EQ(db.Query(cellar), before);
+    EXPECT_FALSE(MainFrm->UndoDelete1->QtAction()->isEnabled());
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "the refusal, nothing more";
+}
+
+// The status bar follows every command that changes what the list shows.
+TEST_F(CellarCommandsTest, TheStatusBarIsCurrentAfterEveryCommand) {
+    WineDbFile db(kCellar);
+    Start(db);
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    ASSERT_NO_FATAL_FAILURE(GiveCellar("Barolo", "3", std::to_string(year), ""));
+    ASSERT_NO_FATAL_FAILURE(GiveCellar("Tavel", "12", "2010", std::to_string(year - 1)));
+    auto editor = [this](bool adding, int bottles) {
+        return [this, adding, bottles] {
+            RunWithEditor([adding] { (adding ? MainFrm->AddBtn : MainFrm->EditBtn)->click(); },
+                          [adding, bottles](TfrmWine& e) {
+                              if (adding) {
+                                  e.WineEdit->SetText("Merlot");
+                                  e.ColourComboBox->SetText("Red");
+                              }
+                              e.findChild<QSpinBox*>("BottlesSpinEdit")->setValue(bottles);
+                              e.OKBtn->click();
+                          });
+        };
+    };
+    auto filterDialog = [] {
+        // The dialog runs modally: chosen and accepted once it is up.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            if (auto* dialog = qobject_cast<TWineFilterDlg*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                dialog->TypeBoxes[1]->setChecked(true); // Red
+                dialog->accept();
+            }
+        });
+        poll.start(10);
+        MainFrm->FilterWines1->Click();
+    };
+    struct Step {
+        const char* command;
+        std::function<void()> run;
+        const char* status;
+    };
+    const Step steps[] = {
+        {"Add", editor(true, 2), "7 wines, 17 bottles"},
+        {"Edit", editor(false, 5), "7 wines, 20 bottles"},
+        {"Drink a Bottle",
+         [this] {
+             RunWithEditor([] { MainFrm->DrinkBottleAction->Execute(); },
+                           [](TfrmWine& e) { e.OKBtn->click(); });
+         },
+         "7 wines, 19 bottles"},
+        {"Delete",
+         [this] {
+             m_boxes.QueueAnswer(mrYes);
+             MainFrm->DeleteBtn->click();
+         },
+         "6 wines, 15 bottles"},
+        {"Undo Delete", [] { MainFrm->UndoDelete1->Click(); }, "7 wines, 19 bottles"},
+        {"Filter By Type", [] { MainFrm->Red1->Click(); }, "3 of 7 wines, 7 bottles"},
+        {"Filter By Type None", [] { MainFrm->None1->Click(); }, "7 wines, 19 bottles"},
+        {"Find", [] { QTest::keyClicks(MainFrm->FindEdit, "tav"); }, "1 of 7 wines, 12 bottles"},
+        {"Find cleared by Esc", [] { QTest::keyClick(MainFrm->FindEdit, Qt::Key_Escape); },
+         "7 wines, 19 bottles"},
+        {"Drink Now", [] { MainFrm->DrinkNow1->Click(); }, "2 of 7 wines, 7 bottles"},
+        {"Past Their Window", [] { MainFrm->PastTheirWindow1->Click(); }, "1 of 7 wines, 12 bottles"},
+        {"Clear Filter", [] { MainFrm->ClearFilter1->Click(); }, "7 wines, 19 bottles"},
+        {"Filter...", filterDialog, "3 of 7 wines, 7 bottles"},
+        {"Delete key",
+         [this] {
+             m_boxes.QueueAnswer(mrYes);
+             QTest::keyClick(MainFrm->WinesDBGrid, Qt::Key_Delete);
+         },
+         "2 of 6 wines, 4 bottles"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        step.run();
+        StartedProgram::ProcessEvents();
+        EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), step.status);
+    }
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u) << "the two questions only";
 }
 
 } // namespace

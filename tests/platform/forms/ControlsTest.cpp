@@ -266,6 +266,19 @@ TEST(Actions, ItemsAndButtonsRunTheirHandlerOrTheirAction) {
     popup->Add(editItem);
     EXPECT_EQ(editItem->Caption(), "Edit Wine"); // its own caption wins over the action's empty one
     EXPECT_FALSE(editItem->QtAction()->icon().isNull());
+    // Any later change of the action (its enabled state, as the cellar's commands have) keeps the
+    // item's own caption; an item without one follows the action's.
+    auto* follower = new TMenuItem(&form);
+    follower->SetAction(edit);
+    popup->Add(follower);
+    edit->SetEnabled(false);
+    edit->SetCaption("Change");
+    edit->SetEnabled(true);
+    EXPECT_EQ(editItem->Caption(), "Edit Wine");
+    EXPECT_EQ(editItem->QtAction()->text().remove(QLatin1Char('&')).toStdString(), "Edit Wine");
+    EXPECT_FALSE(editItem->QtAction()->icon().isNull());
+    EXPECT_EQ(follower->Caption(), "Change");
+    edit->SetCaption("");
 
     auto* red = new TMenuItem(&form);
     red->Tag = 1;

@@ -190,6 +190,47 @@ TEST_F(GridTest, PositionsFollowColumnsTheUserMoved) {
     EXPECT_THROW(grid->Columns()[3], std::exception);
 }
 
+// The placeholder shows in the middle of an empty grid, in the palette's text colour, and never
+// over rows.
+class GridPlaceholder : public GridTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GridPlaceholder, ShowsCentredOnlyWhileThereAreNoRows) {
+    const int rows = GetParam();
+    Open(rows);
+    grid->SetDataSource(&source);
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Text, QColor(200, 0, 0));
+    grid->setPalette(palette);
+    form.Show();
+    Settle();
+    const QImage plain = grid->viewport()->grab().toImage();
+    grid->SetPlaceholderText("No wines yet \xE2\x80\x94 add one");
+    const QImage hinted = grid->viewport()->grab().toImage();
+    ASSERT_EQ(plain.size(), hinted.size());
+
+    QRect changed;
+    bool textColour = false;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != hinted.pixel(x, y)) {
+                changed |= QRect(x, y, 1, 1);
+                const QColor c = hinted.pixelColor(x, y);
+                textColour |= c.red() > 150 && c.green() < 80 && c.blue() < 80;
+            }
+    if (rows > 0) {
+        EXPECT_TRUE(changed.isNull()) << "drawn over the rows";
+        return;
+    }
+    ASSERT_FALSE(changed.isNull()) << "not drawn";
+    EXPECT_TRUE(textColour);
+    const QPoint off = changed.center() - QRect(QPoint(), plain.size()).center();
+    EXPECT_LE(std::abs(off.x()), 3) << "centred across";
+    EXPECT_LE(std::abs(off.y()), 3) << "centred down";
+    EXPECT_GT(changed.width(), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GridPlaceholder, ::testing::Values(0, 3));
+
 TEST_F(GridTest, CurrentRowFollowsTheDataSetOnceEvenForManyMoves) {
     Open(1000);
     grid->SetDataSource(&source);
@@ -219,6 +260,17 @@ TEST_F(GridTest, MovingTheGridsCurrentRowMovesTheDataSet) {
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(dataSet.RecNo(), 6);
     QTest::keyClick(grid, Qt::Key_Delete); // read-only
+    EXPECT_EQ(dataSet.RecordCount(), 20);
+    // The owner's Delete command, for the plain key only.
+    int deleteKeys = 0;
+    grid->OnDeleteKey = [&](TObject* sender) {
+        EXPECT_EQ(sender, grid);
+        ++deleteKeys;
+    };
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(deleteKeys, 1);
     EXPECT_EQ(dataSet.RecordCount(), 20);
 
     int doubleClicks = 0;
