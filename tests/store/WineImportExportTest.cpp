@@ -867,17 +867,31 @@ TEST(ImportSummaryTest, SaysHowTheFileWasReadAndWhereTheValuesWent) {
     s.ToNotes = 1;
     s.ToMemo = 3;
     s.MemoColumns = {"iWine", "Bin"};
+    s.DateOrder = "Dates were read day first: 31/12/2020 has no month 31.";
+    s.OddLastByte = true;
+    s.StrayQuoteLines = {4};
     EXPECT_EQ(
         DescribeImport(s),
-        "Imported 2 wines from a CellarTracker CSV file (tab-separated; UTF-16 LE, converted to UTF-8; dates "
-        "day first): 0 skipped (ID already in the journal), 0 texts cut to fit. 11 values went into their "
-        "columns, 1 into the notes and 3 into the memo (iWine, Bin).");
+        "Imported 2 wines from a CellarTracker CSV file (tab-separated; UTF-16 LE, converted to UTF-8): 0 "
+        "skipped (ID already in the journal), 0 texts cut to fit. 11 values went into their columns, 1 "
+        "into the notes and 3 into the memo (iWine, Bin). Dates were read day first: 31/12/2020 has no "
+        "month 31. The file's last byte was left out: it is half a UTF-16 character. A quote inside an "
+        "unquoted field was kept as a character on line 4.");
     s.Format = "journal";
     s.Encoding = "UTF-8";
     s.Delimiter = ',';
     s.DayFirst = false;
+    s.DateOrder.clear();
+    s.OddLastByte = false;
+    s.StrayQuoteLines.clear();
     EXPECT_EQ(DescribeImport(s), "Imported 2 wines from a journal CSV file: 0 skipped (ID already in the "
                                  "journal), 0 texts cut to fit.");
+    s.StrayQuoteLines = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    EXPECT_EQ(DescribeImport(s), "Imported 2 wines from a journal CSV file: 0 skipped (ID already in the "
+                                 "journal), 0 texts cut to fit. Quotes inside unquoted fields were kept as "
+                                 "characters on lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 2 more.");
+    s.StrayQuoteLines = {2, 9};
+    EXPECT_NE(DescribeImport(s).find("characters on lines 2 and 9."), std::string::npos);
 }
 
 // A journal's export saved by a spreadsheet as "Unicode text": UTF-16 with tabs.
@@ -899,6 +913,72 @@ TEST_F(JournalTest, JournalFileAsUnicodeTextKeepsItsWines) {
 }
 
 // Running the same import twice adds nothing, whatever the file's kind.
+// Files a spreadsheet or a service writes in ways a strict reading refuses or misreads: each is
+// read whole, and the summary says what was made of it.
+struct TLenientCase {
+    const char* Name;
+    std::string File;
+    std::map<std::string, std::string> Purchased; ///< wine -> PURCHASED as stored
+    const char* Said;                             ///< a sentence of the summary
+};
+
+std::ostream& operator<<(std::ostream& os, const TLenientCase& c) {
+    return os << c.Name;
+}
+
+const std::string kCtHeader = "iWine,Wine,Vintage,PurchaseDate\r\n";
+
+std::string OddUtf16() {
+    return Utf8ToUtf16(kCtHeader + "1,A,2020,2020-05-01\r\n2,B,2021,\r\n", false) + "x";
+}
+
+const TLenientCase kLenientCases[] = {
+    {"OnlyDottedDatesAreDayFirst",
+     kCtHeader + "1,A,2020,3.4.2020\r\n2,B,2021,1.2.2021\r\n",
+     {{"A", "2020-04-03"}, {"B", "2021-02-01"}},
+     "Dates were read day first: they are written with dots."},
+    {"DottedDatesBesideMonthFirstSlashes",
+     kCtHeader + "1,A,2020,3.4.2020\r\n2,B,2021,12/31/2020\r\n3,C,2021,3/4/2020\r\n",
+     {{"A", "2020-04-03"}, {"B", "2020-12-31"}, {"C", "2020-03-04"}},
+     "Dates were read month first: 12/31/2020 has no month 31; dates written with dots were read day first."},
+    {"DayFirstSlashes",
+     kCtHeader + "1,A,2020,3/4/2020\r\n2,B,2021,31/12/2020 18:00\r\n",
+     {{"A", "2020-04-03"}, {"B", "2020-12-31"}},
+     "Dates were read day first: 31/12/2020 has no month 31."},
+    {"SlashesThatReadEitherWay",
+     kCtHeader + "1,A,2020,3/4/2020\r\n",
+     {{"A", "2020-03-04"}},
+     "Dates were read month first: every date reads either way, and CellarTracker writes month first."},
+    {"Utf16WithAnOddLastByte",
+     OddUtf16(),
+     {{"A", "2020-05-01"}, {"B", ""}},
+     "The file's last byte was left out: it is half a UTF-16 character."},
+    {"QuoteInsideAnUnquotedField",
+     kCtHeader + "1,Riesling \"W\xC3\xBCrzgarten\",2020,\r\n2,\"Quoted, \"\"as usual\"\"\",2021,\r\n",
+     {{"Riesling \"W\xC3\xBCrzgarten\"", ""}, {"Quoted, \"as usual\"", ""}},
+     "A quote inside an unquoted field was kept as a character on line 2."},
+};
+
+class LenientImportTest : public JournalTest, public ::testing::WithParamInterface<TLenientCase> {};
+
+TEST_P(LenientImportTest, ReadsTheWholeFileAndSaysHow) {
+    const TLenientCase& c = GetParam();
+    FbAttachment& att = NewJournal("j.fdb");
+    const std::string file = Path("in.csv");
+    WriteFile(file, c.File);
+    const TImportSummary summary = Import(att, file);
+    EXPECT_EQ(summary.Imported, c.Purchased.size());
+    std::map<std::string, std::string> purchased;
+    for (const TRow& row : Rows(att))
+        purchased[row[ColumnIndex("WINE")].value_or("?")] = row[ColumnIndex("PURCHASED")].value_or("");
+    EXPECT_EQ(purchased, c.Purchased);
+    const std::string said = DescribeImport(summary);
+    EXPECT_NE(said.find(c.Said), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LenientImportTest, ::testing::ValuesIn(kLenientCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(JournalTest, SecondImportAddsNothing) {
     FbAttachment& source = NewJournal("source.fdb", 50, 3);
     WriteFile(Path("journal.csv"), Export(source));
