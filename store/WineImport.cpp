@@ -238,7 +238,10 @@ public:
         if (m_foreign)
             ChooseDateOrder(text, header);
         ReadExistingIds();
-        m_hasCellar = HasCellarTable(m_att, m_tra);
+        // Written into, a CELLAR of other column types fails with the engine's words; its values
+        // are kept in the memo instead, and the summary says why.
+        m_summary.CellarProblem = CellarTableMismatch(m_att, m_tra);
+        m_hasCellar = m_summary.CellarProblem.empty() && HasCellarTable(m_att, m_tra);
         FbStatement insert(m_att, m_tra, InsertWineSql());
         if (m_hasCellar)
             m_insertCellar = std::make_unique<FbStatement>(m_att, m_tra, UpsertCellarSql());
@@ -825,6 +828,8 @@ std::string DescribeImport(const TImportSummary& s) {
             text += s.MemoColumns.size() > kNamed ? ", ...)" : ")";
         text += ".";
     }
+    if (!s.CellarProblem.empty())
+        text += " " + s.CellarProblem + " Any cellar values were kept in the memo.";
     if (!s.DateOrder.empty())
         text += " " + s.DateOrder;
     if (s.OddLastByte)

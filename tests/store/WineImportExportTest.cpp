@@ -1099,6 +1099,87 @@ TEST_P(CellarImportTest, TheServicesCellarColumnsFillTheCellarRow) {
 INSTANTIATE_TEST_SUITE_P(Cases, CellarImportTest, ::testing::ValuesIn(kCellarImportCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A CELLAR made by hand or by an older tool, with columns of other types: named in plain words on
+// opening and by the import, which keeps the cellar's values in the memo rather than fail in the
+// engine's words.
+struct TCellarTypeCase {
+    const char* Name;
+    std::map<std::string, std::string> Types; ///< column -> its type; "" leaves it out
+    const char* Said;                         ///< "" when the table fits
+};
+
+std::ostream& operator<<(std::ostream& os, const TCellarTypeCase& c) {
+    return os << c.Name;
+}
+
+const TCellarTypeCase kCellarTypeCases[] = {
+    {"ShorterText",
+     {{"LOCATION", "CHAR(5)"}},
+     "The journal's table CELLAR has LOCATION as CHAR(5); this program needs VARCHAR(60)."},
+    {"TextForANumber",
+     {{"BOTTLES", "VARCHAR(10)"}},
+     "The journal's table CELLAR has BOTTLES as VARCHAR(10); this program needs INTEGER."},
+    {"MissingAndFractional",
+     {{"BIN", ""}, {"DRINK_TO", "NUMERIC(5,2)"}},
+     "The journal's table CELLAR has no column BIN; this program needs BIN as VARCHAR(30). It has DRINK_TO "
+     "as NUMERIC(5,2); this program needs SMALLINT."},
+    {"NumberForTheKey",
+     {{"ID", "INTEGER NOT NULL PRIMARY KEY"}},
+     "The journal's table CELLAR has ID as INTEGER; this program needs CHAR(38)."},
+    {"WiderFits", {{"LOCATION", "VARCHAR(100)"}, {"BOTTLES", "BIGINT"}, {"DRINK_FROM", "INTEGER"}}, ""},
+};
+
+class CellarTypeTest : public JournalTest, public ::testing::WithParamInterface<TCellarTypeCase> {};
+
+TEST_P(CellarTypeTest, NamedInPlainWordsAndTheImportKeepsTheValues) {
+    const TCellarTypeCase& c = GetParam();
+    FbAttachment& att = NewJournal("j.fdb");
+    std::vector<std::pair<std::string, std::string>> columns = {{"ID", "CHAR(38) NOT NULL PRIMARY KEY"}};
+    for (const TWineField* field : TableFields(TWineTable::twCellar))
+        columns.emplace_back(field->ColumnName(), field->SqlType);
+    std::string sql;
+    for (const auto& [name, type] : columns) {
+        const auto other = c.Types.find(name);
+        const std::string t = other == c.Types.end() ? type : other->second;
+        if (!t.empty())
+            sql += (sql.empty() ? "CREATE TABLE CELLAR (" : ", ") + name + " " + t;
+    }
+    {
+        FbTransaction tra(att);
+        att.Execute(tra, "DROP TABLE CELLAR");
+        tra.Commit();
+    }
+    {
+        FbTransaction tra(att);
+        att.Execute(tra, sql + ")");
+        tra.Commit();
+    }
+    {
+        FbTransaction tra(att);
+        EXPECT_EQ(CellarTableMismatch(att, tra), c.Said);
+    }
+    EXPECT_EQ(AddCellarTableOrSayWhyNot(att), c.Said) << "on opening";
+
+    WriteFile(Path("ct.csv"), "iWine,Wine,Vintage,Quantity,Location\r\n1,Barolo,2016,6,Rack B long name\r\n");
+    const TImportSummary summary = Import(att, Path("ct.csv"));
+    EXPECT_EQ(summary.Imported, 1u);
+    EXPECT_EQ(summary.CellarProblem, c.Said);
+    const std::string memo = Rows(att).at(0)[ColumnIndex("CUSTOMMEMO")].value_or("");
+    if (*c.Said) {
+        EXPECT_NE(
+            DescribeImport(summary).find(std::string(c.Said) + " Any cellar values were kept in the memo."),
+            std::string::npos)
+            << DescribeImport(summary);
+        EXPECT_EQ(memo, "iWine: 1\r\nQuantity: 6\r\nLocation: Rack B long name");
+    } else {
+        EXPECT_EQ(memo, "iWine: 1");
+        EXPECT_EQ(CellarRows(att), std::vector<std::string>{"6|750|Rack B long name||||"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CellarTypeTest, ::testing::ValuesIn(kCellarTypeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
 
 // Our own CSV carries the cellar after the 25 columns and brings it back; a journal without its
