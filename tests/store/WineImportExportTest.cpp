@@ -365,6 +365,47 @@ TEST_F(JournalTest, ExportForSpreadsheetsDisarmsFormulas) {
     EXPECT_EQ(Export(copy), plain);
 }
 
+// A spreadsheet's header row holds the titles a person knows from the list, the own fields under the
+// user's names (a name a spreadsheet would run is disarmed too); the plain export keeps the column
+// names that the import reads.
+TEST_F(JournalTest, ExportForSpreadsheetsTitlesItsColumnsAsTheListDoes) {
+    FbAttachment& att = NewJournal("j.fdb", 3);
+    {
+        FbTransaction tra(att);
+        ExportWines(att, tra, TExportFormat::efCsv, Path("sheet.csv"), {true, {"Shelf, left", "", "=Score"}});
+        tra.Commit();
+    }
+    const std::string sheet = ReadFile(Path("sheet.csv"));
+    TCsvReader reader(sheet);
+    std::vector<TCsvField> header;
+    ASSERT_TRUE(reader.Next(header));
+    ASSERT_EQ(header.size(), JournalColumns().size());
+    const std::pair<const char*, const char*> titles[] = {
+        {"ID", "ID"},
+        {"WINE", "Wine"},
+        {"COLOUR", "Type"},
+        {"TASTEDATE", "Tasted"},
+        {"IMAGE", "Picture"},
+        {"CUSTOM1", "Shelf, left"},
+        {"CUSTOM2", "Custom 2"},
+        {"CUSTOM3", "'=Score"},
+        {"CUSTOMMEMO", "Memo"},
+        {"SIZE_ML", "Size (ml)"},
+        {"DRINK_FROM", "Drink from"},
+        {"DRINK_TO", "Drink to"},
+    };
+    for (const auto& [column, title] : titles)
+        EXPECT_EQ(header[WineFieldIndex(column)].Text, title) << column;
+    for (size_t i = 1; i < header.size(); ++i)
+        EXPECT_NE(header[i].Text, JournalColumns()[i].Name) << "the column name, not a title";
+    size_t rows = 0;
+    for (std::vector<TCsvField> fields; reader.Next(fields); ++rows)
+        EXPECT_EQ(fields.size(), header.size());
+    EXPECT_EQ(rows, 3u);
+    const std::string plain = Export(att);
+    EXPECT_EQ(plain.substr(0, plain.find("\r\n")), ExportHeader());
+}
+
 TEST_F(JournalTest, ExportWritesRfc4180WithNullApartFromEmpty) {
     FbAttachment& att = NewJournal("j.fdb");
     {
