@@ -11,7 +11,8 @@ class FbAttachment;
 class FbTransaction;
 
 enum class TExportFormat {
-    efCsv, ///< header of the column names, then every row in table order (RFC 4180, CRLF)
+    efCsv, ///< header of the column names (for a spreadsheet: the list's titles), then every row in
+           ///< table order (RFC 4180, CRLF)
     efHtml ///< one self-contained page: name, vineyard, region, type, vintage, price, rating, notes,
            ///< and under a wine the tasting sheet it has (country, grape, tasting texts, own fields)
 };
