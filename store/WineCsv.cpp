@@ -45,8 +45,8 @@ bool TCsvReader::Next(std::vector<TCsvField>& fields) {
             const size_t start = m_pos;
             while (m_pos < n && m_text[m_pos] != m_delimiter && m_text[m_pos] != '\n' &&
                    !(m_text[m_pos] == '\r' && m_pos + 1 < n && m_text[m_pos + 1] == '\n')) {
-                if (m_text[m_pos] == '"')
-                    throw ECsvError(m_recordLine, "a quote inside an unquoted field");
+                if (m_text[m_pos] == '"' && (m_strayQuoteLines.empty() || m_strayQuoteLines.back() != m_line))
+                    m_strayQuoteLines.push_back(m_line);
                 ++m_pos;
             }
             field.Text.assign(m_text.substr(start, m_pos - start));
@@ -136,13 +136,14 @@ bool IsRealDay(int year, int month, int day) {
     return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-// The two numbers and the year of "A/B/YYYY" (or with "." or "-"); false for any other text.
-bool SplitDate(std::string_view text, int& a, int& b, int& year) {
+// The two numbers and the year of "A/B/YYYY" (or with "." or "-") and the separator; false for any
+// other text.
+bool SplitDate(std::string_view text, int& a, int& b, int& year, char& separator) {
     text = text.substr(0, text.find_first_of(" T"));
     int parts[3] = {0, 0, 0};
     size_t digits[3] = {0, 0, 0};
     int part = 0;
-    char separator = 0;
+    separator = 0;
     for (char c : text) {
         if (c >= '0' && c <= '9') {
             if (++digits[part] > 4)
@@ -180,7 +181,7 @@ void AppendUtf8(std::string& out, unsigned code) {
     }
 }
 
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian, bool* oddLastByte) {
     const auto unit = [&](size_t i) {
         const unsigned lo = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
         const unsigned hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
@@ -200,8 +201,8 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         }
         AppendUtf8(out, code);
     }
-    if (i < bytes.size())
-        AppendUtf8(out, 0xFFFD);
+    if (oddLastByte)
+        *oddLastByte = i < bytes.size();
     return out;
 }
 
@@ -227,17 +228,21 @@ TDateFit FitServiceDate(std::string_view text) {
     if (ParseIsoDate(date))
         return {true, true};
     int a = 0, b = 0, year = 0;
-    if (!SplitDate(text, a, b, year))
+    char separator = 0;
+    if (!SplitDate(text, a, b, year, separator))
         return {};
-    return {IsRealDay(year, a, b), IsRealDay(year, b, a)};
+    return {separator != '.' && IsRealDay(year, a, b), IsRealDay(year, b, a), separator};
 }
 
 std::optional<int> ParseServiceDate(std::string_view text, TDateOrder order) {
     if (std::optional<int> iso = ParseIsoDate(text.substr(0, text.find_first_of(" T"))))
         return iso;
     int a = 0, b = 0, year = 0;
-    if (!SplitDate(text, a, b, year))
+    char separator = 0;
+    if (!SplitDate(text, a, b, year, separator))
         return std::nullopt;
+    if (separator == '.')
+        order = TDateOrder::doDayFirst;
     const int month = order == TDateOrder::doMonthFirst ? a : b,
               day = order == TDateOrder::doMonthFirst ? b : a;
     if (!IsRealDay(year, month, day))
@@ -260,17 +265,19 @@ const char* EncodingName(TFileEncoding encoding) {
     }
 }
 
-TFileEncoding DecodeByteOrderMark(std::string& bytes) {
+TFileEncoding DecodeByteOrderMark(std::string& bytes, bool* oddLastByte) {
+    if (oddLastByte)
+        *oddLastByte = false;
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
         bytes.erase(0, 3);
         return TFileEncoding::feUtf8Bom;
     }
     if (bytes.rfind("\xFF\xFE", 0) == 0) {
-        bytes = Utf16ToUtf8(std::string_view(bytes).substr(2), false);
+        bytes = Utf16ToUtf8(std::string_view(bytes).substr(2), false, oddLastByte);
         return TFileEncoding::feUtf16Le;
     }
     if (bytes.rfind("\xFE\xFF", 0) == 0) {
-        bytes = Utf16ToUtf8(std::string_view(bytes).substr(2), true);
+        bytes = Utf16ToUtf8(std::string_view(bytes).substr(2), true, oddLastByte);
         return TFileEncoding::feUtf16Be;
     }
     return TFileEncoding::feUtf8;

@@ -34,14 +34,18 @@ struct TCsvField {
 };
 
 /// Reads records from a text held in memory. Records end with CRLF or LF; quoted fields may hold
-/// delimiters, doubled quotes and line breaks, kept as they are. Blank lines are passed over.
+/// delimiters, doubled quotes and line breaks, kept as they are. Blank lines are passed over. A
+/// quote inside an unquoted field (Riesling "Würzgarten") is kept as a character, as spreadsheets
+/// read it, and its line noted.
 class TCsvReader {
 public:
     explicit TCsvReader(std::string_view text, char delimiter = ',');
 
     /// The next record into `fields`; false at the end. Raises ECsvError for a quote that never
-    /// closes, text after a closing quote or a quote inside an unquoted field.
+    /// closes or text after a closing quote.
     bool Next(std::vector<TCsvField>& fields);
+    /// The lines, in order and each once, that hold a quote inside an unquoted field.
+    const std::vector<size_t>& StrayQuoteLines() const { return m_strayQuoteLines; }
     /// The line on which the record last read starts.
     size_t RecordLine() const { return m_recordLine; }
     /// Bytes consumed so far.
@@ -53,6 +57,7 @@ private:
     size_t m_pos = 0;
     size_t m_line = 1;
     size_t m_recordLine = 0;
+    std::vector<size_t> m_strayQuoteLines;
 };
 
 /// The delimiter of a CSV text: whichever of comma, semicolon and tab its first record holds most
@@ -74,21 +79,26 @@ enum class TDateOrder { doMonthFirst, doDayFirst };
 struct TDateFit {
     bool MonthFirst = false;
     bool DayFirst = false;
+    /// What separates the two numbers and the year ('/', '.' or '-'); 0 for YYYY-MM-DD or no date.
+    char Separator = 0;
 };
 /// Whether `text` is a real day read month-first and day-first. A date is YYYY-MM-DD or two numbers
 /// and a four-digit year separated by "/", "." or "-"; a time of day after a blank or "T" is ignored.
+/// Wherever dates are written with dots the day comes first, so a dotted date fits day-first only.
 TDateFit FitServiceDate(std::string_view text);
-/// Days since 30 December 1899 of such a date read in `order`; nullopt when it is no real day so.
+/// Days since 30 December 1899 of such a date read in `order` (a dotted one always day-first);
+/// nullopt when it is no real day so.
 std::optional<int> ParseServiceDate(std::string_view text, TDateOrder order);
 
 /// The encodings a text file comes in, told by its byte order mark or by its bytes.
 enum class TFileEncoding { feUtf8, feUtf8Bom, feUtf16Le, feUtf16Be, feWindows1252 };
 /// "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE" or "Windows-1252".
 const char* EncodingName(TFileEncoding encoding);
-/// Takes the byte order mark off `bytes` and turns UTF-16 into UTF-8 (a lone surrogate or a last odd
-/// byte becomes U+FFFD). Returns the encoding found; bytes without a mark are left as they are and
-/// reported as UTF-8, even when they are not: whether they are is the caller's to decide.
-TFileEncoding DecodeByteOrderMark(std::string& bytes);
+/// Takes the byte order mark off `bytes` and turns UTF-16 into UTF-8 (a lone surrogate becomes
+/// U+FFFD; a last odd byte, half a character, is left out and `oddLastByte` set). Returns the
+/// encoding found; bytes without a mark are left as they are and reported as UTF-8, even when they
+/// are not: whether they are is the caller's to decide.
+TFileEncoding DecodeByteOrderMark(std::string& bytes, bool* oddLastByte = nullptr);
 
 /// The UTF-8 form of a Windows-1252 text (the five bytes the code page leaves unassigned are kept
 /// as the C1 control characters of the same number, as Windows itself maps them).

@@ -51,14 +51,31 @@ void AppendSpreadsheetField(std::string& out, std::string_view text) {
         AppendCsvField(out, text);
 }
 
-void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, bool forSpreadsheets, uint64_t& count) {
+// The title a person reads over a field's column: the grid's, or the caption where the grid shows
+// none; the own fields under the user's names. A grid title that shortens the caption ("Drink" over
+// the whole drinking window) gives way to it, which says what this one column holds.
+std::string SpreadsheetTitle(const TWineField& field, const std::vector<std::string>& ownLabels) {
+    if (field.OwnLabel)
+        return FieldCaption(field, ownLabels);
+    const std::string_view grid = field.GridTitle, caption = field.Caption;
+    if (grid.empty() || (caption.size() > grid.size() && caption.substr(0, grid.size()) == grid))
+        return field.Caption;
+    return field.GridTitle;
+}
+
+void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, const TExportOptions& options,
+              uint64_t& count) {
     // The cellar's columns follow the 25 of WINES, empty for a journal without its cellar.
     const std::vector<TColumnInfo>& columns = JournalColumns();
+    const bool forSpreadsheets = options.ForSpreadsheets;
     std::string& out = file.Buffer();
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i)
             out += ',';
-        AppendCsvField(out, columns[i].Name);
+        if (forSpreadsheets)
+            AppendSpreadsheetField(out, SpreadsheetTitle(WineFields()[i], options.OwnLabels));
+        else
+            AppendCsvField(out, columns[i].Name);
     }
     out += "\r\n";
     FbStatement select(att, tra, SelectJournalSql(HasCellarTable(att, tra)));
@@ -249,7 +266,7 @@ uint64_t ExportWines(FbAttachment& att, FbTransaction& tra, TExportFormat format
     if (format == TExportFormat::efHtml)
         WriteHtml(att, tra, file, count, options.OwnLabels);
     else
-        WriteCsv(att, tra, file, options.ForSpreadsheets, count);
+        WriteCsv(att, tra, file, options, count);
     file.Close();
     return count;
 }

@@ -11,18 +11,21 @@ class FbAttachment;
 class FbTransaction;
 
 enum class TExportFormat {
-    efCsv, ///< header of the column names, then every row in table order (RFC 4180, CRLF)
+    efCsv, ///< header of the column names (for a spreadsheet: the list's titles), then every row in
+           ///< table order (RFC 4180, CRLF)
     efHtml ///< one self-contained page: name, vineyard, region, type, vintage, price, rating, notes,
            ///< and under a wine the tasting sheet it has (country, grape, tasting texts, own fields)
 };
 
 /// How an export is written.
 struct TExportOptions {
-    /// CSV only: a text beginning with =, +, -, @, a tab or a carriage return gets a leading ' so
-    /// that a spreadsheet does not run it as a formula; the file then no longer reads back byte
-    /// for byte.
+    /// CSV only: the header row holds the titles a person reads over the list's columns instead of
+    /// the column names, and a text beginning with =, +, -, @, a tab or a carriage return gets a
+    /// leading ' so that a spreadsheet does not run it as a formula; the file is then for reading,
+    /// not for importing again.
     bool ForSpreadsheets = false;
-    /// The user's names of the own fields (CUSTOM1-CUSTOM3), as the HTML list shows them.
+    /// The user's names of the own fields (CUSTOM1-CUSTOM3), as the HTML list and a spreadsheet's
+    /// header row show them.
     std::vector<std::string> OwnLabels;
 };
 

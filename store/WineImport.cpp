@@ -225,7 +225,7 @@ public:
 
     TImportSummary Run() {
         std::string text = ReadFile();
-        const TFileEncoding encoding = DecodeByteOrderMark(text);
+        const TFileEncoding encoding = DecodeByteOrderMark(text, &m_summary.OddLastByte);
         m_summary.Encoding = EncodingName(encoding);
         m_summary.Delimiter = m_delimiter = DetectCsvDelimiter(text);
         std::vector<TCsvField> header = ReadHeader(text);
@@ -238,7 +238,10 @@ public:
         if (m_foreign)
             ChooseDateOrder(text, header);
         ReadExistingIds();
-        m_hasCellar = HasCellarTable(m_att, m_tra);
+        // Written into, a CELLAR of other column types fails with the engine's words; its values
+        // are kept in the memo instead, and the summary says why.
+        m_summary.CellarProblem = CellarTableMismatch(m_att, m_tra);
+        m_hasCellar = m_summary.CellarProblem.empty() && HasCellarTable(m_att, m_tra);
         FbStatement insert(m_att, m_tra, InsertWineSql());
         if (m_hasCellar)
             m_insertCellar = std::make_unique<FbStatement>(m_att, m_tra, UpsertCellarSql());
@@ -272,6 +275,7 @@ public:
                 Report(reader.Position(), text.size(), rows);
         }
         Report(text.size(), text.size(), rows);
+        m_summary.StrayQuoteLines = reader.StrayQuoteLines();
         for (size_t i = 0; i < m_memoColumnSeen.size(); ++i)
             if (m_memoColumnSeen[i])
                 m_summary.MemoColumns.push_back(Trimmed(header[i].Text));
@@ -350,7 +354,8 @@ private:
 
     // Month-first or day-first, by what the file's own dates allow. When they all read both ways the
     // service's order holds; when some read only one way and some only the other, the first of
-    // them decides and the import stops at the first that contradicts it.
+    // them decides and the import stops at the first that contradicts it. Dates with dots are
+    // day-first wherever they are written, so they neither decide nor contradict the others.
     void ChooseDateOrder(std::string_view text, const std::vector<TCsvField>& header) {
         m_dateOrder = TDateOrder::doMonthFirst;
         for (const TServiceDateOrder& o : kServiceDateOrders)
@@ -366,15 +371,21 @@ private:
         TCsvReader reader(text, m_delimiter);
         std::vector<TCsvField> fields;
         Next(reader, fields); // the header
-        bool monthOnly = false, dayOnly = false;
+        bool monthOnly = false, dayOnly = false, eitherWay = false, dotted = false;
         while (Next(reader, fields)) {
             if (fields.size() != header.size())
                 continue; // refused with its line by the import itself
             for (const int index : dates) {
                 const std::string value = Trimmed(fields[index].Text);
                 const TDateFit fit = FitServiceDate(value);
-                if (fit.MonthFirst == fit.DayFirst)
+                if (fit.Separator == '.') {
+                    dotted = dotted || fit.DayFirst;
+                    continue;
+                }
+                if (fit.MonthFirst == fit.DayFirst) {
+                    eitherWay = eitherWay || (fit.MonthFirst && fit.Separator);
                     continue; // either way, or no date at all
+                }
                 if (m_decidingLine == 0) {
                     m_decidingDate = value;
                     m_decidingLine = reader.RecordLine();
@@ -385,7 +396,33 @@ private:
         }
         if (!(monthOnly && dayOnly) && (monthOnly || dayOnly))
             m_dateOrder = dayOnly ? TDateOrder::doDayFirst : TDateOrder::doMonthFirst;
-        m_summary.DayFirst = m_dateOrder == TDateOrder::doDayFirst;
+        const bool others = monthOnly || dayOnly || eitherWay;
+        m_summary.DayFirst = others ? m_dateOrder == TDateOrder::doDayFirst : dotted;
+        m_summary.DateOrder = DateOrderSentence(others, dotted);
+    }
+
+    // The date order in one plain sentence: which order, and what in the file chose it.
+    std::string DateOrderSentence(bool others, bool dotted) const {
+        if (!others)
+            return dotted ? "Dates were read day first: they are written with dots." : "";
+        const bool dayFirst = m_dateOrder == TDateOrder::doDayFirst;
+        std::string sentence = std::string("Dates were read ") + (dayFirst ? "day" : "month") + " first";
+        if (m_decidingLine) {
+            // A date that reads one way only has a number above 12 where the other way wants the month.
+            TDateFit fit = FitServiceDate(m_decidingDate);
+            const std::string date = m_decidingDate.substr(0, m_decidingDate.find_first_of(" T"));
+            const size_t second = date.find(fit.Separator) + 1;
+            const std::string month = fit.DayFirst
+                                          ? date.substr(0, second - 1)
+                                          : date.substr(second, date.find(fit.Separator, second) - second);
+            sentence += ": " + date + " has no month " + std::to_string(std::atoi(month.c_str()));
+        } else {
+            sentence += std::string(": every date reads either way, and ") + m_foreign->Name + " writes " +
+                        (dayFirst ? "day" : "month") + " first";
+        }
+        if (dotted && !dayFirst)
+            sentence += "; dates written with dots were read day first";
+        return sentence + ".";
     }
 
     // Why a service's date is refused: no date at all, or one that only the other order reads.
@@ -776,22 +813,38 @@ std::string DescribeImport(const TImportSummary& s) {
     if (s.FromWindows1252 || s.Encoding.rfind("UTF-16", 0) == 0)
         how.push_back((s.FromWindows1252 ? std::string("Windows-1252") : s.Encoding) +
                       ", converted to UTF-8");
-    if (s.DayFirst)
-        how.emplace_back("dates day first");
     for (size_t i = 0; i < how.size(); ++i)
         text += (i ? "; " : " (") + how[i] + (i + 1 == how.size() ? ")" : "");
     text += ": " + std::to_string(s.Skipped) + " skipped (ID already in the journal), " +
             Plural(s.CutTexts, "text", "texts") + " cut to fit.";
-    if (s.Format == "journal")
-        return text; // every value in its own column
-    text += " " + Plural(s.ToColumns, "value", "values") + " went into their columns, " +
-            std::to_string(s.ToNotes) + " into the notes and " + std::to_string(s.ToMemo) + " into the memo";
-    const size_t kNamed = 12;
-    for (size_t i = 0; i < s.MemoColumns.size() && i < kNamed; ++i)
-        text += (i ? ", " : " (") + s.MemoColumns[i];
-    if (!s.MemoColumns.empty())
-        text += s.MemoColumns.size() > kNamed ? ", ...)" : ")";
-    return text + ".";
+    if (s.Format != "journal") { // a journal file has every value in its own column
+        text += " " + Plural(s.ToColumns, "value", "values") + " went into their columns, " +
+                std::to_string(s.ToNotes) + " into the notes and " + std::to_string(s.ToMemo) +
+                " into the memo";
+        const size_t kNamed = 12;
+        for (size_t i = 0; i < s.MemoColumns.size() && i < kNamed; ++i)
+            text += (i ? ", " : " (") + s.MemoColumns[i];
+        if (!s.MemoColumns.empty())
+            text += s.MemoColumns.size() > kNamed ? ", ...)" : ")";
+        text += ".";
+    }
+    if (!s.CellarProblem.empty())
+        text += " " + s.CellarProblem + " Any cellar values were kept in the memo.";
+    if (!s.DateOrder.empty())
+        text += " " + s.DateOrder;
+    if (s.OddLastByte)
+        text += " The file's last byte was left out: it is half a UTF-16 character.";
+    if (!s.StrayQuoteLines.empty()) {
+        const size_t kNamed = 10, n = s.StrayQuoteLines.size();
+        text += n == 1 ? " A quote inside an unquoted field was kept as a character on line "
+                       : " Quotes inside unquoted fields were kept as characters on lines ";
+        for (size_t i = 0; i < n && i < kNamed; ++i)
+            text += (i == 0 ? "" : i + 1 == n ? " and " : ", ") + std::to_string(s.StrayQuoteLines[i]);
+        if (n > kNamed)
+            text += " and " + std::to_string(n - kNamed) + " more";
+        text += ".";
+    }
+    return text;
 }
 
 TImportSummary ImportWines(FbAttachment& att, FbTransaction& tra, const std::string& path,

@@ -20,6 +20,10 @@ struct TImportSummary {
     bool FromWindows1252 = false; ///< the file was Windows-1252 and was converted to UTF-8
     char Delimiter = ',';         ///< ',', ';' or '\t'
     bool DayFirst = false;        ///< a service's dates were read day-first (31/12/2019)
+    std::string DateOrder;        ///< which order its dates were read in and why, as a sentence
+    bool OddLastByte = false;     ///< a UTF-16 file ended in half a character, which was left out
+    std::vector<size_t> StrayQuoteLines; ///< lines with a quote inside an unquoted field, kept as it is
+    std::string CellarProblem; ///< why the journal's CELLAR was not used (its values went to the memo)
     uint64_t Imported = 0;
     uint64_t Skipped = 0;  ///< rows whose ID the journal (or an earlier row) already holds
     uint64_t CutTexts = 0; ///< values cut to fit their column
@@ -65,13 +69,15 @@ using TImportProgress = std::function<bool(uint64_t done, uint64_t total, uint64
 ///   "Column: value" lines; the ID is made from the row's content, so importing the same file
 ///   again adds nothing. Header names are matched without regard to case, blanks and underscores,
 ///   and in the variants the services' different exports write. Dates are read month-first or
-///   day-first, whichever all the file's dates allow (the service's own order when both do).
+///   day-first, whichever all the file's dates allow (the service's own order when both do); dates
+///   written with dots are always day-first.
 ///   CellarTracker's vintage 1001 is "NV".
 /// Fields are separated by commas, semicolons or tabs, whichever the header uses. A file with a byte
 /// order mark is read as UTF-8 or UTF-16 (LE or BE); a service's file that is not UTF-8 is read as
 /// Windows-1252; a journal file without a mark keeps its bytes.
-/// A row whose ID is already in the journal is skipped; a text longer than its column is cut
-/// without splitting a UTF-8 character. Raises EImportError for a malformed file or an unknown
+/// A journal without a CELLAR it can use (none, or one whose columns are of other types) keeps the
+/// cellar's values in CUSTOMMEMO. A row whose ID is already in the journal is skipped; a text longer than its
+/// column is cut without splitting a UTF-8 character. Raises EImportError for a malformed file or an unknown
 /// header, EImportCancelled when `progress` says stop, and the database's errors as they come.
 TImportSummary ImportWines(FbAttachment& att, FbTransaction& tra, const std::string& path,
                            const TImportProgress& progress = {});

@@ -4,6 +4,8 @@
 #include "platform/db/FbClient.h"
 #include "store/WineCls.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -95,8 +97,137 @@ std::string CreateCellarTableSql() {
     return sql + ")";
 }
 
+namespace {
+// A column's type as the engine's catalogue holds it.
+struct TColumnType {
+    int Type = 0; ///< RDB$FIELD_TYPE
+    int SubType = 0, Length = 0, Scale = 0, Precision = 0;
+};
+
+// RDB$FIELD_TYPE of the types the cellar's columns are compared with.
+constexpr int kSmallint = 7, kInteger = 8, kBigint = 16, kInt128 = 26, kChar = 14, kVarchar = 37;
+
+// The width rank of a whole-number type; 0 for any other.
+int WholeNumberRank(int type) {
+    switch (type) {
+    case kSmallint:
+        return 1;
+    case kInteger:
+        return 2;
+    case kBigint:
+        return 3;
+    case kInt128:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The type in SQL, as the user would have written it.
+std::string TypeText(const TColumnType& t) {
+    const std::string length = "(" + std::to_string(t.Length) + ")";
+    if (WholeNumberRank(t.Type) && (t.Scale != 0 || t.SubType != 0))
+        return std::string(t.SubType == 2 ? "DECIMAL(" : "NUMERIC(") + std::to_string(t.Precision) + "," +
+               std::to_string(-t.Scale) + ")";
+    switch (t.Type) {
+    case kSmallint:
+        return "SMALLINT";
+    case kInteger:
+        return "INTEGER";
+    case kBigint:
+        return "BIGINT";
+    case kInt128:
+        return "INT128";
+    case kChar:
+        return "CHAR" + length;
+    case kVarchar:
+        return "VARCHAR" + length;
+    case 10:
+        return "FLOAT";
+    case 27:
+        return "DOUBLE PRECISION";
+    case 12:
+        return "DATE";
+    case 13:
+    case 28:
+        return "TIME";
+    case 35:
+    case 29:
+        return "TIMESTAMP";
+    case 23:
+        return "BOOLEAN";
+    case 24:
+    case 25:
+        return "DECFLOAT";
+    case 261:
+        return t.SubType == 1 ? "BLOB SUB_TYPE TEXT" : "BLOB";
+    default:
+        return "a type of number " + std::to_string(t.Type);
+    }
+}
+
+// Whether a column of type `t` takes what the program writes as `wanted` ("INTEGER", "VARCHAR(60)",
+// "CHAR(38)"): the same kind, at least as wide. A CHAR pads what it holds, so it stands for a
+// VARCHAR never, and for a CHAR only at the same length.
+bool Takes(const TColumnType& t, std::string_view wanted) {
+    if (wanted == "SMALLINT" || wanted == "INTEGER")
+        return t.Scale == 0 &&
+               WholeNumberRank(t.Type) >= WholeNumberRank(wanted == "SMALLINT" ? kSmallint : kInteger);
+    const size_t open = wanted.find('(');
+    const int length = std::atoi(std::string(wanted.substr(open + 1)).c_str());
+    if (wanted.substr(0, open) == "CHAR")
+        return (t.Type == kChar && t.Length == length) || (t.Type == kVarchar && t.Length >= length);
+    return t.Type == kVarchar && t.Length >= length;
+}
+} // namespace
+
+std::string CellarTableMismatch(FbAttachment& att, FbTransaction& tra) {
+    FbStatement select(
+        att, tra,
+        "SELECT TRIM(RF.RDB$FIELD_NAME), CAST(F.RDB$FIELD_TYPE AS VARCHAR(6)), "
+        "CAST(COALESCE(F.RDB$FIELD_SUB_TYPE, 0) AS VARCHAR(6)), "
+        "CAST(COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH, 0) AS VARCHAR(11)), "
+        "CAST(COALESCE(F.RDB$FIELD_SCALE, 0) AS VARCHAR(6)), "
+        "CAST(COALESCE(F.RDB$FIELD_PRECISION, 0) AS VARCHAR(6)) "
+        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "WHERE RF.RDB$RELATION_NAME = ?");
+    select.SetText(0, kCellarTable);
+    std::unique_ptr<FbCursor> cursor = select.Open(tra);
+    std::vector<std::pair<std::string, TColumnType>> found;
+    while (cursor->Fetch()) {
+        const std::vector<TColumnValue>& v = cursor->Values();
+        auto number = [&v](size_t i) { return std::atoi(std::string(v[i].Text).c_str()); };
+        found.push_back({std::string(v[0].Text), {number(1), number(2), number(3), number(4), number(5)}});
+    }
+    if (found.empty())
+        return {};
+    // The key, then the cellar's fields, as CreateCellarTableSql makes them.
+    std::vector<std::pair<std::string, std::string>> wanted = {{"ID", "CHAR(38)"}};
+    for (const TWineField* field : TableFields(TWineTable::twCellar))
+        wanted.emplace_back(field->ColumnName(), field->SqlType);
+    std::string text;
+    for (const auto& [name, type] : wanted) {
+        const auto it =
+            std::find_if(found.begin(), found.end(), [&name](const auto& f) { return f.first == name; });
+        std::string has;
+        if (it == found.end())
+            has = "no column " + name;
+        else if (!Takes(it->second, type))
+            has = name + " as " + TypeText(it->second);
+        else
+            continue;
+        text += (text.empty() ? "The journal's table " + std::string(kCellarTable) + " has " : " It has ") +
+                has + "; this program needs " + (it == found.end() ? name + " as " : std::string()) + type +
+                ".";
+    }
+    return text;
+}
+
 bool AddCellarTable(FbAttachment& att) {
     FbTransaction tra(att);
+    // A table of that name that the program cannot use is named, not made again.
+    if (std::string mismatch = CellarTableMismatch(att, tra); !mismatch.empty())
+        throw Exception(mismatch);
     if (HasCellarTable(att, tra))
         return false;
     att.Execute(tra, CreateCellarTableSql());

@@ -68,8 +68,15 @@ TFbIndexResult AddWinesIdIndex(FbAttachment& att);
 /// line on standard error. Never raises.
 void AddWinesIdIndexOrSayWhyNot(FbAttachment& att) noexcept;
 
+/// Why the journal's CELLAR cannot take the cellar's values, as plain sentences naming each column
+/// that is missing or of another type than the program makes it ("The journal's table CELLAR has
+/// LOCATION as CHAR(5); this program needs VARCHAR(60)."); empty when its columns fit or there is no
+/// CELLAR. A longer text or a wider whole number fits.
+std::string CellarTableMismatch(FbAttachment& att, FbTransaction& tra);
+
 /// Creates CELLAR when the journal has none, in a transaction of its own; true when it made it.
-/// Raises EIBError when the database refuses (a read-only journal, a user without the right).
+/// Raises EIBError when the database refuses (a read-only journal, a user without the right), and
+/// Exception with CellarTableMismatch's sentences when the journal's CELLAR cannot be used.
 bool AddCellarTable(FbAttachment& att);
 
 /// AddCellarTable on connecting: empty when the journal has its cellar, else why it has none.

@@ -13,6 +13,7 @@
 
 const char* const kIoCommandsUsage =
     "       winedb export <journal.fdb> <file> [--format csv|html] [--for-spreadsheets]\n"
+    "                     [--columns-file]\n"
     "       winedb import <journal.fdb> <file.csv>\n"
     "       winedb backup <journal.fdb> <file.fbk>\n"
     "       winedb restore <file.fbk> <journal.fdb> [--replace]\n";
@@ -23,17 +24,22 @@ const char* const kIoCommandsHelp =
     "         row per wine in table order (RFC 4180, CRLF); the journal's\n"
     "         bytes as they are, an empty field for no value, \"\" for an empty text, dates as\n"
     "         YYYY-MM-DD. --format html: a printable cellar list sorted by name.\n"
-    "           --for-spreadsheets  a text beginning with =, +, -, @, a tab or a carriage return\n"
-    "                       gets a leading ' so that a spreadsheet shows it instead of running it\n"
-    "                       as a formula. Choose it for a file you open in a spreadsheet; leave it\n"
-    "                       out for a file you import again, which then reads back byte for byte.\n"
+    "           --for-spreadsheets  the header row holds the titles of the program's list\n"
+    "                       (\"Wine\", \"Type\", \"Tasted\", ...) instead of the column names, and a\n"
+    "                       text beginning with =, +, -, @, a tab or a carriage return gets a\n"
+    "                       leading ' so that a spreadsheet shows it instead of running it as a\n"
+    "                       formula. Choose it for a file you open in a spreadsheet; leave it out\n"
+    "                       for a file you import again, which then reads back byte for byte.\n"
+    "           --columns-file  also writes <file>.columns.txt, which lists each column of the\n"
+    "                       CSV file with its name for the user and what it holds.\n"
     "import   adds the wines of a CSV file to the journal, all or nothing: a file this tool\n"
     "         exported (read back exactly, IDs included) or a CSV export of CellarTracker or\n"
     "         Vivino, recognised by its header (scores become the 0-10 rating, the original kept\n"
     "         in the notes; bottles, size, location, bin, drinking window and value go to the\n"
     "         cellar; what has no column goes into NOTES or CUSTOMMEMO; CellarTracker's\n"
     "         vintage 1001 becomes NV; dates are read day-first or month-first as the file's dates\n"
-    "         allow). Fields may be separated by commas, semicolons or tabs; a file may be UTF-8,\n"
+    "         allow, dates with dots day-first). Fields may be separated by commas, semicolons or\n"
+    "         tabs; a quote inside an unquoted field is kept as it is; a file may be UTF-8,\n"
     "         UTF-16 with its byte order mark, or (from a service) Windows-1252, and is stored as\n"
     "         UTF-8. Wines whose ID the journal holds are skipped, so importing a file\n"
     "         twice adds nothing; texts too long for their column are cut. A malformed file stops\n"
@@ -78,7 +84,8 @@ void CheckNotTheSameFile(const std::string& input, const char* what, const std::
         throw Exception(output + " is the " + what + " " + input + " itself; choose another file");
 }
 
-int Export(const std::string& journal, const std::string& file, TExportFormat format, bool forSpreadsheets) {
+int Export(const std::string& journal, const std::string& file, TExportFormat format, bool forSpreadsheets,
+           bool columnsFile) {
     CheckNotTheSameFile(journal, "journal", file);
     auto att = AttachJournal(journal);
     uint64_t count = 0;
@@ -88,6 +95,11 @@ int Export(const std::string& journal, const std::string& file, TExportFormat fo
         tra.Commit();
     }
     att->Detach();
+    if (columnsFile) {
+        TReplacingFile out(file + ".columns.txt");
+        out.Write(DescribeCsvColumns({}));
+        out.Commit();
+    }
     std::cout << "Exported " << count << (count == 1 ? " wine" : " wines") << " to " << file << ".\n";
     return 0;
 }
@@ -178,6 +190,7 @@ int RunIoCommand(const std::vector<std::string>& args) {
     TExportFormat format = TExportFormat::efCsv;
     bool replace = false;
     bool forSpreadsheets = false;
+    bool columnsFile = false;
     try {
         for (size_t i = 1; i < args.size(); ++i) {
             const std::string& arg = args[i];
@@ -195,6 +208,8 @@ int RunIoCommand(const std::vector<std::string>& args) {
                 format = value == "html" ? TExportFormat::efHtml : TExportFormat::efCsv;
             } else if (command == "export" && arg == "--for-spreadsheets") {
                 forSpreadsheets = true;
+            } else if (command == "export" && arg == "--columns-file") {
+                columnsFile = true;
             } else if (command == "restore" && arg == "--replace") {
                 replace = true;
             } else if (arg.rfind("--", 0) == 0 || arg.empty()) {
@@ -207,6 +222,8 @@ int RunIoCommand(const std::vector<std::string>& args) {
             throw TUsage{command + " needs two files, " + std::to_string(files.size()) + " given"};
         if (forSpreadsheets && format != TExportFormat::efCsv)
             throw TUsage{"--for-spreadsheets is an option of CSV files"};
+        if (columnsFile && format != TExportFormat::efCsv)
+            throw TUsage{"--columns-file is an option of CSV files"};
     } catch (const TUsage& e) {
         std::cerr << "winedb: " << e.Message << "\nTry 'winedb --help' for more information.\n";
         return kExitUsage;
@@ -214,7 +231,7 @@ int RunIoCommand(const std::vector<std::string>& args) {
     int status = kExitFailure;
     try {
         if (command == "export")
-            status = Export(files[0], files[1], format, forSpreadsheets);
+            status = Export(files[0], files[1], format, forSpreadsheets, columnsFile);
         else if (command == "import")
             status = Import(files[0], files[1]);
         else if (command == "backup")

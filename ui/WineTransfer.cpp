@@ -1,11 +1,11 @@
 #include "ui/WineTransfer.h"
 
 #include "platform/core/Exceptions.h"
-#include "platform/core/SafeFiles.h"
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/FileDialogFolders.h"
 #include "platform/forms/MenuItem.h"
 #include "store/WineDM.h"
 #include "store/WineExport.h"
@@ -30,13 +30,12 @@ TWineTransfer::TFileDialogHook& Hook() {
 const char* const kCsvFilter = "CSV files (*.csv)";
 const char* const kHtmlFilter = "Cellar list, HTML (*.html *.htm)";
 
-// The file dialog; false when the user cancelled. Saving offers the check box "For a spreadsheet".
-bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter, bool& forSpreadsheets) {
-    if (Hook())
-        return Hook()(save, fileName, filter, forSpreadsheets);
+// The file dialog, started in `fileName` (a folder or a file in it); false when the user cancelled.
+// Saving offers the check box "For a spreadsheet".
+bool AskForFile(QWidget* parent, bool save, std::string& fileName, int& filter, bool& forSpreadsheets) {
     const QString filters =
         save ? QString(kCsvFilter) + ";;" + kHtmlFilter : QString(kCsvFilter) + ";;All files (*)";
-    QFileDialog dialog(parent, save ? "Export Wines" : "Import Wines", QString::fromStdString(fileName),
+    QFileDialog dialog(parent, save ? "Export Wines" : "Import Wines", QString::fromLocal8Bit(fileName),
                        filters);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -48,9 +47,9 @@ bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter, 
         spreadsheet = new QCheckBox("For a spreadsheet", &dialog);
         spreadsheet->setObjectName("ForSpreadsheetCheckBox");
         spreadsheet->setChecked(forSpreadsheets);
-        spreadsheet->setToolTip("Texts beginning with =, +, -, @ get a leading ' so that a spreadsheet shows "
-                                "them instead of running them as formulas. Leave it off for a file to "
-                                "import again.");
+        spreadsheet->setToolTip("The columns get the list's titles, and texts beginning with =, +, -, @ get "
+                                "a leading ' so that a spreadsheet shows them instead of running them as "
+                                "formulas. Leave it off for a file to import again.");
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(spreadsheet, grid->rowCount(), 0, 1, grid->columnCount());
         QObject::connect(
@@ -66,11 +65,15 @@ bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter, 
     return true;
 }
 
-// A small text file, replaced when it exists; raises with the system's reason.
-void WriteTextFile(const std::string& path, const std::string& text) {
-    TReplacingFile out(path);
-    out.Write(text);
-    out.Commit();
+// A document's file dialog (or the test's answer): it starts where the last one ended, else in the
+// user's documents, and the folder of the file chosen is where the next one starts.
+bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter, bool& forSpreadsheets) {
+    fileName = FileDialogStart(TFileKind::fkDocument, fileName);
+    const bool chosen = Hook() ? Hook()(save, fileName, filter, forSpreadsheets)
+                               : AskForFile(parent, save, fileName, filter, forSpreadsheets);
+    if (chosen)
+        RememberFileDialogFolder(TFileKind::fkDocument, fileName);
+    return chosen;
 }
 
 } // namespace
@@ -116,10 +119,6 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
         const std::vector<std::string> labels = m_form->OwnLabels();
         const uint64_t count = WineDataModule->ExportWines(
             file, html ? TExportFormat::efHtml : TExportFormat::efCsv, {forSpreadsheets, labels});
-        // The header row keeps the column names a reader of the file expects; what the user calls
-        // the own fields goes beside it.
-        if (!html)
-            WriteTextFile(file + ".columns.txt", DescribeCsvColumns(labels));
         QGuiApplication::restoreOverrideCursor();
         ShowMessage("Exported " + std::to_string(count) + (count == 1 ? " wine" : " wines") + " to " + file +
                     ".");
@@ -156,8 +155,11 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
     try {
         summary = WineDataModule->ImportWines(file, report);
         progress.close();
+        // The list holds the wines now; its count must not wait for the next action.
+        m_form->ShowWineCount();
     } catch (const std::exception& e) {
         progress.close();
+        m_form->ShowWineCount();
         if (dynamic_cast<const EImportCancelled*>(&e) && Application && Application->TerminationRequested())
             std::cerr << Application->Title()
                       << ": Import Wines. Cancelled by a termination signal: no wines "

@@ -27,17 +27,18 @@ public:
 
     /// Asks for a CSV file and imports it into the open journal inside the run's transaction, all or
     /// nothing, with a progress dialog whose Cancel imports nothing; then a summary box, and the
-    /// grid shows every wine, the new ones included, in name order.
+    /// grid shows every wine, the new ones included, in name order, the status bar their count.
     /// A termination signal cancels a running import at its next batch, as Cancel does, and says so
     /// on standard error.
     void ImportWinesActionExecute(TObject* Sender);
     /// Asks for a file (CSV, or a printable HTML cellar list) and writes every wine of the journal;
-    /// the dialog's check box "For a spreadsheet" keeps a spreadsheet from running texts as formulas.
+    /// with the dialog's check box "For a spreadsheet" the CSV file's columns get the list's titles
+    /// and a spreadsheet is kept from running texts as formulas.
     void ExportWinesActionExecute(TObject* Sender);
 
     /// Answers the file dialogs instead of a person (tests): gets whether a file is to be written,
-    /// the file name, the chosen filter (0 CSV, 1 HTML) and the export's "For a spreadsheet" check
-    /// box to change; returns the answer.
+    /// the dialog's start (its folder) to change into the file chosen, the chosen filter (0 CSV,
+    /// 1 HTML) and the export's "For a spreadsheet" check box to change; returns the answer.
     using TFileDialogHook =
         std::function<bool(bool save, std::string& fileName, int& filter, bool& forSpreadsheets)>;
     /// Installs `hook` (empty: the real dialogs again); returns the previous one.

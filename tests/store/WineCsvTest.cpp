@@ -13,6 +13,7 @@ struct TReadCase {
     const char* Name;
     std::string Text;
     std::vector<std::vector<std::string>> Records; ///< "<q>" before a field marks it quoted
+    std::vector<size_t> StrayQuoteLines = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const TReadCase& c) {
@@ -33,6 +34,7 @@ TEST_P(CsvReadTest, ReadsRecords) {
         records.push_back(record);
     }
     EXPECT_EQ(records, c.Records);
+    EXPECT_EQ(reader.StrayQuoteLines(), c.StrayQuoteLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,7 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"EmptyAgainstQuotedEmpty", ",\"\",\r\n", {{"", "<q>", ""}}},
         TReadCase{"BlankLinesPassedOver", "a\r\n\r\n\nb\n", {{"a"}, {"b"}}},
         TReadCase{"EightBitBytes", "caf\xE9,\"\xC3\xA9t\xC3\xA9\"\n", {{"caf\xE9", "<q>\xC3\xA9t\xC3\xA9"}}},
-        TReadCase{"LoneCrIsData", "a\rb,c\n", {{"a\rb", "c"}}}),
+        TReadCase{"LoneCrIsData", "a\rb,c\n", {{"a\rb", "c"}}},
+        // As a spreadsheet reads it: the quote is a character, each line is noted once.
+        TReadCase{
+            "QuoteInsideUnquotedKept",
+            "a,b\r\nRiesling \"W\xC3\xBCrzgarten\",5\"\"\r\n\"q\"\"\",x\r\n\"two\nlines\",12\" tall\r\n",
+            {{"a", "b"},
+             {"Riesling \"W\xC3\xBCrzgarten\"", "5\"\""},
+             {"<q>q\"", "x"},
+             {"<q>two\nlines", "12\" tall"}},
+            {2, 5}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TBadCase {
@@ -80,9 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvRefusalTest,
                          ::testing::Values(TBadCase{"UnbalancedQuote", "a\n\"x\ny\",b\n\"never closed,c\nd\n",
                                                     4, "unbalanced quote: a quoted field never closes"},
                                            TBadCase{"TextAfterClosingQuote", "a\n\"x\"y,b\n", 2,
-                                                    "text after a closing quote"},
-                                           TBadCase{"QuoteInsideUnquoted", "a\r\nab\"c\r\n", 2,
-                                                    "a quote inside an unquoted field"}),
+                                                    "text after a closing quote"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Whatever the writer makes, the reader gives back, and an empty text stays apart from no value.
@@ -195,7 +204,9 @@ TEST(ServiceDateTest, FitsAndReadsEachOrder) {
         {"3/15/2023", true, false, "2023-03-15", ""},
         {"15/03/2023", false, true, "", "2023-03-15"},
         {"3/4/2023 18:30", true, true, "2023-03-04", "2023-04-03"},
-        {"31.12.2019", false, true, "", "2019-12-31"},
+        // Dots are written day first: a dotted date reads so whatever order the rest of a file has.
+        {"31.12.2019", false, true, "2019-12-31", "2019-12-31"},
+        {"3.4.2020", false, true, "2020-04-03", "2020-04-03"},
         {"12-31-2019", true, false, "2019-12-31", ""},
         {"2023-03-15T20:00:00", true, true, "2023-03-15", "2023-03-15"},
         {"29/2/2023", false, false, "", ""},
@@ -221,6 +232,7 @@ TEST(EncodingTest, ByteOrderMarkDecides) {
         std::string Bytes;
         TFileEncoding Encoding;
         std::string Text;
+        bool OddLastByte = false;
     } const cases[] = {
         {"caf\xC3\xA9", TFileEncoding::feUtf8, "caf\xC3\xA9"},
         {"caf\xE9", TFileEncoding::feUtf8, "caf\xE9"}, // not UTF-8: left for the caller
@@ -232,12 +244,15 @@ TEST(EncodingTest, ByteOrderMarkDecides) {
                      8),
          TFileEncoding::feUtf16Le, "a\xC3\xA9\xE2\x82\xAC"},
         {std::string("\xFE\xFF\0a\xD8\x3C\xDF\x77", 8), TFileEncoding::feUtf16Be, "a\xF0\x9F\x8D\xB7"},
-        {std::string("\xFF\xFE\x3C\xD8x\0z", 7), TFileEncoding::feUtf16Le, "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+        {std::string("\xFF\xFE\x3C\xD8x\0z", 7), TFileEncoding::feUtf16Le, "\xEF\xBF\xBDx", true},
+        {std::string("\xFE\xFF\0a\0\n\0", 7), TFileEncoding::feUtf16Be, "a\n", true},
     };
     for (const auto& c : cases) {
         std::string bytes = c.Bytes;
-        EXPECT_EQ(DecodeByteOrderMark(bytes), c.Encoding) << c.Text;
+        bool odd = !c.OddLastByte;
+        EXPECT_EQ(DecodeByteOrderMark(bytes, &odd), c.Encoding) << c.Text;
         EXPECT_EQ(bytes, c.Text);
+        EXPECT_EQ(odd, c.OddLastByte) << c.Text;
     }
 }
 

@@ -365,6 +365,47 @@ TEST_F(JournalTest, ExportForSpreadsheetsDisarmsFormulas) {
     EXPECT_EQ(Export(copy), plain);
 }
 
+// A spreadsheet's header row holds the titles a person knows from the list, the own fields under the
+// user's names (a name a spreadsheet would run is disarmed too); the plain export keeps the column
+// names that the import reads.
+TEST_F(JournalTest, ExportForSpreadsheetsTitlesItsColumnsAsTheListDoes) {
+    FbAttachment& att = NewJournal("j.fdb", 3);
+    {
+        FbTransaction tra(att);
+        ExportWines(att, tra, TExportFormat::efCsv, Path("sheet.csv"), {true, {"Shelf, left", "", "=Score"}});
+        tra.Commit();
+    }
+    const std::string sheet = ReadFile(Path("sheet.csv"));
+    TCsvReader reader(sheet);
+    std::vector<TCsvField> header;
+    ASSERT_TRUE(reader.Next(header));
+    ASSERT_EQ(header.size(), JournalColumns().size());
+    const std::pair<const char*, const char*> titles[] = {
+        {"ID", "ID"},
+        {"WINE", "Wine"},
+        {"COLOUR", "Type"},
+        {"TASTEDATE", "Tasted"},
+        {"IMAGE", "Picture"},
+        {"CUSTOM1", "Shelf, left"},
+        {"CUSTOM2", "Custom 2"},
+        {"CUSTOM3", "'=Score"},
+        {"CUSTOMMEMO", "Memo"},
+        {"SIZE_ML", "Size (ml)"},
+        {"DRINK_FROM", "Drink from"},
+        {"DRINK_TO", "Drink to"},
+    };
+    for (const auto& [column, title] : titles)
+        EXPECT_EQ(header[WineFieldIndex(column)].Text, title) << column;
+    for (size_t i = 1; i < header.size(); ++i)
+        EXPECT_NE(header[i].Text, JournalColumns()[i].Name) << "the column name, not a title";
+    size_t rows = 0;
+    for (std::vector<TCsvField> fields; reader.Next(fields); ++rows)
+        EXPECT_EQ(fields.size(), header.size());
+    EXPECT_EQ(rows, 3u);
+    const std::string plain = Export(att);
+    EXPECT_EQ(plain.substr(0, plain.find("\r\n")), ExportHeader());
+}
+
 TEST_F(JournalTest, ExportWritesRfc4180WithNullApartFromEmpty) {
     FbAttachment& att = NewJournal("j.fdb");
     {
@@ -867,17 +908,31 @@ TEST(ImportSummaryTest, SaysHowTheFileWasReadAndWhereTheValuesWent) {
     s.ToNotes = 1;
     s.ToMemo = 3;
     s.MemoColumns = {"iWine", "Bin"};
+    s.DateOrder = "Dates were read day first: 31/12/2020 has no month 31.";
+    s.OddLastByte = true;
+    s.StrayQuoteLines = {4};
     EXPECT_EQ(
         DescribeImport(s),
-        "Imported 2 wines from a CellarTracker CSV file (tab-separated; UTF-16 LE, converted to UTF-8; dates "
-        "day first): 0 skipped (ID already in the journal), 0 texts cut to fit. 11 values went into their "
-        "columns, 1 into the notes and 3 into the memo (iWine, Bin).");
+        "Imported 2 wines from a CellarTracker CSV file (tab-separated; UTF-16 LE, converted to UTF-8): 0 "
+        "skipped (ID already in the journal), 0 texts cut to fit. 11 values went into their columns, 1 "
+        "into the notes and 3 into the memo (iWine, Bin). Dates were read day first: 31/12/2020 has no "
+        "month 31. The file's last byte was left out: it is half a UTF-16 character. A quote inside an "
+        "unquoted field was kept as a character on line 4.");
     s.Format = "journal";
     s.Encoding = "UTF-8";
     s.Delimiter = ',';
     s.DayFirst = false;
+    s.DateOrder.clear();
+    s.OddLastByte = false;
+    s.StrayQuoteLines.clear();
     EXPECT_EQ(DescribeImport(s), "Imported 2 wines from a journal CSV file: 0 skipped (ID already in the "
                                  "journal), 0 texts cut to fit.");
+    s.StrayQuoteLines = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    EXPECT_EQ(DescribeImport(s), "Imported 2 wines from a journal CSV file: 0 skipped (ID already in the "
+                                 "journal), 0 texts cut to fit. Quotes inside unquoted fields were kept as "
+                                 "characters on lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 2 more.");
+    s.StrayQuoteLines = {2, 9};
+    EXPECT_NE(DescribeImport(s).find("characters on lines 2 and 9."), std::string::npos);
 }
 
 // A journal's export saved by a spreadsheet as "Unicode text": UTF-16 with tabs.
@@ -899,6 +954,72 @@ TEST_F(JournalTest, JournalFileAsUnicodeTextKeepsItsWines) {
 }
 
 // Running the same import twice adds nothing, whatever the file's kind.
+// Files a spreadsheet or a service writes in ways a strict reading refuses or misreads: each is
+// read whole, and the summary says what was made of it.
+struct TLenientCase {
+    const char* Name;
+    std::string File;
+    std::map<std::string, std::string> Purchased; ///< wine -> PURCHASED as stored
+    const char* Said;                             ///< a sentence of the summary
+};
+
+std::ostream& operator<<(std::ostream& os, const TLenientCase& c) {
+    return os << c.Name;
+}
+
+const std::string kCtHeader = "iWine,Wine,Vintage,PurchaseDate\r\n";
+
+std::string OddUtf16() {
+    return Utf8ToUtf16(kCtHeader + "1,A,2020,2020-05-01\r\n2,B,2021,\r\n", false) + "x";
+}
+
+const TLenientCase kLenientCases[] = {
+    {"OnlyDottedDatesAreDayFirst",
+     kCtHeader + "1,A,2020,3.4.2020\r\n2,B,2021,1.2.2021\r\n",
+     {{"A", "2020-04-03"}, {"B", "2021-02-01"}},
+     "Dates were read day first: they are written with dots."},
+    {"DottedDatesBesideMonthFirstSlashes",
+     kCtHeader + "1,A,2020,3.4.2020\r\n2,B,2021,12/31/2020\r\n3,C,2021,3/4/2020\r\n",
+     {{"A", "2020-04-03"}, {"B", "2020-12-31"}, {"C", "2020-03-04"}},
+     "Dates were read month first: 12/31/2020 has no month 31; dates written with dots were read day first."},
+    {"DayFirstSlashes",
+     kCtHeader + "1,A,2020,3/4/2020\r\n2,B,2021,31/12/2020 18:00\r\n",
+     {{"A", "2020-04-03"}, {"B", "2020-12-31"}},
+     "Dates were read day first: 31/12/2020 has no month 31."},
+    {"SlashesThatReadEitherWay",
+     kCtHeader + "1,A,2020,3/4/2020\r\n",
+     {{"A", "2020-03-04"}},
+     "Dates were read month first: every date reads either way, and CellarTracker writes month first."},
+    {"Utf16WithAnOddLastByte",
+     OddUtf16(),
+     {{"A", "2020-05-01"}, {"B", ""}},
+     "The file's last byte was left out: it is half a UTF-16 character."},
+    {"QuoteInsideAnUnquotedField",
+     kCtHeader + "1,Riesling \"W\xC3\xBCrzgarten\",2020,\r\n2,\"Quoted, \"\"as usual\"\"\",2021,\r\n",
+     {{"Riesling \"W\xC3\xBCrzgarten\"", ""}, {"Quoted, \"as usual\"", ""}},
+     "A quote inside an unquoted field was kept as a character on line 2."},
+};
+
+class LenientImportTest : public JournalTest, public ::testing::WithParamInterface<TLenientCase> {};
+
+TEST_P(LenientImportTest, ReadsTheWholeFileAndSaysHow) {
+    const TLenientCase& c = GetParam();
+    FbAttachment& att = NewJournal("j.fdb");
+    const std::string file = Path("in.csv");
+    WriteFile(file, c.File);
+    const TImportSummary summary = Import(att, file);
+    EXPECT_EQ(summary.Imported, c.Purchased.size());
+    std::map<std::string, std::string> purchased;
+    for (const TRow& row : Rows(att))
+        purchased[row[ColumnIndex("WINE")].value_or("?")] = row[ColumnIndex("PURCHASED")].value_or("");
+    EXPECT_EQ(purchased, c.Purchased);
+    const std::string said = DescribeImport(summary);
+    EXPECT_NE(said.find(c.Said), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LenientImportTest, ::testing::ValuesIn(kLenientCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(JournalTest, SecondImportAddsNothing) {
     FbAttachment& source = NewJournal("source.fdb", 50, 3);
     WriteFile(Path("journal.csv"), Export(source));
@@ -1017,6 +1138,87 @@ TEST_P(CellarImportTest, TheServicesCellarColumnsFillTheCellarRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CellarImportTest, ::testing::ValuesIn(kCellarImportCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A CELLAR made by hand or by an older tool, with columns of other types: named in plain words on
+// opening and by the import, which keeps the cellar's values in the memo rather than fail in the
+// engine's words.
+struct TCellarTypeCase {
+    const char* Name;
+    std::map<std::string, std::string> Types; ///< column -> its type; "" leaves it out
+    const char* Said;                         ///< "" when the table fits
+};
+
+std::ostream& operator<<(std::ostream& os, const TCellarTypeCase& c) {
+    return os << c.Name;
+}
+
+const TCellarTypeCase kCellarTypeCases[] = {
+    {"ShorterText",
+     {{"LOCATION", "CHAR(5)"}},
+     "The journal's table CELLAR has LOCATION as CHAR(5); this program needs VARCHAR(60)."},
+    {"TextForANumber",
+     {{"BOTTLES", "VARCHAR(10)"}},
+     "The journal's table CELLAR has BOTTLES as VARCHAR(10); this program needs INTEGER."},
+    {"MissingAndFractional",
+     {{"BIN", ""}, {"DRINK_TO", "NUMERIC(5,2)"}},
+     "The journal's table CELLAR has no column BIN; this program needs BIN as VARCHAR(30). It has DRINK_TO "
+     "as NUMERIC(5,2); this program needs SMALLINT."},
+    {"NumberForTheKey",
+     {{"ID", "INTEGER NOT NULL PRIMARY KEY"}},
+     "The journal's table CELLAR has ID as INTEGER; this program needs CHAR(38)."},
+    {"WiderFits", {{"LOCATION", "VARCHAR(100)"}, {"BOTTLES", "BIGINT"}, {"DRINK_FROM", "INTEGER"}}, ""},
+};
+
+class CellarTypeTest : public JournalTest, public ::testing::WithParamInterface<TCellarTypeCase> {};
+
+TEST_P(CellarTypeTest, NamedInPlainWordsAndTheImportKeepsTheValues) {
+    const TCellarTypeCase& c = GetParam();
+    FbAttachment& att = NewJournal("j.fdb");
+    std::vector<std::pair<std::string, std::string>> columns = {{"ID", "CHAR(38) NOT NULL PRIMARY KEY"}};
+    for (const TWineField* field : TableFields(TWineTable::twCellar))
+        columns.emplace_back(field->ColumnName(), field->SqlType);
+    std::string sql;
+    for (const auto& [name, type] : columns) {
+        const auto other = c.Types.find(name);
+        const std::string t = other == c.Types.end() ? type : other->second;
+        if (!t.empty())
+            sql += (sql.empty() ? "CREATE TABLE CELLAR (" : ", ") + name + " " + t;
+    }
+    {
+        FbTransaction tra(att);
+        att.Execute(tra, "DROP TABLE CELLAR");
+        tra.Commit();
+    }
+    {
+        FbTransaction tra(att);
+        att.Execute(tra, sql + ")");
+        tra.Commit();
+    }
+    {
+        FbTransaction tra(att);
+        EXPECT_EQ(CellarTableMismatch(att, tra), c.Said);
+    }
+    EXPECT_EQ(AddCellarTableOrSayWhyNot(att), c.Said) << "on opening";
+
+    WriteFile(Path("ct.csv"), "iWine,Wine,Vintage,Quantity,Location\r\n1,Barolo,2016,6,Rack B long name\r\n");
+    const TImportSummary summary = Import(att, Path("ct.csv"));
+    EXPECT_EQ(summary.Imported, 1u);
+    EXPECT_EQ(summary.CellarProblem, c.Said);
+    const std::string memo = Rows(att).at(0)[ColumnIndex("CUSTOMMEMO")].value_or("");
+    if (*c.Said) {
+        EXPECT_NE(
+            DescribeImport(summary).find(std::string(c.Said) + " Any cellar values were kept in the memo."),
+            std::string::npos)
+            << DescribeImport(summary);
+        EXPECT_EQ(memo, "iWine: 1\r\nQuantity: 6\r\nLocation: Rack B long name");
+    } else {
+        EXPECT_EQ(memo, "iWine: 1");
+        EXPECT_EQ(CellarRows(att), std::vector<std::string>{"6|750|Rack B long name||||"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CellarTypeTest, ::testing::ValuesIn(kCellarTypeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -158,6 +158,24 @@ TEST_F(WineDbIoTest, ImportReportsWhatItDidOrWhereTheFileIsWrong) {
     EXPECT_EQ(Exported(Path("j.fdb")), m_original);
 }
 
+// The list of columns beside a CSV export only when asked for; a spreadsheet's export is headed by
+// the list's titles.
+TEST_F(WineDbIoTest, ExportWritesTheColumnsFileOnlyWhenAsked) {
+    EXPECT_FALSE(QFile::exists(Path("j.csv.columns.txt"))) << "written unasked";
+    TRun run = Tool({"export", Path("j.fdb"), Path("sheet.csv"), "--for-spreadsheets", "--columns-file"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(Contents(Path("sheet.csv")).startsWith("ID,Wine,Vineyard,Region,"));
+    const QByteArray columns = Contents(Path("sheet.csv.columns.txt"));
+    EXPECT_TRUE(columns.startsWith("Columns of the journal's CSV export")) << columns.left(80).toStdString();
+    for (const char* line : {"\r\nWINE\tWine\ttext of up to 200 bytes\r\n", "\r\nPURCHASED\tPurchased\tdate",
+                             "\r\nCUSTOM1\tCustom 1\t"})
+        EXPECT_TRUE(columns.contains(line)) << line;
+    EXPECT_EQ(Contents(Path("j.csv")), m_original) << "the plain export keeps the column names";
+    EXPECT_TRUE(m_original.startsWith("ID,WINE,VINEYARD,"));
+    const TRun help = Tool({"--help"});
+    EXPECT_NE(help.Out.find("--columns-file"), std::string::npos);
+}
+
 TEST_F(WineDbIoTest, MistakesInTheCommandLine) {
     const std::vector<std::pair<QStringList, const char*>> cases = {
         {{"export", Path("j.fdb")}, "export needs two files, 1 given"},
@@ -166,6 +184,9 @@ TEST_F(WineDbIoTest, MistakesInTheCommandLine) {
         {{"restore", Path("j.fbk")}, "restore needs two files, 1 given"},
         {{"export", Path("j.fdb"), Path("x"), "--format", "html", "--for-spreadsheets"},
          "--for-spreadsheets is an option of CSV files"},
+        {{"export", Path("j.fdb"), Path("x.html"), "--columns-file", "--format=html"},
+         "--columns-file is an option of CSV files"},
+        {{"import", Path("j.fdb"), Path("j.csv"), "--columns-file"}, "unknown option '--columns-file'"},
     };
     for (const auto& [args, message] : cases) {
         const TRun run = Tool(args);

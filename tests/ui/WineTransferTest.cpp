@@ -10,8 +10,10 @@
 #include "platform/db/FbClient.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/DBGrid.h"
+#include "platform/forms/FileDialogFolders.h"
 #include "platform/forms/MenuItem.h"
 #include "platform/forms/MessageBoxRecorder.h"
+#include "platform/forms/StatusBar.h"
 #include "store/WineDM.h"
 #include "store/WineExport.h"
 #include "store/WinesSchema.h"
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -155,6 +158,7 @@ TEST_F(WineTransferTest, ExportWritesTheChosenFormat) {
     const std::string csv = ReadFile(File("wines.csv"));
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")).substr(0, 14), "ID,WINE,VINEYA");
     EXPECT_NE(csv.find(",Tavel,Aqueria,"), std::string::npos) << csv;
+    EXPECT_FALSE(std::filesystem::exists(File("wines.csv.columns.txt"))) << "a side file nobody asked for";
 
     Answer(File("cellar"), 1);
     MainFrm->File1->Items(1)->Click();
@@ -215,17 +219,68 @@ TEST_F(WineTransferTest, ExportNeverWritesOverTheJournal) {
     EXPECT_EQ(StoredAfterExit(), 3u);
 }
 
-// "For a spreadsheet" keeps a spreadsheet from running a text as a formula; without it, the text
-// goes out as it is, for reading back.
-TEST_F(WineTransferTest, ExportForASpreadsheetDisarmsFormulas) {
+// "For a spreadsheet" titles the columns as the list does and keeps a spreadsheet from running a
+// text as a formula; without it, the column names head the file and the text goes out as it is, for
+// reading back.
+TEST_F(WineTransferTest, ExportForASpreadsheetTitlesTheColumnsAndDisarmsFormulas) {
     Answer(File("sheet.csv"), 0, true);
     MainFrm->File1->Items(1)->Click();
-    EXPECT_NE(ReadFile(File("sheet.csv")).find(",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","),
-              std::string::npos);
+    const std::string sheet = ReadFile(File("sheet.csv"));
+    EXPECT_EQ(sheet.substr(0, 26), "ID,Wine,Vineyard,Region,Ty") << sheet.substr(0, sheet.find('\r'));
+    EXPECT_NE(sheet.find(",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","), std::string::npos);
     Answer(File("plain.csv"));
     MainFrm->File1->Items(1)->Click();
-    EXPECT_NE(ReadFile(File("plain.csv")).find(",\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","),
-              std::string::npos);
+    const std::string plain = ReadFile(File("plain.csv"));
+    EXPECT_EQ(plain.substr(0, 26), "ID,WINE,VINEYARD,REGION,CO");
+    EXPECT_NE(plain.find(",\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","), std::string::npos);
+    for (const char* name : {"sheet.csv.columns.txt", "plain.csv.columns.txt"})
+        EXPECT_FALSE(std::filesystem::exists(File(name))) << name;
+}
+
+// The status bar counts the imported wines as soon as the import ends, not at the next action.
+TEST_F(WineTransferTest, StatusBarCountsTheImportedWinesAtOnce) {
+    std::string file = "iWine,Wine,Vintage,Quantity\r\n";
+    for (int i = 1; i <= 7; ++i)
+        file += std::to_string(i) + ",Imported " + std::to_string(i) + ",2020,2\r\n";
+    std::ofstream(File("seven.csv"), std::ios::binary) << file;
+    const std::string before = MainFrm->StatusBar1->SimpleText();
+    Answer(File("seven.csv"));
+    MainFrm->File1->Items(0)->Click();
+    StartedProgram::ProcessEvents();
+    ASSERT_EQ(WineDataModule->TotalCount(), 10);
+    const std::string after = MainFrm->StatusBar1->SimpleText();
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("10 wines"), std::string::npos) << after;
+    MainFrm->ShowWineCount();
+    EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), after) << "not the current count";
+}
+
+// Both dialogs start in the user's documents, then where the last one ended; a cancelled one
+// moves nothing.
+TEST_F(WineTransferTest, FileDialogsStartWhereTheLastDocumentWas) {
+    std::vector<std::string> starts;
+    auto answer = [&starts](const std::string& file, bool choose) {
+        TWineTransfer::SetFileDialogHook([&starts, file, choose](bool, std::string& name, int&, bool&) {
+            starts.push_back(name);
+            name = file;
+            return choose;
+        });
+    };
+    const std::string elsewhere = (m_db->Dir() / "elsewhere").string();
+    std::filesystem::create_directories(elsewhere);
+    const std::string first = FileDialogStart(TFileKind::fkDocument, "");
+    answer(elsewhere + "/wines.csv", true);
+    MainFrm->File1->Items(1)->Click();
+    answer(File("never.csv"), false);
+    MainFrm->File1->Items(0)->Click();
+    answer(File("again.csv"), true);
+    MainFrm->File1->Items(1)->Click();
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0], first);
+    EXPECT_NE(starts[0], std::filesystem::current_path().string());
+    EXPECT_EQ(starts[1], elsewhere);
+    EXPECT_EQ(starts[2], elsewhere) << "a cancelled dialog moved the start";
+    EXPECT_EQ(FileDialogFolder(TFileKind::fkDocument), m_db->Dir().string());
 }
 
 } // namespace
