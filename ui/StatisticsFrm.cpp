@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <cmath>
 
 /// Hears every change of the rows the list shows; moving the current row is no change.
 class TStatisticsFrm::Watch : public TDataLink {
@@ -46,9 +47,8 @@ private:
 namespace {
 
 QString Figure(double v) {
-    if (v == static_cast<double>(static_cast<int64_t>(v)))
-        return QString::number(static_cast<qlonglong>(v));
-    return QString::number(v, 'f', 2);
+    // No cast to an integer: a sum beyond 2^63 would make it undefined.
+    return QString::number(v + 0.0, 'f', v == std::trunc(v) ? 0 : 2);
 }
 
 // Shown, and written to a chart file, as the user reads them: bytes from the journal decoded.
