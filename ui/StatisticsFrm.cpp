@@ -2,13 +2,17 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/FileDialogFolders.h"
 #include "platform/forms/TextCodec.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -249,22 +253,28 @@ void TStatisticsFrm::PickRow(int chart, int row) {
 
 void TStatisticsFrm::SaveChart(int chart, const std::string& path) {
     QChartView* view = ChartViews.at(static_cast<size_t>(chart));
-    const QString file = QString::fromLocal8Bit(path.c_str());
-    if (file.endsWith(".svg", Qt::CaseInsensitive)) {
+    // Drawn into memory first, then written beside the target and put in its place only when
+    // complete: a full disk leaves a file that was there as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (QString::fromLocal8Bit(path.c_str()).endsWith(".svg", Qt::CaseInsensitive)) {
         QSvgGenerator svg;
-        svg.setFileName(file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(view->size());
         svg.setViewBox(QRect(QPoint(0, 0), view->size()));
         svg.setTitle(QString::fromStdString(m_stats.Charts.at(static_cast<size_t>(chart)).Title));
         QPainter painter;
         if (!painter.begin(&svg))
-            throw Exception("Cannot write " + path);
+            throw Exception("cannot write " + path + ": the chart cannot be drawn as SVG");
         view->render(&painter);
         painter.end();
-        return;
+    } else if (!view->grab().save(&buffer, "PNG")) {
+        throw Exception("cannot write " + path + ": the chart cannot be drawn as PNG");
     }
-    if (!view->grab().save(file, "PNG"))
-        throw Exception("Cannot write " + path);
+    TReplacingFile out(path);
+    out.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    out.Commit();
 }
 
 void TStatisticsFrm::SaveChartClick() {
@@ -273,18 +283,28 @@ void TStatisticsFrm::SaveChartClick() {
         path = SaveFileHook();
     } else {
         const QString title = ChartTabs->tabText(ChartTabs->currentIndex());
-        path = QFileDialog::getSaveFileName(this, "Save Chart", title + ".png",
-                                            "PNG image (*.png);;SVG image (*.svg)")
-                   .toLocal8Bit()
-                   .toStdString();
+        const std::string start =
+            FileDialogStart(TFileKind::fkPicture, (title + ".png").toLocal8Bit().toStdString());
+        QFileDialog dialog(this, "Save Chart", QString::fromLocal8Bit(start.c_str()),
+                           "PNG image (*.png);;SVG image (*.svg)");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix("png");
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(filter.contains("*.svg") ? "svg" : "png");
+        });
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first().toLocal8Bit().toStdString();
     }
     if (path.empty())
         return;
+    RememberFileDialogFolder(TFileKind::fkPicture, path);
     try {
         SaveChart(ChartTabs->currentIndex(), path);
         StatusLabel->setText("Saved " + QString::fromLocal8Bit(path.c_str()));
     } catch (const std::exception& e) {
-        StatusLabel->setText(QString::fromLocal8Bit(e.what()));
+        StatusLabel->clear();
+        MessageDlg(std::string("The chart was not saved: ") + e.what() + ".", "Save Chart", mtError, mbOK,
+                   mrOk, mrOk);
     }
 }
 

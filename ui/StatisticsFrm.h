@@ -46,8 +46,9 @@ public:
 
     /// Picks row `row` of chart `chart`, as a click on its bar or table row does.
     void PickRow(int chart, int row);
-    /// Writes chart `chart` to `path`: SVG when the name ends in ".svg", PNG otherwise. Raises
-    /// Exception when the file cannot be written.
+    /// Writes chart `chart` to `path`: SVG when the name ends in ".svg", PNG otherwise. The file
+    /// takes the place of one there only when complete; raises Exception ("cannot write PATH:
+    /// reason") when it cannot be written, the old file unchanged.
     void SaveChart(int chart, const std::string& path);
     /// The figures of every chart as CSV text, the labels in UTF-8.
     std::string FiguresCsv() const;
