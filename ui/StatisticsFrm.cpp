@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -25,8 +26,12 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTableView>
@@ -76,9 +81,13 @@ TStatisticsFrm::TStatisticsFrm(TDataSource* source, QWidget* parent)
     : QWidget(parent, Qt::Window), m_source(source), m_watch(std::make_unique<Watch>(*this)) {
     setObjectName("StatisticsFrm");
     setWindowTitle("Statistics");
-    resize(900, 600);
+    resize(kFullSize);
 
-    ChartTabs = new QTabWidget(this);
+    ChartScroll = new QScrollArea(this);
+    ChartScroll->setObjectName("ChartScroll");
+    ChartScroll->setFrameShape(QFrame::NoFrame);
+    ChartScroll->setWidgetResizable(true);
+    ChartTabs = new QTabWidget;
     ChartTabs->setObjectName("ChartTabs");
     ChartTabs->setAccessibleName("Charts");
     SaveChartBtn = new QPushButton("Save Chart...", this);
@@ -96,9 +105,19 @@ TStatisticsFrm::TStatisticsFrm(TDataSource* source, QWidget* parent)
     buttons->addWidget(StatusLabel, 1);
     buttons->addWidget(CloseBtn);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ChartTabs, 1);
+    layout->addWidget(ChartScroll, 1);
     layout->addLayout(buttons);
+    // The charts keep the room a full-size window gives them and scroll in a smaller one; the
+    // buttons stay in view below them, Close among them.
+    const QMargins margins = layout->contentsMargins();
+    ChartTabs->setMinimumSize(kFullSize.width() - margins.left() - margins.right(),
+                              kFullSize.height() - margins.top() - margins.bottom() - layout->spacing() -
+                                  buttons->sizeHint().height());
+    ChartScroll->setWidget(ChartTabs);
 
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(SaveChartBtn, &QPushButton::clicked, this, [this] { SaveChartClick(); });
     connect(CopyFiguresBtn, &QPushButton::clicked, this, [this] { CopyFiguresClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
@@ -113,6 +132,49 @@ TStatisticsFrm::TStatisticsFrm(TDataSource* source, QWidget* parent)
 
 TStatisticsFrm::~TStatisticsFrm() {
     m_watch->SetDataSource(nullptr);
+}
+
+void TStatisticsFrm::PlaceOnScreen() {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect ownerFrame = owner ? owner->frameGeometry() : QRect();
+    QScreen* on = owner ? QGuiApplication::screenAt(ownerFrame.center()) : nullptr;
+    if (!on)
+        on = owner ? owner->screen() : screen();
+    const QRect area = on->availableGeometry();
+    // The window manager's frame is known once the window has been shown; before, room for a
+    // title bar and borders is kept.
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty() && !testAttribute(Qt::WA_WState_Created))
+        frame = QSize(8, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
+    const QSize inner = kFullSize.boundedTo(area.size() - frame);
+    resize(inner);
+    QRect outer(QPoint(0, 0), inner + frame);
+    outer.moveCenter(owner ? ownerFrame.center() : area.center());
+    outer.moveLeft(
+        std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(
+        std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    move(outer.topLeft());
+}
+
+void TStatisticsFrm::showEvent(QShowEvent* event) {
+    // Placed once; shown again (F9) it stays where the user left it.
+    if (!m_placed) {
+        m_placed = true;
+        PlaceOnScreen();
+    }
+    QWidget::showEvent(event);
+}
+
+void TStatisticsFrm::changeEvent(QEvent* event) {
+    // A light or dark desktop theme chosen while the window is open: the charts follow it.
+    if (event->type() == QEvent::PaletteChange && ChartTabs)
+        ScheduleRefresh();
+    QWidget::changeEvent(event);
+}
+
+bool TStatisticsFrm::DarkCharts() const {
+    return palette().color(QPalette::Window).lightness() < 128;
 }
 
 void TStatisticsFrm::ScheduleRefresh() {
@@ -234,6 +296,8 @@ void TStatisticsFrm::BuildPage(const TStatisticsChart& figures, int index) {
         chart->addAxis(axisY, Qt::AlignLeft);
         series->attachAxis(axisY);
     }
+    // Qt Charts draws in its own colours: a theme that matches the window's.
+    chart->setTheme(DarkCharts() ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     QChart* old = ChartViews[at]->chart();
     ChartViews[at]->setChart(chart);
     delete old;

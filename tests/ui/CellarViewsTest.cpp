@@ -12,6 +12,7 @@
 #include "tests/platform/picture/PictureSamples.h"
 #include "ui/StatisticsFrm.h"
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -190,6 +191,50 @@ TEST_F(CellarViewsTest, AChartSavesAsPngAndSvgAndTheFiguresCopyAsCsv) {
     EXPECT_NE(svgText.find("<svg"), std::string::npos);
     EXPECT_NE(stats->FiguresCsv().find("Wines by type\r\nType,Wines\r\nWhite,2\r\nRed,2\r\n"),
               std::string::npos);
+}
+
+TEST_F(CellarViewsTest, ChartsTakeTheDarkThemeOfADarkPaletteAndBack) {
+    WineDbFile db(kCellar);
+    Start(db);
+    TStatisticsFrm* stats = OpenStatistics();
+    ASSERT_NE(stats, nullptr);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)},
+                                {QPalette::WindowText, Qt::white},
+                                {QPalette::Base, QColor(30, 30, 30)},
+                                {QPalette::Text, Qt::white},
+                                {QPalette::Button, QColor(50, 50, 50)},
+                                {QPalette::ButtonText, Qt::white}})
+        dark.setColor(role, colour);
+    struct Case {
+        const char* name;
+        QPalette palette;
+        QChart::ChartTheme theme;
+        bool darkBackground;
+    };
+    const Case cases[] = {
+        {"dark", dark, QChart::ChartThemeDark, true},
+        {"light again", light, QChart::ChartThemeLight, false},
+    };
+    for (const Case& c : cases) {
+        QApplication::setPalette(c.palette);
+        StartedProgram::ProcessEvents();
+        ASSERT_FALSE(stats->ChartViews.empty());
+        for (size_t i = 0; i < stats->ChartViews.size(); ++i) {
+            const QChart* chart = stats->ChartViews[i]->chart();
+            EXPECT_EQ(chart->theme(), c.theme) << c.name << " " << i;
+            // What the user sees: the chart as drawn, on average dark or light.
+            const QImage drawn = stats->ChartViews[i]->grab().toImage();
+            const QColor average =
+                drawn.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
+            EXPECT_EQ(average.lightness() < 128, c.darkBackground) << c.name << " " << i;
+            // The table beside it is drawn in the window's colours.
+            EXPECT_EQ(stats->TableViews[i]->palette().color(QPalette::Base), c.palette.color(QPalette::Base))
+                << c.name;
+        }
+    }
+    QApplication::setPalette(light);
 }
 
 // A small file system of its own (root only), filled to the last byte on request.
