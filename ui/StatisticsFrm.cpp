@@ -141,10 +141,10 @@ void TStatisticsFrm::PlaceOnScreen() {
     if (!on)
         on = owner ? owner->screen() : screen();
     const QRect area = on->availableGeometry();
-    // The window manager's frame is known once the window has been shown; before, room for a
-    // title bar and borders is kept.
+    // The window manager's frame is known only once the window has been shown; until then room
+    // for a title bar and borders is kept.
     QSize frame = frameGeometry().size() - size();
-    if (frame.isEmpty() && !testAttribute(Qt::WA_WState_Created))
+    if (frame.isEmpty())
         frame = QSize(8, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
     const QSize inner = kFullSize.boundedTo(area.size() - frame);
     resize(inner);
