@@ -2,10 +2,12 @@
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/RowCodec.h"
+#include "platform/db/TextFold.h"
 #include "store/WineDM.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
@@ -192,56 +194,20 @@ std::string CsvField(const std::string& s) {
 }
 
 std::string Number(double v) {
-    char buf[32];
-    if (v == static_cast<double>(static_cast<int64_t>(v)))
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
-    else
-        std::snprintf(buf, sizeof buf, "%.2f", v);
+    // Formatted as a double throughout: a cast of a sum beyond 2^63 to an integer is undefined.
+    char buf[400];
+    std::snprintf(buf, sizeof buf, v == std::trunc(v) ? "%.0f" : "%.2f", v + 0.0);
     return buf;
 }
 
 } // namespace
 
 std::optional<double> ReadPrice(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] < '0' || text[i] > '9'))
-        ++i;
-    if (i == text.size())
+    // As the grid sorts the column, except that "1.500" is fifteen hundred here.
+    double value = 0;
+    if (!NumberInText(text, value, TLoneSeparator::BothGroup))
         return std::nullopt;
-    // The number: digits with the separators between them; blanks end it.
-    size_t end = i;
-    while (end < text.size() &&
-           ((text[end] >= '0' && text[end] <= '9') || text[end] == '.' || text[end] == ','))
-        ++end;
-    std::string_view number = text.substr(i, end - i);
-    while (!number.empty() && (number.back() == '.' || number.back() == ','))
-        number.remove_suffix(1);
-    // The decimal separator is the last separator, unless it is the only one and three digits
-    // follow it ("1,299", "1.500"), or it occurs more than once ("1.234.567"): then they all
-    // group thousands.
-    const size_t lastSep = number.find_last_of(".,");
-    size_t decimal = std::string_view::npos;
-    if (lastSep != std::string_view::npos) {
-        const char sep = number[lastSep];
-        const bool mixed = number.find(sep == '.' ? ',' : '.') != std::string_view::npos;
-        const bool repeated = number.find(sep) != lastSep;
-        const size_t digitsAfter = number.size() - lastSep - 1;
-        if (mixed || (!repeated && digitsAfter != 3))
-            decimal = lastSep;
-    }
-    double whole = 0, fraction = 0, scale = 1;
-    for (size_t k = 0; k < number.size(); ++k) {
-        const char c = number[k];
-        if (c < '0' || c > '9')
-            continue;
-        if (decimal != std::string_view::npos && k > decimal) {
-            scale /= 10;
-            fraction += (c - '0') * scale;
-        } else {
-            whole = whole * 10 + (c - '0');
-        }
-    }
-    return whole + fraction;
+    return value;
 }
 
 const TStatisticsRow* TStatisticsChart::Find(std::string_view label) const {

@@ -76,8 +76,9 @@ struct TWineStatistics {
 /// over the 36 months up to the month of `today`.
 TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today);
 
-/// The number a price text holds ("€12,50", "12.50 EUR", "1.234,56", "$1,299"); nothing when it
-/// holds none.
+/// The number a price text holds ("€12,50", "12.50 EUR", "1.234,56", "$1,299", "-5"), read as
+/// NumberInText reads it, sign included; nothing when it holds none, or one too long or too large
+/// to be a price ("99999999999999999999", "1e308").
 std::optional<double> ReadPrice(std::string_view text);
 
 /// How many of the top values the country, grape and region charts show.

@@ -2,16 +2,21 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/SafeFiles.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/FileDialogFolders.h"
 #include "platform/forms/TextCodec.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,14 +26,20 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 /// Hears every change of the rows the list shows; moving the current row is no change.
 class TStatisticsFrm::Watch : public TDataLink {
@@ -46,9 +57,8 @@ private:
 namespace {
 
 QString Figure(double v) {
-    if (v == static_cast<double>(static_cast<int64_t>(v)))
-        return QString::number(static_cast<qlonglong>(v));
-    return QString::number(v, 'f', 2);
+    // No cast to an integer: a sum beyond 2^63 would make it undefined.
+    return QString::number(v + 0.0, 'f', v == std::trunc(v) ? 0 : 2);
 }
 
 // Shown, and written to a chart file, as the user reads them: bytes from the journal decoded.
@@ -72,9 +82,13 @@ TStatisticsFrm::TStatisticsFrm(TDataSource* source, QWidget* parent)
     : QWidget(parent, Qt::Window), m_source(source), m_watch(std::make_unique<Watch>(*this)) {
     setObjectName("StatisticsFrm");
     setWindowTitle("Statistics");
-    resize(900, 600);
+    resize(kFullSize);
 
-    ChartTabs = new QTabWidget(this);
+    ChartScroll = new QScrollArea(this);
+    ChartScroll->setObjectName("ChartScroll");
+    ChartScroll->setFrameShape(QFrame::NoFrame);
+    ChartScroll->setWidgetResizable(true);
+    ChartTabs = new QTabWidget;
     ChartTabs->setObjectName("ChartTabs");
     ChartTabs->setAccessibleName("Charts");
     SaveChartBtn = new QPushButton("Save Chart...", this);
@@ -92,9 +106,19 @@ TStatisticsFrm::TStatisticsFrm(TDataSource* source, QWidget* parent)
     buttons->addWidget(StatusLabel, 1);
     buttons->addWidget(CloseBtn);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ChartTabs, 1);
+    layout->addWidget(ChartScroll, 1);
     layout->addLayout(buttons);
+    // The charts keep the room a full-size window gives them and scroll in a smaller one; the
+    // buttons stay in view below them, Close among them.
+    const QMargins margins = layout->contentsMargins();
+    ChartTabs->setMinimumSize(kFullSize.width() - margins.left() - margins.right(),
+                              kFullSize.height() - margins.top() - margins.bottom() - layout->spacing() -
+                                  buttons->sizeHint().height());
+    ChartScroll->setWidget(ChartTabs);
 
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(SaveChartBtn, &QPushButton::clicked, this, [this] { SaveChartClick(); });
     connect(CopyFiguresBtn, &QPushButton::clicked, this, [this] { CopyFiguresClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
@@ -109,6 +133,49 @@ TStatisticsFrm::TStatisticsFrm(TDataSource* source, QWidget* parent)
 
 TStatisticsFrm::~TStatisticsFrm() {
     m_watch->SetDataSource(nullptr);
+}
+
+void TStatisticsFrm::PlaceOnScreen() {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect ownerFrame = owner ? owner->frameGeometry() : QRect();
+    QScreen* on = owner ? QGuiApplication::screenAt(ownerFrame.center()) : nullptr;
+    if (!on)
+        on = owner ? owner->screen() : screen();
+    const QRect area = on->availableGeometry();
+    // The window manager's frame is known only once the window has been shown; until then room
+    // for a title bar and borders is kept.
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty())
+        frame = QSize(8, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
+    const QSize inner = kFullSize.boundedTo(area.size() - frame);
+    resize(inner);
+    QRect outer(QPoint(0, 0), inner + frame);
+    outer.moveCenter(owner ? ownerFrame.center() : area.center());
+    outer.moveLeft(
+        std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(
+        std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    move(outer.topLeft());
+}
+
+void TStatisticsFrm::showEvent(QShowEvent* event) {
+    // Placed once; shown again (F9) it stays where the user left it.
+    if (!m_placed) {
+        m_placed = true;
+        PlaceOnScreen();
+    }
+    QWidget::showEvent(event);
+}
+
+void TStatisticsFrm::changeEvent(QEvent* event) {
+    // A light or dark desktop theme chosen while the window is open: the charts follow it.
+    if (event->type() == QEvent::PaletteChange && ChartTabs)
+        ScheduleRefresh();
+    QWidget::changeEvent(event);
+}
+
+bool TStatisticsFrm::DarkCharts() const {
+    return palette().color(QPalette::Window).lightness() < 128;
 }
 
 void TStatisticsFrm::ScheduleRefresh() {
@@ -230,6 +297,8 @@ void TStatisticsFrm::BuildPage(const TStatisticsChart& figures, int index) {
         chart->addAxis(axisY, Qt::AlignLeft);
         series->attachAxis(axisY);
     }
+    // Qt Charts draws in its own colours: a theme that matches the window's.
+    chart->setTheme(DarkCharts() ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     QChart* old = ChartViews[at]->chart();
     ChartViews[at]->setChart(chart);
     delete old;
@@ -249,22 +318,28 @@ void TStatisticsFrm::PickRow(int chart, int row) {
 
 void TStatisticsFrm::SaveChart(int chart, const std::string& path) {
     QChartView* view = ChartViews.at(static_cast<size_t>(chart));
-    const QString file = QString::fromLocal8Bit(path.c_str());
-    if (file.endsWith(".svg", Qt::CaseInsensitive)) {
+    // Drawn into memory first, then written beside the target and put in its place only when
+    // complete: a full disk leaves a file that was there as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (QString::fromLocal8Bit(path.c_str()).endsWith(".svg", Qt::CaseInsensitive)) {
         QSvgGenerator svg;
-        svg.setFileName(file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(view->size());
         svg.setViewBox(QRect(QPoint(0, 0), view->size()));
         svg.setTitle(QString::fromStdString(m_stats.Charts.at(static_cast<size_t>(chart)).Title));
         QPainter painter;
         if (!painter.begin(&svg))
-            throw Exception("Cannot write " + path);
+            throw Exception("cannot write " + path + ": the chart cannot be drawn as SVG");
         view->render(&painter);
         painter.end();
-        return;
+    } else if (!view->grab().save(&buffer, "PNG")) {
+        throw Exception("cannot write " + path + ": the chart cannot be drawn as PNG");
     }
-    if (!view->grab().save(file, "PNG"))
-        throw Exception("Cannot write " + path);
+    TReplacingFile out(path);
+    out.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    out.Commit();
 }
 
 void TStatisticsFrm::SaveChartClick() {
@@ -273,18 +348,28 @@ void TStatisticsFrm::SaveChartClick() {
         path = SaveFileHook();
     } else {
         const QString title = ChartTabs->tabText(ChartTabs->currentIndex());
-        path = QFileDialog::getSaveFileName(this, "Save Chart", title + ".png",
-                                            "PNG image (*.png);;SVG image (*.svg)")
-                   .toLocal8Bit()
-                   .toStdString();
+        const std::string start =
+            FileDialogStart(TFileKind::fkPicture, (title + ".png").toLocal8Bit().toStdString());
+        QFileDialog dialog(this, "Save Chart", QString::fromLocal8Bit(start.c_str()),
+                           "PNG image (*.png);;SVG image (*.svg)");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix("png");
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(filter.contains("*.svg") ? "svg" : "png");
+        });
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first().toLocal8Bit().toStdString();
     }
     if (path.empty())
         return;
+    RememberFileDialogFolder(TFileKind::fkPicture, path);
     try {
         SaveChart(ChartTabs->currentIndex(), path);
         StatusLabel->setText("Saved " + QString::fromLocal8Bit(path.c_str()));
     } catch (const std::exception& e) {
-        StatusLabel->setText(QString::fromLocal8Bit(e.what()));
+        StatusLabel->clear();
+        MessageDlg(std::string("The chart was not saved: ") + e.what() + ".", "Save Chart", mtError, mbOK,
+                   mrOk, mrOk);
     }
 }
 

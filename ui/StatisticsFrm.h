@@ -12,6 +12,7 @@
 class QChartView;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStandardItemModel;
 class QTabWidget;
 class QTableView;
@@ -35,7 +36,11 @@ public:
     void Refresh();
     const TWineStatistics& Statistics() const { return m_stats; }
 
-    QTabWidget* ChartTabs;
+    /// The full size of the window; a smaller one (a small screen) scrolls the charts.
+    static constexpr QSize kFullSize{900, 650};
+
+    QScrollArea* ChartScroll;
+    QTabWidget* ChartTabs = nullptr;
     QPushButton* SaveChartBtn;
     QPushButton* CopyFiguresBtn;
     QPushButton* CloseBtn;
@@ -46,14 +51,24 @@ public:
 
     /// Picks row `row` of chart `chart`, as a click on its bar or table row does.
     void PickRow(int chart, int row);
-    /// Writes chart `chart` to `path`: SVG when the name ends in ".svg", PNG otherwise. Raises
-    /// Exception when the file cannot be written.
+    /// Writes chart `chart` to `path`: SVG when the name ends in ".svg", PNG otherwise. The file
+    /// takes the place of one there only when complete; raises Exception ("cannot write PATH:
+    /// reason") when it cannot be written, the old file unchanged.
     void SaveChart(int chart, const std::string& path);
     /// The figures of every chart as CSV text, the labels in UTF-8.
     std::string FiguresCsv() const;
+    /// Sizes the window to fit the available area of its owner's screen and centres it on its
+    /// owner, wholly on that screen (the first show does it).
+    void PlaceOnScreen();
+    /// Whether the charts take Qt Charts' dark theme: the window's colour is dark.
+    bool DarkCharts() const;
 
     /// Answers the save dialog instead of a person (tests); empty: the real dialog.
     static inline std::function<std::string()> SaveFileHook;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class Watch;
@@ -67,6 +82,7 @@ private:
     TWineStatistics m_stats;
     std::vector<QStandardItemModel*> m_models;
     QTimer m_refreshTimer;
+    bool m_placed = false;
 };
 
 /// "312 of 4,120 wines" with the thousands grouped by commas.

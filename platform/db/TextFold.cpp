@@ -1,5 +1,6 @@
 #include "platform/db/TextFold.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -168,23 +169,55 @@ void AppendFolded(std::string& out, std::string_view text) {
     }
 }
 
-bool NumberInText(std::string_view text, double& value) {
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+/// A minus sign stands before the number when only blanks and currency signs ("$", "€" and other
+/// non-ASCII bytes) come between: "-5", "- 5", "-€5", "EUR -5"; U+2212 counts as a minus too.
+bool NegativeBefore(std::string_view text, size_t digit) {
+    size_t k = digit;
+    while (k > 0) {
+        const auto c = static_cast<unsigned char>(text[k - 1]);
+        if (c == '-')
+            return true;
+        if (k >= 3 && text.substr(k - 3, 3) == "\xE2\x88\x92")
+            return true;
+        if (c != ' ' && c != '\t' && c != '$' && c < 0x80)
+            return false;
+        --k;
+    }
+    return false;
+}
+
+double PowerOfTen(int n) {
+    double p = 1;
+    while (n-- > 0)
+        p *= 10; // exact up to 10^22
+    return p;
+}
+
+} // namespace
+
+bool NumberInText(std::string_view text, double& value, TLoneSeparator lone) {
     size_t i = 0;
-    while (i < text.size() && !(text[i] >= '0' && text[i] <= '9'))
+    while (i < text.size() && !IsDigit(text[i]))
         ++i;
     if (i == text.size())
         return false;
-    const bool negative = i > 0 && text[i - 1] == '-';
+    const bool negative = NegativeBefore(text, i);
     size_t end = i;
     size_t commas = 0, dots = 0, lastSep = std::string_view::npos;
     while (end < text.size()) {
         const char c = text[end];
-        if (c >= '0' && c <= '9') {
+        if (IsDigit(c)) {
             ++end;
             continue;
         }
         // A separator counts only between digits.
-        if ((c == ',' || c == '.') && end + 1 < text.size() && text[end + 1] >= '0' && text[end + 1] <= '9') {
+        if ((c == ',' || c == '.') && end + 1 < text.size() && IsDigit(text[end + 1])) {
             (c == ',' ? commas : dots)++;
             lastSep = end;
             ++end;
@@ -199,24 +232,66 @@ bool NumberInText(std::string_view text, double& value) {
     } else if (commas == 1 || dots == 1) {
         const size_t after = end - lastSep - 1;
         decimal = text[lastSep];
-        if (decimal == ',' && after == 3)
+        if (after == 3 && (decimal == ',' || lone == TLoneSeparator::BothGroup))
             decimal = 0; // "1,250": thousands
     }
-    double whole = 0, fraction = 0, scale = 1;
+    // An exponent ("1e308", "2.5E-3") is part of the number; "12 EUR" has none.
+    int exponent = 0;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        size_t k = end + 1;
+        const bool down = k < text.size() && text[k] == '-';
+        if (k < text.size() && (text[k] == '-' || text[k] == '+'))
+            ++k;
+        if (k < text.size() && IsDigit(text[k])) {
+            for (; k < text.size() && IsDigit(text[k]); ++k)
+                if (exponent < 10000)
+                    exponent = exponent * 10 + (text[k] - '0');
+            if (down)
+                exponent = -exponent;
+        }
+    }
+    // The digits as one whole number and the power of ten that scales it: with at most 15
+    // significant digits the whole number is exact, and one multiplication or division rounds once.
+    uint64_t digits = 0;
+    int significant = 0, zeros = 0, fractionDigits = 0;
     bool inFraction = false;
     for (size_t k = i; k < end; ++k) {
         const char c = text[k];
         if (c == decimal && k == lastSep) {
             inFraction = true;
-        } else if (c >= '0' && c <= '9') {
-            if (inFraction)
-                fraction += (c - '0') * (scale /= 10);
-            else
-                whole = whole * 10 + (c - '0');
+            continue;
         }
+        if (!IsDigit(c))
+            continue;
+        if (inFraction)
+            ++fractionDigits;
+        if (c == '0') {
+            zeros += significant > 0; // leading zeros say nothing
+            continue;
+        }
+        significant += zeros + 1;
+        if (significant > kMostSignificantDigits)
+            return false; // more than a double holds exactly
+        for (; zeros > 0; --zeros)
+            digits *= 10;
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
     }
-    value = whole + fraction;
-    if (negative)
-        value = -value;
+    // Trailing zeros scale the number rather than widen it: "1,250" is 125 tens, "12,50" 125 tenths.
+    const int power = exponent - std::min(fractionDigits, 100000) + zeros;
+    double number = 0;
+    if (digits != 0) {
+        if (significant + power > 13)
+            return false; // 10^13 or more
+        number = static_cast<double>(digits);
+        if (power >= 0) {
+            number *= PowerOfTen(power);
+        } else {
+            for (int down = -power; down > 0 && number != 0; down -= 22)
+                number /= PowerOfTen(std::min(down, 22));
+        }
+        if (number > kLargestNumber)
+            return false;
+    }
+    value = negative ? -number : number;
     return true;
 }

@@ -15,8 +15,20 @@ inline std::string FoldText(std::string_view text) {
     return out;
 }
 
+/// How a lone separator before exactly three digits reads: a comma groups thousands ("1,250") and a
+/// dot is a decimal point ("1.250"), or either groups thousands (as prices are written: "1.500 €").
+enum class TLoneSeparator { CommaGroups, BothGroup };
+
+/// Numbers beyond these are not read: no price, value or vintage comes near, and a double holds
+/// every cent of them exactly.
+inline constexpr double kLargestNumber = 1e12;
+inline constexpr int kMostSignificantDigits = 15;
+
 /// The number a text holds, as a price or a vintage is written: the first run of digits with its
-/// separators ("€ 1,250.50", "12,5 EUR", "2015"); a minus sign right before it counts. A lone
-/// comma before one or two digits is a decimal comma, before three a thousands separator; where
-/// both signs appear the last one is the decimal sign. False when the text holds no digit.
-bool NumberInText(std::string_view text, double& value);
+/// separators and an exponent ("€ 1,250.50", "12,5 EUR", "2015", "1e3"); a minus sign before it,
+/// blanks and currency signs between, counts ("-€5"). A lone comma before one or two digits is a
+/// decimal comma, before three a thousands separator; where both signs appear the last one is the
+/// decimal sign. False when the text holds no digit, or a number of more than
+/// kMostSignificantDigits significant digits or beyond kLargestNumber in magnitude: those are read
+/// as no number rather than as a wrong one.
+bool NumberInText(std::string_view text, double& value, TLoneSeparator lone = TLoneSeparator::CommaGroups);

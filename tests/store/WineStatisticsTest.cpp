@@ -219,6 +219,63 @@ TEST_F(WineStatisticsTest, AValueWithAQuoteFiltersAsItIs) {
     EXPECT_EQ(Cds().RecordCount(), 1);
 }
 
+// Prices a journal may hold by mistake or by malice, each bought in a year of its own: the year's
+// spend holds what the price counts for, its "Prices not read" whether it was not read.
+TEST_F(WineStatisticsTest, HostilePricesCountAsTheirNumberOrAsNotRead) {
+    struct Case {
+        std::string price;
+        bool read;
+        double spend;
+    };
+    const Case cases[] = {
+        {"-5", true, -5},
+        {"-\xE2\x82\xAC"
+         "5",
+         true, -5},
+        {"1e308", false, 0},
+        {"1E3", true, 1000},
+        {"1e-3", true, 0.001},
+        {"99999999999999999999", false, 0},
+        {"1000000000000", true, 1e12},
+        {"1000000000001", false, 0},
+        {"-99999999999999999999", false, 0},
+        {"12.345678901234567", false, 0},
+        {"NaN", false, 0},
+        {"inf", false, 0},
+        {"1.500", true, 1500},
+        {"5 - 10", true, 5},
+    };
+    // The cellar's own purchases are in 2024 and 2025, one price of them not read.
+    int year = 2000;
+    for (const Case& c : cases) {
+        Cds().Append();
+        Cds().FieldByName("ID")->SetAsString(SeedId(year));
+        Cds().FieldByName("WINE")->SetAsString(c.price);
+        Cds().FieldByName("PRICE")->SetAsString(c.price);
+        Cds().FieldByName("PURCHASED")->SetAsDateTime(Days(year++, 6, 1));
+        Cds().Post();
+    }
+    ASSERT_EQ(Cds().ApplyUpdates(-1), 0);
+    const TWineStatistics s = ComputeWineStatistics(Cds(), Today());
+    const TStatisticsChart* purchases = s.Find("Purchases per year");
+    ASSERT_NE(purchases, nullptr);
+    year = 2000;
+    int notRead = 1;
+    for (const Case& c : cases) {
+        const TStatisticsRow* row = purchases->Find(std::to_string(year++));
+        ASSERT_NE(row, nullptr) << c.price;
+        EXPECT_EQ(row->Values.at(1), c.spend) << c.price;
+        EXPECT_EQ(row->Values.at(2), c.read ? 0 : 1) << c.price;
+        notRead += !c.read;
+    }
+    EXPECT_EQ(purchases->Note, std::to_string(notRead) + " prices could not be read as a number.");
+    // The figures as text: no exponent, no digits a double made up.
+    const std::string csv = s.Csv();
+    EXPECT_NE(csv.find("\r\n2000,1,-5,0\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n2006,1,1000000000000,0\r\n"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("e+"), std::string::npos) << csv;
+}
+
 TEST(ReadPriceTest, ReadsTheNumberInAPriceText) {
     struct Case {
         std::string text;

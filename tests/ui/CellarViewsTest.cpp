@@ -6,11 +6,13 @@
 #include "CommandsFixture.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/CheckBox.h"
+#include "platform/forms/FileDialogFolders.h"
 #include "platform/forms/Panel.h"
 #include "platform/forms/StatusBar.h"
 #include "tests/platform/picture/PictureSamples.h"
 #include "ui/StatisticsFrm.h"
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -20,6 +22,8 @@
 #include <QTabWidget>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
 
 namespace {
 
@@ -49,6 +53,7 @@ class CellarViewsTest : public CommandsTest {
 protected:
     void TearDown() override {
         TCellarViews::PrintDialogHook = nullptr;
+        TStatisticsFrm::SaveFileHook = nullptr;
         CommandsTest::TearDown();
     }
 
@@ -186,6 +191,123 @@ TEST_F(CellarViewsTest, AChartSavesAsPngAndSvgAndTheFiguresCopyAsCsv) {
     EXPECT_NE(svgText.find("<svg"), std::string::npos);
     EXPECT_NE(stats->FiguresCsv().find("Wines by type\r\nType,Wines\r\nWhite,2\r\nRed,2\r\n"),
               std::string::npos);
+}
+
+TEST_F(CellarViewsTest, ChartsTakeTheDarkThemeOfADarkPaletteAndBack) {
+    WineDbFile db(kCellar);
+    Start(db);
+    TStatisticsFrm* stats = OpenStatistics();
+    ASSERT_NE(stats, nullptr);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 45)},
+                                {QPalette::WindowText, Qt::white},
+                                {QPalette::Base, QColor(30, 30, 30)},
+                                {QPalette::Text, Qt::white},
+                                {QPalette::Button, QColor(50, 50, 50)},
+                                {QPalette::ButtonText, Qt::white}})
+        dark.setColor(role, colour);
+    struct Case {
+        const char* name;
+        QPalette palette;
+        QChart::ChartTheme theme;
+        bool darkBackground;
+    };
+    const Case cases[] = {
+        {"dark", dark, QChart::ChartThemeDark, true},
+        {"light again", light, QChart::ChartThemeLight, false},
+    };
+    for (const Case& c : cases) {
+        QApplication::setPalette(c.palette);
+        StartedProgram::ProcessEvents();
+        ASSERT_FALSE(stats->ChartViews.empty());
+        for (size_t i = 0; i < stats->ChartViews.size(); ++i) {
+            const QChart* chart = stats->ChartViews[i]->chart();
+            EXPECT_EQ(chart->theme(), c.theme) << c.name << " " << i;
+            // What the user sees: the chart as drawn, on average dark or light.
+            const QImage drawn = stats->ChartViews[i]->grab().toImage();
+            const QColor average =
+                drawn.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
+            EXPECT_EQ(average.lightness() < 128, c.darkBackground) << c.name << " " << i;
+            // The table beside it is drawn in the window's colours.
+            EXPECT_EQ(stats->TableViews[i]->palette().color(QPalette::Base), c.palette.color(QPalette::Base))
+                << c.name;
+        }
+    }
+    QApplication::setPalette(light);
+}
+
+// A small file system of its own (root only), filled to the last byte on request.
+class TFullDisk {
+public:
+    explicit TFullDisk(const std::filesystem::path& folder) : m_folder(folder) {
+        std::filesystem::create_directories(folder);
+        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=512k") == 0;
+    }
+    ~TFullDisk() {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    bool Mounted() const { return m_mounted; }
+    void Fill() {
+        std::ofstream filler(m_folder / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    void Free() { std::filesystem::remove(m_folder / "filler"); }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_mounted = false;
+};
+
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(CellarViewsTest, ASavedChartTakesAnOldFilesPlaceOnlyWhenWhole) {
+    WineDbFile db(kCellar);
+    const std::filesystem::path folder = db.Dir() / "full";
+    TFullDisk disk(folder);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs of its own: mounting needs root";
+    Start(db);
+    TStatisticsFrm* stats = OpenStatistics();
+    ASSERT_NE(stats, nullptr);
+    for (const char* name : {"types.png", "types.svg"}) {
+        const std::filesystem::path target = folder / name;
+        const std::string old = "the chart saved last week";
+        std::ofstream(target, std::ios::binary) << old;
+        TStatisticsFrm::SaveFileHook = [target] { return target.string(); };
+
+        disk.Fill();
+        m_boxes.Clear();
+        stats->SaveChartBtn->click();
+        ASSERT_EQ(m_boxes.Boxes().size(), 1u) << name;
+        const std::string& text = m_boxes.Boxes()[0].Text;
+        EXPECT_NE(text.find(target.string()), std::string::npos) << text;
+        EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
+        EXPECT_EQ(Bytes(target), old) << name;
+
+        // With room again the new chart takes the old one's place; nothing is left beside it.
+        disk.Free();
+        m_boxes.Clear();
+        stats->SaveChartBtn->click();
+        EXPECT_TRUE(m_boxes.Boxes().empty()) << name;
+        const std::string saved = Bytes(target);
+        EXPECT_TRUE(saved.starts_with("\x89PNG") || saved.find("<svg") != std::string::npos) << name;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{name});
+        std::filesystem::remove(target);
+    }
+    // The next Save Chart dialog starts where this one ended.
+    EXPECT_EQ(std::filesystem::path(FileDialogFolder(TFileKind::fkPicture)), folder);
 }
 
 TEST_F(CellarViewsTest, ThePrintedListIsTheListAsShown) {

@@ -106,6 +106,32 @@ TEST(RowOrder, DateHintsKeepTheOrderOfEveryDayNumber) {
     EXPECT_EQ(order.Slots(), Expected(table, true));
 }
 
+TEST(RowOrder, HostileNumbersSortAfterTheNumbersAsTexts) {
+    // Texts too long or too large to be read as a number sort as texts after every number; a
+    // minus sign, also before a currency sign, sorts a number below zero. Equal keys ("" and NULL,
+    // "0" and "-0") keep their order both ways.
+    const TRowTable table = Texts({"12.50", "-5", "1e308", "99999999999999999999", "1e3", "NaN", std::nullopt,
+                                   "0", "-0", "1e12", "", "1000000000001", "-1e12", "inf",
+                                   "-\xE2\x82\xAC"
+                                   "7"});
+    struct Case {
+        bool descending;
+        std::vector<int32_t> slots;
+    };
+    const Case cases[] = {
+        {false, {6, 10, 12, 14, 1, 7, 8, 0, 4, 9, 11, 2, 3, 13, 5}},
+        {true, {5, 13, 3, 2, 11, 9, 4, 0, 7, 8, 1, 14, 12, 6, 10}},
+    };
+    for (const Case& c : cases) {
+        TRowOrder order(table);
+        order.Sort({TRowOrder::Field{0, false, TSortKind::Number, c.descending}}, AllSlots(table));
+        EXPECT_EQ(order.Slots(), c.slots) << (c.descending ? "descending" : "ascending");
+        for (int32_t slot : AllSlots(table))
+            EXPECT_EQ(order.Sequence()[static_cast<size_t>(order.Find(order.Sequence(), slot))], slot)
+                << slot;
+    }
+}
+
 TEST(RowOrder, ARowInsertedGoesAfterItsEqualKeys) {
     TRowTable table = Texts({"b", "a", "b"});
     TRowOrder order(table);

@@ -47,12 +47,35 @@ TEST(TextFoldTest, ReadsTheNumberATextHolds) {
         {"about 8/10", true, 8},
         {"1,2,3", true, 123},
         {"9.", true, 9},
+        // A sign before blanks and a currency sign; a hyphen inside a name is no sign.
+        {"- 5", true, -5},
+        {"-\xE2\x82\xAC"
+         "5",
+         true, -5},
+        {"\xE2\x88\x92"
+         "5",
+         true, -5}, // U+2212 minus
+        {"Saint-Estephe 5", true, 5},
+        // Exponents read right; a number a double does not hold exactly, or beyond 10^12, is none.
+        {"1e3", true, 1000},
+        {"2.5E-3", true, 0.0025},
+        {"12 EUR", true, 12},
+        {"1e308", false, 0},
+        {"1e12", true, 1e12},
+        {"1000000000000.01", false, 0},
+        {"-1000000000001", false, 0},
+        {"99999999999999999999", false, 0},
+        {"1234567890.12345", true, 1234567890.12345},
+        {"1234567890.123456", false, 0},
+        {"0.10000000000000000000", true, 0.1}, // trailing zeros are no digits
+        {"000000000000000000042", true, 42},
+        {"0.1", true, 0.1},
     };
     for (const Case& c : cases) {
         double value = -1;
         EXPECT_EQ(NumberInText(c.text, value), c.holds) << c.text;
         if (c.holds) {
-            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+            EXPECT_EQ(value, c.value) << c.text; // exact: one rounding
         }
     }
 }
