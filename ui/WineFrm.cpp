@@ -165,6 +165,23 @@ void TfrmWine::CreateMiddleControls() {
     NotesMemo->Font().SetSize(8);
     NotesMemo->SetText("NotesMemo");
     NotesMemo->setAccessibleName(QStringLiteral("Notes"));
+    // Tab from Vintage goes on into the notes, not to the tabs above them, where typing does
+    // nothing; Ctrl+PgDn and Ctrl+PgUp switch between the notes and the picture.
+    NotesPageControl->TabBar()->setFocusPolicy(Qt::NoFocus);
+    QWidget::setTabOrder(VintageEdit, NotesMemo);
+    for (const QKeySequence keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!MiddlePanel->Visible())
+                return;
+            const bool toNotes = NotesPageControl->ActivePage() != NotesTabSheet;
+            NotesPageControl->SetActivePage(toNotes ? NotesTabSheet : ImageTabSheet);
+            if (toNotes)
+                NotesMemo->setFocus(Qt::TabFocusReason);
+        });
+    }
 
     ImageTopPanel = MakePanel(ImageTabSheet, "ImageTopPanel", alTop, 33);
     SpeedButton2 = Named(new TSpeedButton(ImageTopPanel), "SpeedButton2");
@@ -229,13 +246,14 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
         case TEditorControl::ecCombo: {
             auto* combo = Named(new TComboBox(page), (std::string(field->Name) + "ComboBox").c_str());
             combo->SetBounds(left, top, 200, kEditHeight);
-            combo->lineEdit()->setMaxLength(field->Width);
             // The bottle sizes a cellar holds most; the journal's own places come when the page shows.
             if (field->Text == &TWineCls::SizeMl) {
                 combo->SetItems({"375", "750", "1500", "3000"});
                 combo->lineEdit()->setValidator(
                     new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), combo));
             }
+            if (field->Width > 0)
+                LimitToStoredLength(combo->lineEdit(), field->Width);
             control = combo;
             break;
         }
@@ -284,8 +302,11 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
         default: {
             TEdit* edit =
                 MakeEdit(page, (std::string(field->Name) + "Edit").c_str(), left, top, width, stretched, "");
-            // One line up to the column's width; the store cuts a longer text by bytes.
-            edit->setMaxLength(field->Width > 0 ? field->Width : 32767);
+            // One line up to the column's width in stored bytes: the store would cut a longer text.
+            if (field->Width > 0)
+                LimitToStoredLength(edit, field->Width);
+            else
+                edit->setMaxLength(32767);
             control = edit;
             break;
         }
