@@ -601,6 +601,8 @@ void TfrmWine::OKBtnClick(TObject*) {
 }
 
 void TfrmWine::AddImageActionExecute(TObject*) {
+    // Starts at the wine's own picture, where its folder is still there.
+    OpenPictureDialog1->FileName = ImageFileName;
     if (!OpenPictureDialog1->Execute())
         return;
     ImageFileName = OpenPictureDialog1->FileName;
