@@ -339,10 +339,12 @@ void TfrmWine::CreatePageTabs() {
     PageTabBar->setUsesScrollButtons(false);
     // Four pages share the room left of OK: the tabs keep little padding around their captions,
     // and a caption that still does not fit is shortened, never hidden.
+    // Colours from the palette, so that a dark one gets light captions on dark tabs.
     PageTabBar->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 2px 3px 3px 3px; border: 1px solid #9a9a9a; border-top: none;"
-        " border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; background: #e2e2e2; }"
-        " QTabBar::tab:selected { background: palette(window); }"));
+        "QTabBar::tab { padding: 2px 3px 3px 3px; border: 1px solid palette(mid); border-top: none;"
+        " border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; background: palette(button);"
+        " color: palette(button-text); }"
+        " QTabBar::tab:selected { background: palette(window); color: palette(window-text); }"));
     PageTabBar->setElideMode(Qt::ElideRight);
     // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
     PageTabBar->setFocusPolicy(Qt::NoFocus);
