@@ -339,12 +339,8 @@ void TfrmWine::CreatePageTabs() {
     PageTabBar->setUsesScrollButtons(false);
     // Four pages share the room left of OK: the tabs keep little padding around their captions,
     // and a caption that still does not fit is shortened, never hidden.
-    // Colours from the palette, so that a dark one gets light captions on dark tabs.
-    PageTabBar->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 2px 3px 3px 3px; border: 1px solid palette(mid); border-top: none;"
-        " border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; background: palette(button);"
-        " color: palette(button-text); }"
-        " QTabBar::tab:selected { background: palette(window); color: palette(window-text); }"));
+    StylePageTabs();
+    OnPaletteChange(PageTabBar, [this] { StylePageTabs(); });
     PageTabBar->setElideMode(Qt::ElideRight);
     // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
     PageTabBar->setFocusPolicy(Qt::NoFocus);
@@ -369,6 +365,30 @@ void TfrmWine::CreatePageTabs() {
     auto* previous2 = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
     previous2->setContext(Qt::WindowShortcut);
     connect(previous2, &QShortcut::activated, this, back);
+}
+
+void TfrmWine::StylePageTabs() {
+    // The window's colours mixed towards its text: on the light palette the designed grey tabs with
+    // their darker rim, on a dark one dark tabs with light captions; the shown page has the window's.
+    const QPalette palette = PageTabBar->palette();
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    const auto towardsText = [&](double share) {
+        return QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * share,
+                                window.greenF() + (text.greenF() - window.greenF()) * share,
+                                window.blueF() + (text.blueF() - window.blueF()) * share)
+            .name();
+    };
+    const bool dark = window.lightness() < 128;
+    const QString sheet =
+        QStringLiteral("QTabBar::tab { padding: 2px 3px 3px 3px; border: 1px solid %1; border-top: none;"
+                       " border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; background: %2;"
+                       " color: %3; }"
+                       " QTabBar::tab:selected { background: %4; }")
+            .arg(towardsText(0.36), towardsText(dark ? 0.12 : 0.06), text.name(), window.name());
+    // Setting a style sheet can itself change the palette: only a new sheet is set.
+    if (PageTabBar->styleSheet() != sheet)
+        PageTabBar->setStyleSheet(sheet);
 }
 
 void TfrmWine::ShowPage(int index) {
