@@ -5,7 +5,9 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/Panel.h"
 
+#include <QEvent>
 #include <QWidget>
+#include <utility>
 
 namespace {
 constexpr int kEditHeight = 21;
@@ -54,4 +56,27 @@ void ChainTabOrder(std::initializer_list<QWidget*> widgets) {
             QWidget::setTabOrder(previous, widget);
         previous = widget;
     }
+}
+
+namespace {
+class TPaletteWatcher : public QObject {
+public:
+    TPaletteWatcher(QWidget* widget, std::function<void()> then) : QObject(widget), m_then(std::move(then)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange)
+            m_then();
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+} // namespace
+
+void OnPaletteChange(QWidget* widget, std::function<void()> then) {
+    new TPaletteWatcher(widget, std::move(then));
 }

@@ -6,6 +6,7 @@
 #include "platform/forms/FormTypes.h"
 
 #include <QLatin1String>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -34,3 +35,7 @@ TGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, 
 
 /// Tab moves through `widgets` in the order given (the designed order, where it differs from the screen's).
 void ChainTabOrder(std::initializer_list<QWidget*> widgets);
+
+/// Runs `then` whenever `widget`'s palette changes (a dark theme switched on while the program runs),
+/// for what is drawn from the palette once rather than at every paint.
+void OnPaletteChange(QWidget* widget, std::function<void()> then);

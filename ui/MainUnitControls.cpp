@@ -237,11 +237,16 @@ void TMainFrm::BuildAdvert() {
     Image2 = Named(new TImage(AdvertPanel), "Image2");
     Image2->SetAlign(alClient);
     Image2->SetStretch(true);
-    Image2->SetPicture(AdvertBackground());
     Image1 = Named(new TImage(AdvertPanel), "Image1");
     Image1->SetAlign(alClient);
     Image1->SetCenter(true);
-    Image1->SetPicture(AdvertBanner());
+    // Drawn in the palette's colours: pale pink on a dark theme would glare.
+    const auto paint = [this] {
+        Image2->SetPicture(AdvertBackground(AdvertPanel->palette()));
+        Image1->SetPicture(AdvertBanner(AdvertPanel->palette()));
+    };
+    paint();
+    OnPaletteChange(AdvertPanel, paint);
     Image1->SetCursor(crHandPoint);
     // The only hint the window shows.
     Image1->SetHint("Go to " + ProductHostName());

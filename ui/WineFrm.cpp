@@ -165,6 +165,23 @@ void TfrmWine::CreateMiddleControls() {
     NotesMemo->Font().SetSize(8);
     NotesMemo->SetText("NotesMemo");
     NotesMemo->setAccessibleName(QStringLiteral("Notes"));
+    // Tab from Vintage goes on into the notes, not to the tabs above them, where typing does
+    // nothing; Ctrl+PgDn and Ctrl+PgUp switch between the notes and the picture.
+    NotesPageControl->TabBar()->setFocusPolicy(Qt::NoFocus);
+    QWidget::setTabOrder(VintageEdit, NotesMemo);
+    for (const QKeySequence keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!MiddlePanel->Visible())
+                return;
+            const bool toNotes = NotesPageControl->ActivePage() != NotesTabSheet;
+            NotesPageControl->SetActivePage(toNotes ? NotesTabSheet : ImageTabSheet);
+            if (toNotes)
+                NotesMemo->setFocus(Qt::TabFocusReason);
+        });
+    }
 
     ImageTopPanel = MakePanel(ImageTabSheet, "ImageTopPanel", alTop, 33);
     SpeedButton2 = Named(new TSpeedButton(ImageTopPanel), "SpeedButton2");
@@ -229,13 +246,14 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
         case TEditorControl::ecCombo: {
             auto* combo = Named(new TComboBox(page), (std::string(field->Name) + "ComboBox").c_str());
             combo->SetBounds(left, top, 200, kEditHeight);
-            combo->lineEdit()->setMaxLength(field->Width);
             // The bottle sizes a cellar holds most; the journal's own places come when the page shows.
             if (field->Text == &TWineCls::SizeMl) {
                 combo->SetItems({"375", "750", "1500", "3000"});
                 combo->lineEdit()->setValidator(
                     new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), combo));
             }
+            if (field->Width > 0)
+                LimitToStoredLength(combo->lineEdit(), field->Width);
             control = combo;
             break;
         }
@@ -284,8 +302,11 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
         default: {
             TEdit* edit =
                 MakeEdit(page, (std::string(field->Name) + "Edit").c_str(), left, top, width, stretched, "");
-            // One line up to the column's width; the store cuts a longer text by bytes.
-            edit->setMaxLength(field->Width > 0 ? field->Width : 32767);
+            // One line up to the column's width in stored bytes: the store would cut a longer text.
+            if (field->Width > 0)
+                LimitToStoredLength(edit, field->Width);
+            else
+                edit->setMaxLength(32767);
             control = edit;
             break;
         }
@@ -318,10 +339,8 @@ void TfrmWine::CreatePageTabs() {
     PageTabBar->setUsesScrollButtons(false);
     // Four pages share the room left of OK: the tabs keep little padding around their captions,
     // and a caption that still does not fit is shortened, never hidden.
-    PageTabBar->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 2px 3px 3px 3px; border: 1px solid #9a9a9a; border-top: none;"
-        " border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; background: #e2e2e2; }"
-        " QTabBar::tab:selected { background: palette(window); }"));
+    StylePageTabs();
+    OnPaletteChange(PageTabBar, [this] { StylePageTabs(); });
     PageTabBar->setElideMode(Qt::ElideRight);
     // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
     PageTabBar->setFocusPolicy(Qt::NoFocus);
@@ -346,6 +365,30 @@ void TfrmWine::CreatePageTabs() {
     auto* previous2 = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
     previous2->setContext(Qt::WindowShortcut);
     connect(previous2, &QShortcut::activated, this, back);
+}
+
+void TfrmWine::StylePageTabs() {
+    // The window's colours mixed towards its text: on the light palette the designed grey tabs with
+    // their darker rim, on a dark one dark tabs with light captions; the shown page has the window's.
+    const QPalette palette = PageTabBar->palette();
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    const auto towardsText = [&](double share) {
+        return QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * share,
+                                window.greenF() + (text.greenF() - window.greenF()) * share,
+                                window.blueF() + (text.blueF() - window.blueF()) * share)
+            .name();
+    };
+    const bool dark = window.lightness() < 128;
+    const QString sheet =
+        QStringLiteral("QTabBar::tab { padding: 2px 3px 3px 3px; border: 1px solid %1; border-top: none;"
+                       " border-bottom-left-radius: 3px; border-bottom-right-radius: 3px; background: %2;"
+                       " color: %3; }"
+                       " QTabBar::tab:selected { background: %4; }")
+            .arg(towardsText(0.36), towardsText(dark ? 0.12 : 0.06), text.name(), window.name());
+    // Setting a style sheet can itself change the palette: only a new sheet is set.
+    if (PageTabBar->styleSheet() != sheet)
+        PageTabBar->setStyleSheet(sheet);
 }
 
 void TfrmWine::ShowPage(int index) {
@@ -580,6 +623,8 @@ void TfrmWine::OKBtnClick(TObject*) {
 }
 
 void TfrmWine::AddImageActionExecute(TObject*) {
+    // Starts at the wine's own picture, where its folder is still there.
+    OpenPictureDialog1->FileName = ImageFileName;
     if (!OpenPictureDialog1->Execute())
         return;
     ImageFileName = OpenPictureDialog1->FileName;

@@ -133,6 +133,8 @@ private:
     void CreateBottomControls();
     void CreateFieldPage(TPanel* page, TEditorPage which);
     void CreatePageTabs();
+    /// The page tabs in the colours of the palette they are shown with.
+    void StylePageTabs();
     void BindFields();
     /// Writes the editor's place and size to the settings file; raises when it cannot.
     void SaveGeometry();

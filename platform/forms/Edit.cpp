@@ -61,3 +61,22 @@ bool TEdit::event(QEvent* event) {
     m_accessibleName.Update(this, event, Hint());
     return QLineEdit::event(event);
 }
+
+TStoredLengthValidator::TStoredLengthValidator(QLineEdit* edit, int maxBytes)
+    : QValidator(edit), m_maxBytes(maxBytes), m_lastBytes(EncodeText(edit->text()).size()) {
+    // Told after every change that was let through, the program's own included.
+    connect(edit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_lastBytes = EncodeText(text).size(); });
+}
+
+QValidator::State TStoredLengthValidator::validate(QString& input, int&) const {
+    const qsizetype bytes = EncodeText(input).size();
+    return bytes <= m_maxBytes || bytes <= m_lastBytes ? Acceptable : Invalid;
+}
+
+void LimitToStoredLength(QLineEdit* edit, int maxBytes) {
+    // No character takes less than a byte: a pasted text is cut to this much before it is checked.
+    edit->setMaxLength(maxBytes);
+    if (!edit->validator())
+        edit->setValidator(new TStoredLengthValidator(edit, maxBytes));
+}

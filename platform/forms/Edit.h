@@ -5,6 +5,7 @@
 #include "platform/forms/TextCodec.h"
 
 #include <QLineEdit>
+#include <QValidator>
 #include <string>
 
 /// A one-line edit. Unless given an accessible name, it takes one when it is first shown: its hint,
@@ -32,3 +33,22 @@ private:
     TAccessibleName m_accessibleName;
     TShownText m_shown;
 };
+
+/// Keeps what the user types into `edit` within `maxBytes` bytes as the text is stored (the system's
+/// 8-bit encoding), so that nothing is cut when it is saved. A text already longer, as a wine may
+/// bring, can still be shortened.
+class TStoredLengthValidator : public QValidator {
+    Q_OBJECT
+public:
+    TStoredLengthValidator(QLineEdit* edit, int maxBytes);
+    State validate(QString& input, int& pos) const override;
+    int MaxBytes() const { return m_maxBytes; }
+
+private:
+    int m_maxBytes;
+    qsizetype m_lastBytes = 0;
+};
+
+/// Limits `edit` to a column `maxBytes` wide, as TStoredLengthValidator says; an edit with a
+/// validator of its own (digits only) keeps it and is limited by characters alone.
+void LimitToStoredLength(QLineEdit* edit, int maxBytes);

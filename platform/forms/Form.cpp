@@ -151,6 +151,12 @@ void TForm::FitWantedFrame() {
         ResizeWindow(m_wanted.width ? *m_wanted.width - extra.width() : inner.width(),
                      m_wanted.height ? *m_wanted.height - extra.height() : inner.height());
     }
+    if (m_centreOnOwner) {
+        // Centred again now that the outer size is known, so the frame, not the client, is centred.
+        const QPoint at = CentredOnOwner(geometry().size() + extra);
+        m_wanted.left = at.x();
+        m_wanted.top = at.y();
+    }
     if (m_wanted.left && m_wanted.top) {
         const QPoint clientAt(*m_wanted.left + frame.left(), *m_wanted.top + frame.top());
         if (geometry().topLeft() != clientAt)
@@ -167,13 +173,29 @@ void TForm::FitWantedFrame() {
     }
 }
 
-QScreen* TForm::HomeScreen() const {
-    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+QWidget* TForm::OwnerWindow() const {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (!owner && Application && Application->MainForm() != this)
         owner = Application->MainForm();
-    if (owner && owner->isVisible() && owner->screen())
+    return owner && owner != this && owner->isVisible() ? owner : nullptr;
+}
+
+QScreen* TForm::HomeScreen() const {
+    if (const QWidget* owner = OwnerWindow(); owner && owner->screen())
         return owner->screen();
     return screen() ? screen() : QGuiApplication::primaryScreen();
+}
+
+QPoint TForm::CentredOnOwner(const QSize& outer) const {
+    const QWidget* owner = OwnerWindow();
+    QScreen* home = HomeScreen();
+    if (!owner || !home)
+        return QPoint(Left(), Top());
+    const QRect area = owner->frameGeometry();
+    const QRect centred(area.x() + (area.width() - outer.width()) / 2,
+                        area.y() + (area.height() - outer.height()) / 2, outer.width(), outer.height());
+    // An owner near a screen's edge must not push the dialog off it.
+    return FitFrameOntoScreens(centred, {{home->geometry(), home->availableGeometry()}}, outer).topLeft();
 }
 
 void TForm::KeepOnHomeScreen() {
@@ -237,7 +259,8 @@ void TForm::FitOntoScreen(const QSize& designSize) {
         SetWidth(fitted.width());
     if (fitted.height() != frame.height())
         SetHeight(fitted.height());
-    if (fitted.topLeft() != frame.topLeft())
+    const bool placed = m_frameKnown || m_wanted.left || testAttribute(Qt::WA_Moved);
+    if (placed && fitted.topLeft() != frame.topLeft())
         MoveFrameTo(fitted.left(), fitted.top());
 }
 
@@ -378,6 +401,13 @@ int TForm::ShowModal() {
     } restore{this};
 
     setWindowModality(Qt::ApplicationModal);
+    // The window manager then keeps the dialog above the window it belongs to, and places it by it.
+    if (QWidget* owner = OwnerWindow()) {
+        if (!windowHandle())
+            create();
+        if (owner->windowHandle())
+            windowHandle()->setTransientParent(owner->windowHandle());
+    }
     Show();
     if (m_modalResult == mrNone)
         loop.exec();
@@ -428,8 +458,20 @@ void TForm::PlaceOnShow() {
         if (Application && Application->MainForm() && Application->MainForm() != this)
             area = Application->MainForm()->frameGeometry();
         break;
-    default:
+    default: {
+        // A dialog given no place opens over the window it belongs to: left to the window manager
+        // it opens where the screen is emptiest, often flush in a corner.
+        m_centreOnOwner = IsModal() && !testAttribute(Qt::WA_Moved) && OwnerWindow();
+        if (!m_centreOnOwner)
+            return;
+        const QPoint at = CentredOnOwner(frameGeometry().size());
+        if (!m_frameKnown) {
+            m_wanted.left = at.x();
+            m_wanted.top = at.y();
+        }
+        move(at);
         return;
+    }
     }
     if (!area.isValid())
         return;

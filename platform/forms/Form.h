@@ -144,6 +144,10 @@ private:
     void DispatchResize();
     void PlaceOnShow();
     QScreen* HomeScreen() const;
+    /// The visible window this one belongs to: its parent's, else the main form; nullptr when none.
+    QWidget* OwnerWindow() const;
+    /// Where an outer frame of `outer` stands centred on OwnerWindow(), wholly on its screen.
+    QPoint CentredOnOwner(const QSize& outer) const;
 
     TFont m_font;
     TShownText m_caption; // a journal's 8-bit bytes, such as a wine's name, show as its fields do
@@ -161,6 +165,7 @@ private:
     bool m_frameKnown = false;
     bool m_fitting = false;
     bool m_fitQueued = false;
+    bool m_centreOnOwner = false;
     std::optional<QMargins> m_fittedToFrame;
 };
 

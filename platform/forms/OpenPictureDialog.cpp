@@ -1,5 +1,6 @@
 #include "platform/forms/OpenPictureDialog.h"
 
+#include "platform/forms/FileDialogFolders.h"
 #include "platform/picture/PictureLoader.h"
 
 #include <QApplication>
@@ -56,8 +57,10 @@ bool TOpenPictureDialog::Execute() {
     // A typed name of a file that does not exist is accepted.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QString::fromLocal8Bit(PictureFileFilter()));
-    if (!FileName.empty())
-        dialog.selectFile(QString::fromLocal8Bit(FileName));
+    // The picture's own folder when it still exists, else where pictures were last picked or the
+    // user's Pictures folder. Nothing is selected there: a selection would win over a typed name.
+    const QString start = QString::fromLocal8Bit(FileDialogStart(TFileKind::fkPicture, FileName));
+    dialog.setDirectory(QFileInfo(start).isDir() ? start : QFileInfo(start).absolutePath());
 
     auto* preview = new QLabel(&dialog);
     preview->setAlignment(Qt::AlignCenter);
@@ -72,5 +75,6 @@ bool TOpenPictureDialog::Execute() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toLocal8Bit().toStdString();
+    RememberFileDialogFolder(TFileKind::fkPicture, FileName);
     return true;
 }

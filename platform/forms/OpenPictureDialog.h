@@ -12,7 +12,8 @@ public:
     explicit TOpenPictureDialog(QObject* owner);
 
     std::string Name;
-    /// The chosen file's full path (also the dialog's starting choice).
+    /// The chosen file's full path; before Execute, the file whose folder the dialog starts in (as
+    /// FileDialogStart says for a picture). A confirmed choice's folder is remembered.
     std::string FileName;
     /// Runs the dialog; true when the user confirmed a name.
     bool Execute();

@@ -4,6 +4,8 @@
 #include "WineFrmFixture.h"
 #include "platform/forms/Button.h"
 
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QTabBar>
 
 namespace {
@@ -132,6 +134,57 @@ TEST_F(WineFrmTest, EveryFurtherFieldIsShownSavedAndKeptByteForByteWhenLeftAlone
     }
     EXPECT_EQ(edited.TasteDate, 0);
     EXPECT_EQ(edited.ID, wine.ID);
+}
+
+// Types `text` key by key, accented letters too (QTest takes only ASCII).
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A text typed longer than its column takes only what the column holds in stored bytes (an accented
+// letter takes two), so OK saves exactly what the field shows; the designed edits take any length.
+TEST_F(WineFrmTest, TypedTextsStopAtTheirColumnsWidthInStoredBytes) {
+    TWineCls wine = FullWine();
+    const QString typed = QString::fromUtf8("Grand Cru Class\u00e9 \u00e9l\u00e9gant ").repeated(40);
+    std::vector<std::pair<const TWineField*, std::string>> shown;
+    std::string wineShown;
+    const int result = RunCommand(wine, [&](TfrmWine& d) {
+        for (TEditorPage page : {TEditorPage::epTasting, TEditorPage::epOwnFields, TEditorPage::epCellar})
+            for (const TWineField* f : EditorFields(page)) {
+                QWidget* control = ControlOf(d, *f);
+                QLineEdit* line = qobject_cast<QLineEdit*>(control);
+                if (auto* combo = qobject_cast<QComboBox*>(control))
+                    line = combo->lineEdit();
+                if (!line || !f->Text ||
+                    line->validator() &&
+                        !qobject_cast<TStoredLengthValidator*>(const_cast<QValidator*>(line->validator())))
+                    continue; // a number or a year: limited by its own rule
+                d.ShowPage(static_cast<int>(page) - static_cast<int>(TEditorPage::epWine));
+                line->clear();
+                TypeText(line, typed);
+                shown.push_back({f, EncodeText(line->text())});
+            }
+        d.ShowPage(0);
+        d.WineEdit->clear();
+        TypeText(d.WineEdit, typed);
+        wineShown = EncodeText(d.WineEdit->text());
+        d.OKBtn->Click();
+    });
+    ASSERT_EQ(result, mrOk);
+    ASSERT_GE(shown.size(), 5u) << "the text fields of the further pages were not found";
+    for (const auto& [f, text] : shown) {
+        EXPECT_LE(text.size(), static_cast<size_t>(f->Width)) << f->Name;
+        EXPECT_GE(text.size() + 1, static_cast<size_t>(f->Width))
+            << f->Name << ": stopped short of its width";
+        EXPECT_EQ(wine.*f->Text, text) << f->Name << ": cut after OK";
+    }
+    EXPECT_EQ(wineShown, typed.toUtf8().toStdString()) << "the designed edits take any length";
+    EXPECT_EQ(wine.Wine, wineShown);
 }
 
 TEST_F(WineFrmTest, ANewWineShowsTodayAsTastedAndTheOwnFieldsUnderTheUsersNames) {

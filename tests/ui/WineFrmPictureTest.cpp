@@ -2,6 +2,8 @@
 
 #include "WineFrmFixture.h"
 
+#include <QDir>
+
 namespace {
 
 // --- the picture ----------------------------------------------------------------------------------
@@ -246,6 +248,41 @@ TEST_F(WineFrmTest, TypedNameOfAMissingFileInTheFileDialogIsStored) {
         d.OKBtn->click();
     });
     EXPECT_EQ(wine.Image, typed);
+}
+
+// The file dialog opens at the wine's picture, in its folder; a wine without one opens where the
+// last picture was picked.
+TEST_F(WineFrmTest, ThePictureDialogStartsAtThePictureElseWhereTheLastOneWasPicked) {
+    QDir(m_dir.path()).mkpath(QStringLiteral("cellar"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("labels"));
+    TWineCls wine = FullWine();
+    wine.Image = WriteJpeg("cellar/blue.jpg", 30, 50, Qt::blue);
+    const std::string picked = Path("labels/new.jpg");
+    struct Seen {
+        QString folder;
+    };
+    const auto pick = [&](TfrmWine& d, const std::string& typed, Seen& seen) {
+        QTimer::singleShot(0, [&, typed] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(files, nullptr);
+            seen.folder = files->directory().absolutePath();
+            auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(nameEdit, nullptr);
+            nameEdit->setText(QString::fromStdString(typed));
+            QTest::keyClick(nameEdit, Qt::Key_Return);
+        });
+        d.SpeedButton1->click();
+        d.OKBtn->click();
+    };
+    Seen first, second;
+    RunCommand(wine, [&](TfrmWine& d) { pick(d, picked, first); });
+    EXPECT_EQ(first.folder, QString::fromStdString(Path("cellar")));
+    EXPECT_EQ(wine.Image, picked);
+
+    TWineCls another = FullWine();
+    another.Image.clear();
+    RunCommand(another, [&](TfrmWine& d) { pick(d, Path("labels/other.jpg"), second); });
+    EXPECT_EQ(second.folder, QString::fromStdString(Path("labels")));
 }
 
 TEST_F(WineFrmTest, SecondDialogShowsOnlyItsOwnPicture) {

@@ -69,6 +69,27 @@ TEST_F(WineFrmTest, TabOrderFollowsTheDesign) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(WineFrmTest, TabFromVintageGoesIntoTheNotesAndTypedTextLandsThere) {
+    TWineCls wine = FullWine();
+    const auto nameOf = [](QWidget* w) { return w ? w->objectName().toStdString() : std::string("nothing"); };
+    std::string afterVintage, backFromNotes, notes;
+    const int result = RunCommand(wine, [&](TfrmWine& d) {
+        d.VintageEdit->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(d.VintageEdit, Qt::Key_Tab);
+        afterVintage = nameOf(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), "Typed");
+        notes = d.NotesMemo->Text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backFromNotes = nameOf(QApplication::focusWidget());
+        d.CancelBtn->Click();
+    });
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(afterVintage, "NotesMemo") << "not the notes' tab bar, where typing does nothing";
+    EXPECT_NE(notes.find("Typed"), std::string::npos) << "the typed text was lost";
+    EXPECT_EQ(backFromNotes, "VintageEdit");
+}
+
 // --- layout ---------------------------------------------------------------------------------------
 
 struct Bounds {

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -324,6 +326,80 @@ INSTANTIATE_TEST_SUITE_P(
         OnScreenCase{"TallerThanTheScreen",
                      [](const QRect& w) { return QRect(w.x() + 40, w.y() + 30, 400, w.height() + 200); },
                      [](const QRect& w) { return QRect(w.x() + 40, w.y(), 400, w.height()); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A dialog given no place opens centred on the main window, wholly on the screen and never larger
+// than it; a place it was given (stored geometry) wins over the centre.
+struct DialogPlaceCase {
+    const char* Name;
+    // From the screen's work area w: the main window's frame, the dialog's client size and, when
+    // set, the dialog's own place.
+    std::function<QRect(const QRect& w)> Owner;
+    QSize DialogSize;
+    std::function<std::optional<QPoint>(const QRect& w)> Given;
+    // Where the dialog's outer frame of size s stands.
+    std::function<QPoint(const QRect& w, const QRect& owner, const QSize& s)> Shown;
+};
+
+std::ostream& operator<<(std::ostream& os, const DialogPlaceCase& c) {
+    return os << c.Name;
+}
+
+class DialogPlaces : public FormTest, public ::testing::WithParamInterface<DialogPlaceCase> {};
+
+TEST_P(DialogPlaces, OpenOverTheirOwnerOnItsScreen) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const DialogPlaceCase& c = GetParam();
+    Dialog* owner = nullptr;
+    app.CreateForm(owner);
+    const QRect ownerBounds = c.Owner(work);
+    owner->SetBounds(ownerBounds.x(), ownerBounds.y(), ownerBounds.width(), ownerBounds.height());
+    owner->Show();
+    QApplication::processEvents();
+    const QRect ownerFrame(owner->Left(), owner->Top(), owner->Width(), owner->Height());
+
+    Dialog dialog;
+    dialog.SetClientSize(c.DialogSize.width(), c.DialogSize.height());
+    if (const std::optional<QPoint> given = c.Given(work))
+        dialog.SetBounds(given->x(), given->y(), c.DialogSize.width(), c.DialogSize.height());
+    QRect shown;
+    RunModal(dialog, [&] {
+        shown = QRect(dialog.Left(), dialog.Top(), dialog.Width(), dialog.Height());
+        dialog.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(shown.topLeft(), c.Shown(work, ownerFrame, shown.size()));
+    EXPECT_TRUE(work.contains(shown)) << "not wholly on the screen";
+    owner->Hide();
+}
+
+const auto kNoPlace = [](const QRect&) { return std::optional<QPoint>(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, DialogPlaces,
+    ::testing::Values(
+        DialogPlaceCase{
+            "CentredOnTheOwner", [](const QRect& w) { return QRect(w.x() + 100, w.y() + 80, 500, 400); },
+            QSize(300, 200), kNoPlace,
+            [](const QRect&, const QRect& o, const QSize& s) {
+                return QPoint(o.x() + (o.width() - s.width()) / 2, o.y() + (o.height() - s.height()) / 2);
+            }},
+        // The owner in the bottom-right corner: centred on it, the dialog would reach off the screen.
+        DialogPlaceCase{
+            "OwnerInTheCorner",
+            [](const QRect& w) { return QRect(w.right() + 1 - 200, w.bottom() + 1 - 150, 200, 150); },
+            QSize(300, 200), kNoPlace,
+            [](const QRect& w, const QRect&, const QSize& s) {
+                return QPoint(w.right() + 1 - s.width(), w.bottom() + 1 - s.height());
+            }},
+        DialogPlaceCase{"LargerThanTheScreen",
+                        [](const QRect& w) { return QRect(w.x() + 100, w.y() + 80, 300, 200); },
+                        QSize(2000, 1500), kNoPlace,
+                        [](const QRect& w, const QRect&, const QSize&) { return w.topLeft(); }},
+        DialogPlaceCase{
+            "StoredPlaceWins", [](const QRect& w) { return QRect(w.x() + 100, w.y() + 80, 500, 400); },
+            QSize(300, 200),
+            [](const QRect& w) { return std::optional<QPoint>(QPoint(w.x() + 10, w.y() + 20)); },
+            [](const QRect& w, const QRect&, const QSize&) { return QPoint(w.x() + 10, w.y() + 20); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FormTest, FixedBorderKeepsTheSizeTheProgramGives) {
