@@ -2,6 +2,7 @@
 
 #include "platform/forms/FormTypes.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -91,7 +92,8 @@ public:
     /// before other threads start. The process keeps them blocked to its end.
     void ListenForTerminationSignals();
     /// A termination signal arrived: nobody may be left to answer a box, so from then on the
-    /// default error report writes to standard error instead.
+    /// default error report writes to standard error instead, and any other box answers with its
+    /// cancel button without showing.
     bool TerminationRequested() const { return m_terminationRequested; }
 
     /// Modal runs in progress, for Terminate (used by TForm).
@@ -105,6 +107,7 @@ public:
 private:
     void TerminationSignalArrived();
     void CloseForTermination();
+    void EndEveryLoop();
     std::unique_ptr<QApplication> m_qtApp;
     struct Owned {
         TForm* Form; // nullptr for other components
@@ -119,7 +122,7 @@ private:
     bool m_terminationRequested = false;
     int m_signalFd = -1;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    long long m_terminationDeadlineMs = 0;
+    std::chrono::steady_clock::time_point m_terminationDeadline;
 };
 
 extern TApplication* Application;
