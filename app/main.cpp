@@ -73,8 +73,11 @@ int main(int argc, char** argv) {
         // open stays that window's: it comes forward, and this start ends before showing anything.
         const std::string journal = MainFrm->DatabasePathEdit->Text();
         if (TDocumentWindow::HandOver(journal,
-                                      [&journal] { ShowMessage(JournalOpenElsewhereText(journal)); }))
+                                      [&journal] { ShowMessage(JournalOpenElsewhereText(journal)); })) {
+            // The other window owns the settings too: this start writes nothing back.
+            Application->AbandonComponents();
             return;
+        }
         Application->CreateForm(WineDataModule);
         Application->CreateForm(frmWine);
         Application->CreateForm(frmKVAbout);

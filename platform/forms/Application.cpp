@@ -148,6 +148,14 @@ void TApplication::DestroyComponents() {
     }
 }
 
+void TApplication::AbandonComponents() {
+    for (const Owned& owned : m_owned)
+        if (owned.Form)
+            owned.Form->hide();
+    m_owned.clear();
+    m_mainForm = nullptr;
+}
+
 void TApplication::HandleException(const std::exception& error) {
     try {
         if (OnException) {

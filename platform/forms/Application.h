@@ -66,6 +66,9 @@ public:
     /// Destroys the owned objects, the last created first; a failure of one is reported and the
     /// others are destroyed all the same.
     void DestroyComponents();
+    /// For a start that goes no further: the owned objects are let go without their tear-down, so
+    /// that nothing of this run is saved; they live, hidden, to the end of the process.
+    void AbandonComponents();
 
     /// Default: the executable's file name without extension, first letter kept, the rest lower
     /// case ("KorvaneJournal" -> "Korvanejournal").

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A second start on a journal that the program has open: the second process shows its one message
-# and no main window, ends with exit code 0 once the message is answered, and the first window is
-# brought forward (it has the keyboard afterwards). Needs Xvfb and xdotool: the windows are real.
+# and no main window, ends with exit code 0 once the message is answered without writing the
+# settings, and the first window is brought forward (it has the keyboard afterwards). Needs Xvfb and xdotool: the windows are real.
 # Usage: second_start.sh <KorvaneJournal> <winedb>
 set -uo pipefail
 program_built=${1:?program}
@@ -51,6 +51,7 @@ first_window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$firs
 for _ in $(seq 1 100); do compgen -G "$scratch/run/firebird/*" >/dev/null && break; sleep 0.1; done
 sleep 1
 
+cp "$scratch/bin/KorvaneJournal.INI" "$scratch/settings-before"
 start second
 second=$pid
 box=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$second" --name '^Korvanejournal$' | head -n 1)
@@ -76,6 +77,8 @@ fi
 if grep -qi "lock\|Cannot connect" "$scratch/second.err"; then
   fail "the second start met the engine's lock: $(cat "$scratch/second.err")"
 fi
+cmp -s "$scratch/bin/KorvaneJournal.INI" "$scratch/settings-before" ||
+  fail "the second start wrote the settings, which are the first window's"
 sleep 0.3
 if [ "$(xdotool getwindowfocus)" == "$first_window" ]; then pass "the first window came forward with the keyboard"; else
   fail "the first window was not brought forward (focus on $(xdotool getwindowfocus), window $first_window)"; fi
