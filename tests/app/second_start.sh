@@ -47,9 +47,14 @@ start first
 first=$pid
 first_window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$first" --name '^Korvane Duze Vidizod$' | head -n 1)
 [ -n "$first_window" ] || { echo "FAIL: the first window did not appear"; exit 1; }
-# The window answers for its journal once the journal is open.
-for _ in $(seq 1 100); do compgen -G "$scratch/run/firebird/*" >/dev/null && break; sleep 0.1; done
-sleep 1
+# The window answers for its journal once the journal is open: it listens on a local socket then.
+claimed() { ss -xlp 2>/dev/null | grep -q "pid=$first,"; }
+if command -v ss >/dev/null; then
+  for _ in $(seq 1 200); do claimed && break; sleep 0.1; done
+else
+  for _ in $(seq 1 100); do compgen -G "$scratch/run/firebird/*" >/dev/null && break; sleep 0.1; done
+  sleep 1
+fi
 
 cp "$scratch/bin/KorvaneJournal.INI" "$scratch/settings-before"
 start second
