@@ -5,6 +5,9 @@
 #include "platform/core/ProgramPlaces.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/DocumentWindow.h"
+#include "platform/forms/Edit.h"
 #include "store/WineDM.h"
 #include "ui/Artwork.h"
 #include "ui/MainUnit.h"
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 const char* const kHelp =
@@ -65,6 +69,15 @@ int main(int argc, char** argv) {
     return app.RunGuarded([] {
         Application->Initialize();
         Application->CreateForm(MainFrm);
+        // The main window has read which journal to open. One that the program's other window has
+        // open stays that window's: it comes forward, and this start ends before showing anything.
+        const std::string journal = MainFrm->DatabasePathEdit->Text();
+        if (TDocumentWindow::HandOver(journal,
+                                      [&journal] { ShowMessage(JournalOpenElsewhereText(journal)); })) {
+            // The other window owns the settings too: this start writes nothing back.
+            Application->AbandonComponents();
+            return;
+        }
         Application->CreateForm(WineDataModule);
         Application->CreateForm(frmWine);
         Application->CreateForm(frmKVAbout);

@@ -21,6 +21,7 @@ run_packages=(
 # zlib1g-dev for the picture test that deflates a large PNG a row at a time.
 # libxdamage-dev for the benchmark's "window painted" row, which watches the program's window on Xvfb.
 # poppler-utils for pdftotext and pdfinfo, which read back the printed PDF files.
+# lintian for the check of the Debian package.
 test_packages=(
   libgtest-dev zlib1g-dev
   firebird3.0-server firebird3.0-utils
@@ -29,6 +30,7 @@ test_packages=(
   clang-format
   libqt6sql6-ibase libxdamage-dev
   poppler-utils
+  lintian
 )
 
 # MinGW-w64 with posix threads (std::thread, GoogleTest); googletest for its sources, which are

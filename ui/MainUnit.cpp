@@ -309,16 +309,24 @@ void TMainFrm::LoadJournal() {
     }
     WinesDBGrid->SetDataSource(nullptr);
     WineNotesMemo->SetDataSource(nullptr);
+    // The engine holds a journal for one process: most often that is this program's other window,
+    // which started moments before this one. That window takes over, and this one goes.
+    if (TDocumentWindow::HandOver(DatabasePathEdit->Text(), [this] {
+            ShowMessage(JournalOpenElsewhereText(DatabasePathEdit->Text()));
+        })) {
+        StatusBar1->SetSimpleText("");
+        Close();
+        return;
+    }
     // The box keeps its wording; the reason goes where a user and a log can read it.
     const std::string reason = OneLine(creationError.empty() ? WineDataModule->ConnectError : creationError);
     StatusBar1->SetSimpleText(reason);
     std::cerr << "Cannot connect to the Wine Database. " << reason << std::endl;
-    // The engine holds a journal for one process: most often that is this program's other window.
-    if (TDocumentWindow::AskHolderToRaise(DatabasePathEdit->Text()))
-        ShowMessage("The journal " + DatabasePathEdit->Text() +
-                    " is open in another Korvane Journal window.");
-    else
-        ShowMessage("Cannot connect to the Wine Database.");
+    ShowMessage("Cannot connect to the Wine Database.");
+}
+
+std::string JournalOpenElsewhereText(const std::string& journal) {
+    return "The journal " + journal + " is open in another Korvane Journal window.";
 }
 
 void TMainFrm::BringForward() {
@@ -327,6 +335,11 @@ void TMainFrm::BringForward() {
     show();
     raise();
     activateWindow();
+    // A dialog open over the window (the editor, a box) stays in front and keeps the keyboard.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void TMainFrm::PrepareFindWhenIdle() {

@@ -243,6 +243,9 @@ private:
 
 extern TMainFrm* MainFrm;
 
+/// What a start is told when its journal is open in another window of the program.
+std::string JournalOpenElsewhereText(const std::string& journal);
+
 /// The next notes font size up or down from `size` in the menu's fixed steps.
 int IncreasedFontSize(int size);
 int DecreasedFontSize(int size);

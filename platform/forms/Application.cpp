@@ -7,7 +7,6 @@
 #include "platform/forms/Form.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -17,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 TApplication* Application = nullptr;
@@ -39,8 +39,9 @@ void ErrorBox(const std::string& message, const std::string& caption) {
     }
 }
 
-// How long dialogs get to close after a termination signal before the loops are simply ended.
-constexpr int kTerminationGraceMs = 3000;
+// How long dialogs get to close after a termination signal before the loops are simply ended: short
+// enough that the tear-down after it still ends the process within three seconds.
+constexpr std::chrono::milliseconds kTerminationGrace(2000);
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) {
@@ -147,6 +148,14 @@ void TApplication::DestroyComponents() {
     }
 }
 
+void TApplication::AbandonComponents() {
+    for (const Owned& owned : m_owned)
+        if (owned.Form)
+            owned.Form->hide();
+    m_owned.clear();
+    m_mainForm = nullptr;
+}
+
 void TApplication::HandleException(const std::exception& error) {
     try {
         if (OnException) {
@@ -216,23 +225,24 @@ void TApplication::TerminationSignalArrived() {
         return;
     if (m_terminationRequested) {
         // Asked again while closing: stop waiting for anything.
-        Terminate();
+        EndEveryLoop();
         return;
     }
     m_terminationRequested = true;
-    m_terminationDeadlineMs = QDeadlineTimer(kTerminationGraceMs).deadline();
+    m_terminationDeadline = std::chrono::steady_clock::now() + kTerminationGrace;
     CloseForTermination();
 }
 
 // Cancels the topmost modal dialog and comes back once its run has returned, until none is left;
 // then closes the main form as its close button does. A dialog that does not go within the grace
-// time is left behind by ending every loop.
+// time is left behind by ending every loop. After the main form has closed (a box shown while the
+// program tears itself down) only the dialogs are cancelled.
 void TApplication::CloseForTermination() {
-    if (m_terminated)
-        return;
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        if (QDeadlineTimer(m_terminationDeadlineMs).hasExpired()) {
-            Terminate();
+        if (std::chrono::steady_clock::now() >= m_terminationDeadline) {
+            if (!m_terminated && m_mainForm)
+                m_mainForm->Close();
+            EndEveryLoop();
             return;
         }
         if (auto* form = dynamic_cast<TForm*>(modal))
@@ -244,10 +254,19 @@ void TApplication::CloseForTermination() {
         QTimer::singleShot(10, m_signalNotifier.get(), [this] { CloseForTermination(); });
         return;
     }
+    if (m_terminated)
+        return;
     if (m_mainForm)
         m_mainForm->Close();
     if (!m_terminated)
         Terminate();
+}
+
+void TApplication::EndEveryLoop() {
+    Terminate();
+    // Also outside Run, where Terminate leaves the loops alone: this loop and every later one
+    // returns at once, as nobody is left to answer them.
+    QCoreApplication::exit(0);
 }
 
 void TApplication::ModalLoopStarted(QEventLoop* loop) {

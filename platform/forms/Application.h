@@ -2,6 +2,7 @@
 
 #include "platform/forms/FormTypes.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -65,6 +66,9 @@ public:
     /// Destroys the owned objects, the last created first; a failure of one is reported and the
     /// others are destroyed all the same.
     void DestroyComponents();
+    /// For a start that goes no further: the owned objects are let go without their tear-down, so
+    /// that nothing of this run is saved; they live, hidden, to the end of the process.
+    void AbandonComponents();
 
     /// Default: the executable's file name without extension, first letter kept, the rest lower
     /// case ("KorvaneJournal" -> "Korvanejournal").
@@ -91,7 +95,8 @@ public:
     /// before other threads start. The process keeps them blocked to its end.
     void ListenForTerminationSignals();
     /// A termination signal arrived: nobody may be left to answer a box, so from then on the
-    /// default error report writes to standard error instead.
+    /// default error report writes to standard error instead, and any other box answers with its
+    /// cancel button without showing.
     bool TerminationRequested() const { return m_terminationRequested; }
 
     /// Modal runs in progress, for Terminate (used by TForm).
@@ -105,6 +110,7 @@ public:
 private:
     void TerminationSignalArrived();
     void CloseForTermination();
+    void EndEveryLoop();
     std::unique_ptr<QApplication> m_qtApp;
     struct Owned {
         TForm* Form; // nullptr for other components
@@ -119,7 +125,7 @@ private:
     bool m_terminationRequested = false;
     int m_signalFd = -1;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    long long m_terminationDeadlineMs = 0;
+    std::chrono::steady_clock::time_point m_terminationDeadline;
 };
 
 extern TApplication* Application;

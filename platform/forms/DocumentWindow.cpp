@@ -15,6 +15,8 @@
 namespace {
 const QByteArray kRaise = "raise\n";
 const QByteArray kRaised = "raised\n";
+const QByteArray kHello = "hello\n";
+const QByteArray kHere = "here\n";
 
 // A plain path is the file, whichever way it was written; a server's path stays as typed.
 QString CanonicalPath(const std::string& path) {
@@ -61,10 +63,14 @@ bool TDocumentWindow::Claim(const std::string& path, std::function<void()> raise
             connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
                 if (!socket->canReadLine())
                     return;
-                if (socket->readLine() == kRaise) {
+                const QByteArray request = socket->readLine();
+                if (request == kRaise) {
                     if (m_raise)
                         TApplication::GuardCall(m_raise);
                     socket->write(kRaised);
+                    socket->flush();
+                } else if (request == kHello) {
+                    socket->write(kHere);
                     socket->flush();
                 }
                 socket->disconnectFromServer();
@@ -83,15 +89,35 @@ void TDocumentWindow::Release() {
 }
 
 bool TDocumentWindow::AskHolderToRaise(const std::string& path, int timeoutMs) {
+    return Ask(path, kRaise, kRaised, timeoutMs);
+}
+
+bool TDocumentWindow::HolderAnswers(const std::string& path, int timeoutMs) {
+    // A connection alone proves nothing: the system accepts it for a process that hangs.
+    return Ask(path, kHello, kHere, timeoutMs);
+}
+
+bool TDocumentWindow::HandOver(const std::string& path, const std::function<void()>& tell) {
+    if (!HolderAnswers(path))
+        return false;
+    // Told first, so that the window raised after the box keeps the focus.
+    if (tell)
+        tell();
+    AskHolderToRaise(path);
+    return true;
+}
+
+bool TDocumentWindow::Ask(const std::string& path, const QByteArray& request, const QByteArray& reply,
+                          int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(SocketName(path));
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(kRaise);
+    socket.write(request);
     socket.flush();
     while (!socket.canReadLine()) {
         if (!socket.waitForReadyRead(timeoutMs))
             return false;
     }
-    return socket.readLine() == kRaised;
+    return socket.readLine() == reply;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -27,11 +28,19 @@ public:
     /// True when another process answers for `path`; it has then been asked to raise its window.
     /// Waits at most `timeoutMs` for the answer.
     static bool AskHolderToRaise(const std::string& path, int timeoutMs = 1000);
+    /// True when another live process answers for `path`; nothing is raised.
+    static bool HolderAnswers(const std::string& path, int timeoutMs = 1000);
+    /// A start on a document that another process has open: runs `tell` (which may show a box),
+    /// then has that process raise its window, and is true. False, with nothing done, when no
+    /// process answers for `path`.
+    static bool HandOver(const std::string& path, const std::function<void()>& tell);
 
     /// The local socket's name for `path`: the same for every spelling of one file.
     static QString SocketName(const std::string& path);
 
 private:
+    static bool Ask(const std::string& path, const QByteArray& request, const QByteArray& reply,
+                    int timeoutMs);
     std::unique_ptr<QLocalServer> m_server;
     std::function<void()> m_raise;
 };

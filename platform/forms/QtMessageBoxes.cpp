@@ -1,5 +1,6 @@
 #include "platform/forms/QtMessageBoxes.h"
 
+#include "platform/forms/Application.h"
 #include "platform/forms/TextCodec.h"
 
 #include <QApplication>
@@ -12,6 +13,11 @@ QWidget* ParentWindow() {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
+}
+
+// After a termination signal nobody may be there to answer: a box would hold the process.
+bool NobodyToAnswer() {
+    return Application && Application->TerminationRequested();
 }
 
 QMessageBox::Icon IconOf(TMsgDlgType type) {
@@ -32,6 +38,8 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 } // namespace
 
 void TQtMessageBoxes::ShowMessage(const std::string& text, const std::string& caption) {
+    if (NobodyToAnswer())
+        return;
     QMessageBox box(QMessageBox::NoIcon, DecodeText(caption), DecodeText(text), QMessageBox::Ok,
                     ParentWindow());
     box.exec();
@@ -39,6 +47,8 @@ void TQtMessageBoxes::ShowMessage(const std::string& text, const std::string& ca
 
 int TQtMessageBoxes::MessageDlg(const std::string& text, const std::string& caption, TMsgDlgType type,
                                 TMsgDlgButtons buttons, int defaultButton, int cancelButton) {
+    if (NobodyToAnswer())
+        return cancelButton;
     QMessageBox box(IconOf(type), DecodeText(caption), DecodeText(text), QMessageBox::NoButton,
                     ParentWindow());
     const std::pair<TMsgDlgBtn, std::pair<QMessageBox::StandardButton, int>> kinds[] = {

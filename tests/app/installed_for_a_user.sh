@@ -7,7 +7,8 @@
 #     the start-up objects are torn down (the start-up editor's before the main window's);
 #   - a wine added through the store survives a restart;
 #   - a notes edit not yet saved is written when SIGTERM closes the window (needs Xvfb and xdotool);
-#   - a second copy on the same journal says it cannot connect, with the engine's reason;
+#   - a second copy on the same journal leaves it to the first, without meeting the engine's lock,
+#     and SIGTERM ends it while its message is open;
 #   - a portable copy in a writable folder keeps its settings beside itself and, having none,
 #     starts as designed (the Settings page, the columns off).
 # Run as root it creates a user for the test (and removes it again); run as anyone else it is that
@@ -224,14 +225,17 @@ wait_for 30 engine_attached
 sleep 0.5
 start "$program" copy2
 second_pid=$pid
-if wait_for 30 grep -q "Cannot connect to the Wine Database. " "$work/copy2.err"; then
-  reason=$(grep "Cannot connect to the Wine Database. " "$work/copy2.err")
-  if [[ $reason == *lock* ]]; then pass "second copy: $reason"; else fail "second copy without the engine's reason: $reason"; fi
-else
-  fail "the second copy did not report the failed connection: $(cat "$work/copy2.err")"
-fi
+# It hands over to the first copy and waits in its one box, which nobody answers here.
+sleep 2
+if kill -0 "$second_pid" 2>/dev/null; then pass "second copy: waits in its message"; else
+  fail "the second copy ended without its message"; fi
 terminate "$second_pid"
 [ "$code" -eq 0 ] || fail "second copy, SIGTERM while its message box is open: exit code $code"
+if grep -q "Cannot connect\|lock" "$work/copy2.err"; then
+  fail "the second copy met the engine's lock: $(cat "$work/copy2.err")"
+else
+  pass "the second copy left the journal to the first"
+fi
 terminate "$first_pid"
 [ "$code" -eq 0 ] || fail "first copy: exit code $code"
 

@@ -18,7 +18,8 @@ fi
 
 for file in bin/KorvaneJournal bin/winedb share/applications/$app_id.desktop \
             share/metainfo/$app_id.metainfo.xml share/icons/hicolor/scalable/apps/$app_id.svg \
-            share/man/man1/winedb.1.gz; do
+            share/man/man1/winedb.1.gz share/man/man1/KorvaneJournal.1.gz share/doc/korvane-journal/copyright \
+            share/doc/korvane-journal/changelog.Debian.gz; do
   [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
 for program in bin/KorvaneJournal bin/winedb; do
@@ -32,14 +33,18 @@ for size in 16 22 24 32 48 64 128 256; do
     awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
   [ "$width x $height" = "$size x $size" ] || fail "$png is $width x $height"
 done
-gzip -t "$prefix/share/man/man1/winedb.1.gz" 2>/dev/null || fail "the manual page is not a gzip file"
-# One version everywhere: both programs, the manual page and the metainfo's newest release.
+for page in winedb KorvaneJournal; do
+  gzip -t "$prefix/share/man/man1/$page.1.gz" 2>/dev/null || fail "the manual page $page(1) is not a gzip file"
+done
+# One version everywhere: both programs, the manual pages and the metainfo's newest release.
 for program in KorvaneJournal winedb; do
   shown=$("$prefix/bin/$program" --version 2>&1)
   [ "$shown" = "$program $version" ] || fail "$program --version says '$shown', not '$program $version'"
 done
 zcat "$prefix/share/man/man1/winedb.1.gz" | grep -q "^\.TH WINEDB 1 .*\"winedb $version\"" ||
-  fail "the manual page is not of version $version"
+  fail "the manual page winedb(1) is not of version $version"
+zcat "$prefix/share/man/man1/KorvaneJournal.1.gz" | grep -q "^\.TH KORVANEJOURNAL 1 .*\"KorvaneJournal $version\"" ||
+  fail "the manual page KorvaneJournal(1) is not of version $version"
 release=$(grep -o '<release version="[^"]*"' "$prefix/share/metainfo/$app_id.metainfo.xml" | head -n 1)
 [ "$release" = "<release version=\"$version\"" ] || fail "the metainfo's newest release is $release, not $version"
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -156,10 +157,14 @@ public:
     void FormShow(TObject*) override { Log().push_back("show"); }
     void FormDestroy(TObject*) override {
         Log().push_back("destroy");
+        if (SignalWhileReporting != 0)
+            QTimer::singleShot(20, [] { std::raise(SignalWhileReporting); });
         if (FailOnDestroy)
             throw Exception("Unable to write to /nowhere/Test.INI");
     }
     static inline bool FailOnDestroy = false;
+    // Raised once the failure's box is up.
+    static inline int SignalWhileReporting = 0;
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -168,7 +173,16 @@ protected:
     }
 };
 
-enum class OpenDialog { None, Form, MessageBox };
+// A dialog that neither Esc, its close box nor a reject closes.
+class StubbornDialog : public QDialog {
+public:
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+enum class OpenDialog { None, Form, MessageBox, Stubborn };
 
 struct SignalCase {
     const char* Name;
@@ -182,6 +196,7 @@ protected:
     void SetUp() override {
         ApplicationTest::SetUp();
         ClosingForm::FailOnDestroy = false;
+        ClosingForm::SignalWhileReporting = 0;
     }
     // Runs the application; once the main form shows, opens the case's dialog and raises the signal
     // in it. A watchdog ends the run should the signal be lost.
@@ -204,6 +219,10 @@ protected:
                 const int answer =
                     MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo);
                 Log().push_back("box " + std::to_string(answer));
+            } else if (open == OpenDialog::Stubborn) {
+                StubbornDialog dialog;
+                dialog.exec();
+                Log().push_back("stubborn dialog left");
             }
         });
         app.Run();
@@ -232,7 +251,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"HupInMessageBox",
                                  SIGHUP,
                                  OpenDialog::MessageBox,
-                                 {"show", "box " + std::to_string(mrNo), "close", "destroy"}}),
+                                 {"show", "box " + std::to_string(mrNo), "close", "destroy"}},
+                      // Left behind once the grace time is over; the main form still closes first.
+                      SignalCase{"TermInADialogThatWillNotClose",
+                                 SIGTERM,
+                                 OpenDialog::Stubborn,
+                                 {"show", "close", "stubborn dialog left", "destroy"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Nobody may be there to answer a box once the session ends: a failure while closing after a signal
@@ -251,6 +275,38 @@ TEST_F(TerminationSignal, FailureWhileClosingAfterASignalGoesToStandardError) {
         << written;
     const std::vector<std::string> expected = {"show", "close", "destroy"};
     EXPECT_EQ(Log(), expected);
+}
+
+// A box shown while the program tears itself down after an ordinary close (settings that cannot be
+// written) holds the process no longer once a signal comes: it is cancelled and the tear-down ends;
+// a box after the signal does not show at all.
+TEST_F(TerminationSignal, EndsABoxShownWhileTearingDown) {
+    TApplication app(argc, argv);
+    app.ListenForTerminationSignals();
+    ClosingForm* mainForm = nullptr;
+    app.CreateForm(mainForm);
+    ClosingForm::FailOnDestroy = true;
+    ClosingForm::SignalWhileReporting = SIGTERM;
+    // Should a box stay, this ends it, and the log shows it.
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        Log().push_back("watchdog");
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->hide();
+    });
+    watchdog.start(10000);
+    QTimer::singleShot(0, [&] { mainForm->Close(); });
+    app.Run();
+    EXPECT_TRUE(app.TerminationRequested());
+    const std::vector<std::string> expected = {"show", "close", "destroy"};
+    EXPECT_EQ(Log(), expected);
+
+    int answer = 0;
+    QTimer::singleShot(0, &watchdog, [&] { answer = -1; });
+    EXPECT_EQ(
+        MessageDlg("Save changes?", "Confirm", mtConfirmation, mbYes | mbNo | mbCancel, mrYes, mrCancel),
+        mrCancel);
+    EXPECT_EQ(answer, 0) << "the box ran a loop";
 }
 
 struct TitleCase {
