@@ -25,6 +25,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <cctype>
 
 namespace {
@@ -34,12 +35,19 @@ const char* const kCellarTitle = "Korvane Duze Vidizod: Cellar";
 
 // The print dialog, or the hook that stands for it; false when the user cancelled.
 bool SetUpPrinter(QPrinter& printer, QWidget* parent, const char* title) {
-    ApplyPageSetup(printer, ReadPageSetup());
-    if (TCellarViews::PrintDialogHook)
-        return TCellarViews::PrintDialogHook(printer);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(title);
-    return dialog.exec() == QDialog::Accepted;
+    const TPageSetup setup = ReadPageSetup();
+    ApplyPageSetup(printer, setup);
+    bool accepted = false;
+    if (TCellarViews::PrintDialogHook) {
+        accepted = TCellarViews::PrintDialogHook(printer);
+    } else {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setWindowTitle(title);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    // Choosing a printer can bring that printer's own, narrower margins; the page setup's stand.
+    printer.setPageMargins(setup.Margins, QPageLayout::Millimeter);
+    return accepted;
 }
 
 // Prints through `paint`; a failure is told in a box headed `command` ("Print Wines").
@@ -143,7 +151,12 @@ void TCellarViews::PrintPreviewActionExecute(TObject*) {
         else
             Print(*p, "Print Preview", paint);
     });
-    // At the page's width, which a list of wines is read at; the dialog's own button shows it.
+    // Most of the screen, at the page's width, which a list of wines is read at; the dialog's own
+    // button shows it.
+    if (const QScreen* screen = m_form->screen()) {
+        const QRect room = screen->availableGeometry();
+        preview.resize(room.width() * 3 / 4, room.height() * 7 / 8);
+    }
     if (QAction* fitWidth = preview.findChild<QAction*>("fitWidthAction"))
         fitWidth->trigger();
     else if (auto* widget = preview.findChild<QPrintPreviewWidget*>())

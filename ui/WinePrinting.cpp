@@ -181,7 +181,8 @@ bool PrintTable(QPrinter& printer, const TTable& table) {
     for (size_t c = 0; c < n; ++c)
         titlesHeight =
             std::max(titlesHeight, TextHeight(table.Columns[c].Title, bold, &printer, widths[c] - gap));
-    const int top = headingHeight + line + titlesHeight + rowGap;
+    const int titlesTop = headingHeight + line + rowGap;
+    const int top = titlesTop + titlesHeight + rowGap;
     const int foot = 2 * line;
     const int bodyHeight = std::max(line, page.height() - top - foot);
 
@@ -234,8 +235,8 @@ bool PrintTable(QPrinter& printer, const TTable& table) {
                    table.Subtitle);
         int x = 0;
         for (size_t c = 0; c < n; ++c) {
-            DrawText(p, QRect(x, headingHeight + line, widths[c] - gap, titlesHeight), table.Columns[c].Title,
-                     bold, align(c));
+            DrawText(p, QRect(x, titlesTop, widths[c] - gap, titlesHeight), table.Columns[c].Title, bold,
+                     align(c));
             x += widths[c];
         }
         p.drawLine(0, top - rowGap / 2, page.width(), top - rowGap / 2);
@@ -430,7 +431,8 @@ bool PrintWineCard(QPrinter& printer, const TWineCard& card) {
                 "<td style='padding-right:16px'><b>" + DecodeText(caption).toHtmlEscaped() + "</b></td>";
             values += "<td style='padding-right:16px'>" + DecodeText(value).toHtmlEscaped() + "</td>";
         }
-        html += "<h2>Cellar</h2><table><tr>" + captions + "</tr><tr>" + values + "</tr></table>";
+        html += "<h2 style='margin-top:16px'>Cellar</h2><table><tr>" + captions + "</tr><tr>" + values +
+                "</tr></table>";
     }
     if (!tasting.isEmpty())
         html += "<h2>Tasting</h2><table>" + tasting + "</table>";
