@@ -6,6 +6,7 @@
 #include "platform/forms/Button.h"
 #include "platform/forms/DBGrid.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/FileDialogFolders.h"
 #include "platform/forms/MenuItem.h"
 #include "platform/forms/Panel.h"
 #include "store/WineCls.h"
@@ -34,9 +35,18 @@ const char* const kListTitle = "Korvane Duze Vidizod: Wines";
 const char* const kCellarTitle = "Korvane Duze Vidizod: Cellar";
 
 // The print dialog, or the hook that stands for it; false when the user cancelled.
+// Without a printer installed the print goes to a PDF file: the dialog then suggests one in the
+// user's documents (or where the last PDF went), named after the document.
+void SuggestPdfFile(QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        printer.setOutputFileName(QString::fromLocal8Bit(
+            FileDialogStart(TFileKind::fkDocument, printer.docName().toLocal8Bit().toStdString() + ".pdf")));
+}
+
 bool SetUpPrinter(QPrinter& printer, QWidget* parent, const char* title) {
     const TPageSetup setup = ReadPageSetup();
     ApplyPageSetup(printer, setup);
+    SuggestPdfFile(printer);
     bool accepted = false;
     if (TCellarViews::PrintDialogHook) {
         accepted = TCellarViews::PrintDialogHook(printer);
@@ -53,8 +63,12 @@ bool SetUpPrinter(QPrinter& printer, QWidget* parent, const char* title) {
 // Prints through `paint`; a failure is told in a box headed `command` ("Print Wines").
 void Print(QPrinter& printer, const char* command, const TPaintPages& paint) {
     std::string error = PrintWhole(printer, paint);
-    if (error.empty())
+    if (error.empty()) {
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            RememberFileDialogFolder(TFileKind::fkDocument,
+                                     printer.outputFileName().toLocal8Bit().toStdString());
         return;
+    }
     error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
     ShowMessage(std::string(command) + ". " + error + ".");
 }
@@ -140,6 +154,7 @@ void TCellarViews::PrintPreviewActionExecute(TObject*) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName("Wines");
     ApplyPageSetup(printer, ReadPageSetup());
+    SuggestPdfFile(printer);
     QPrintPreviewDialog preview(&printer, m_form);
     preview.setWindowTitle("Print Preview");
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {

@@ -13,9 +13,11 @@
 #include "ui/PrintOutput.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -498,6 +500,53 @@ TEST_F(WinePrintingTest, ThePreviewOpensAtThePagesWidth) {
     };
     MainFrm->CellarViews->PrintPreviewAction->Execute();
     EXPECT_TRUE(shown);
+}
+
+// Margins that leave too little of the paper are refused with a word and the dialog stays open.
+TEST_F(WinePrintingTest, PageSetupRefusesMarginsThatLeaveNoPaper) {
+    TPageSetup a5 = DefaultPageSetup();
+    a5.Paper = QPageSize::A5;
+    TPageSetupDlg dialog(nullptr, a5);
+    dialog.LandscapeRadio->setChecked(false);
+    dialog.LeftSpin->setValue(50);
+    dialog.RightSpin->setValue(50);
+    dialog.show();
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].Text, "Page Setup. The margins leave too little of the paper to print on.");
+    dialog.RightSpin->setValue(40); // 148 mm wide: 58 mm left between
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(m_boxes.Boxes().size(), 2u);
+    dialog.RightSpin->setValue(30);
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Setup().Margins, QMarginsF(50, 15, 30, 15));
+}
+
+// Where no printer is installed the dialog offers a PDF file among the user's documents, then
+// beside the last PDF printed.
+TEST_F(WinePrintingTest, WithoutAPrinterThePrintSuggestsAPdfWhereTheUserKeepsThem) {
+    WineDbFile db(kCellar);
+    Start(db);
+    if (QPrinter().outputFormat() != QPrinter::PdfFormat)
+        GTEST_SKIP() << "a printer is installed here";
+    std::vector<std::string> offered;
+    const fs::path pdf = db.Dir() / "first.pdf";
+    TCellarViews::PrintDialogHook = [&offered, pdf](QPrinter& printer) {
+        offered.push_back(printer.outputFileName().toStdString());
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    };
+    MainFrm->CellarViews->PrintWinesAction->Execute();
+    MainFrm->CellarViews->PrintWinesAction->Execute();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(fs::path(offered[0]).filename(), "Wines.pdf");
+    EXPECT_NE(fs::path(offered[0]).parent_path(), fs::current_path());
+    EXPECT_EQ(fs::path(offered[1]), db.Dir() / "Wines.pdf");
 }
 
 // Hostile or damaged settings never give margins a printer clips or that leave no paper.
