@@ -391,13 +391,20 @@ TEST_F(WinePrintingTest, TheCardLeavesOutEmptyFieldsAndShowsTheCellar) {
 TEST_F(WinePrintingTest, TheCellarListGroupsTheBottlesByLocationAndBin) {
     WineDbFile db(Wines());
     Start(db);
+    const fs::path pdf = db.Dir() / "cellar.pdf";
+    // With no bottles anywhere there is nothing to print, and the user is told so.
+    ASSERT_NO_FATAL_FAILURE(Run(Command::CellarList, pdf));
+    EXPECT_FALSE(fs::exists(pdf));
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].Text, "Print Cellar List. No wine in the list has bottles in the cellar.");
+    m_boxes.Clear();
+
     ASSERT_NO_FATAL_FAILURE(GiveCellar("Barolo", "6", "Rack B", "10"));
     ASSERT_NO_FATAL_FAILURE(GiveCellar("Cava", "2", "Rack B", "2"));
     ASSERT_NO_FATAL_FAILURE(GiveCellar("Chablis", "3", "Rack B", "2"));
     ASSERT_NO_FATAL_FAILURE(GiveCellar("Tavel", "1", "Fridge", ""));
     ASSERT_NO_FATAL_FAILURE(GiveCellar("Zinfandel", "4", "", ""));
     ASSERT_NO_FATAL_FAILURE(GiveCellar("chablis", "0", "Rack B", "2")); // drunk: not listed
-    const fs::path pdf = db.Dir() / "cellar.pdf";
     ASSERT_NO_FATAL_FAILURE(Run(Command::CellarList, pdf));
     ASSERT_TRUE(m_boxes.Boxes().empty());
     const PdfWords words = ReadWords(pdf.string());
@@ -500,6 +507,21 @@ TEST_F(WinePrintingTest, ThePreviewOpensAtThePagesWidth) {
     };
     MainFrm->CellarViews->PrintPreviewAction->Execute();
     EXPECT_TRUE(shown);
+}
+
+// A printer chosen in the print dialog brings margins of its own; the page setup's stand.
+TEST_F(WinePrintingTest, APrintersNarrowMarginsGiveWayToThePageSetups) {
+    WineDbFile db(kCellar);
+    Start(db);
+    const fs::path pdf = db.Dir() / "narrow.pdf";
+    TCellarViews::PrintDialogHook = [pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        printer.setPageMargins(QMarginsF(3, 3, 3, 3), QPageLayout::Millimeter);
+        return true;
+    };
+    MainFrm->CellarViews->PrintWinesAction->Execute();
+    ExpectMargins(ReadWords(pdf.string()), 15);
 }
 
 // Margins that leave too little of the paper are refused with a word and the dialog stays open.
