@@ -112,48 +112,70 @@ struct TTable {
     std::function<TTableRow(int64_t)> Row;
 };
 
-// Widths that give each column room for its title's longest word, numbers room for eight digits,
-// and share the rest of `pageWidth` by weight.
-std::vector<int> ColumnWidths(const std::vector<TTableColumn>& columns, const QFont& bold, const QFont& body,
-                              QPaintDevice* device, int pageWidth, int gap) {
+// Takes the columns' widths down toward `floor` (not below it), each in proportion to what it has
+// above it, until they fit `pageWidth` or all stand at their floor.
+void Narrow(std::vector<int>& widths, const std::vector<int>& floor, int pageWidth) {
+    int total = 0, room = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        total += widths[i];
+        room += std::max(0, widths[i] - floor[i]);
+    }
+    if (total <= pageWidth || room == 0)
+        return;
+    const int excess = std::min(room, total - pageWidth);
+    int taken = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const int cut =
+            static_cast<int>(static_cast<int64_t>(std::max(0, widths[i] - floor[i])) * excess / room);
+        widths[i] -= cut;
+        taken += cut;
+    }
+    // What rounding left comes off the first column that has room for it.
+    for (size_t i = 0; i < widths.size() && taken < excess; ++i) {
+        const int cut = std::min(excess - taken, std::max(0, widths[i] - floor[i]));
+        widths[i] -= cut;
+        taken += cut;
+    }
+}
+
+// Widths for the columns on `pageWidth`: a number column gets what its widest value and its title
+// need and no more, so that no number or its title is ever broken; the text columns share the
+// rest by weight, at least eight letters each. A page too narrow for that takes the text columns
+// down to their titles' longest words, then further (their words break); only a page too narrow
+// for the numbers alone narrows them too.
+std::vector<int> ColumnWidths(const std::vector<TTableColumn>& columns, const std::vector<int>& widestNumbers,
+                              const QFont& bold, const QFont& body, QPaintDevice* device, int pageWidth,
+                              int gap) {
     const QFontMetrics boldFm(bold, device), bodyFm(body, device);
-    std::vector<int> least, widths;
-    int weights = 0;
-    for (const TTableColumn& c : columns) {
-        int word = bodyFm.horizontalAdvance(c.Number ? "00000000" : "MMMM");
+    const size_t n = columns.size();
+    std::vector<int> words(n), letters(n), widths(n), bare(n);
+    int64_t textWeights = 0;
+    int numbersWidth = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const TTableColumn& c = columns[i];
+        int word = c.Number ? widestNumbers[i] : 0;
         for (const QString& w : c.Title.split(' ', Qt::SkipEmptyParts))
             word = std::max(word, boldFm.horizontalAdvance(w));
-        least.push_back(word + gap);
-        weights += std::max(1, c.Weight);
+        words[i] = word + gap;
+        letters[i] = c.Number ? words[i] : std::max(words[i], bodyFm.averageCharWidth() * 8 + gap);
+        bare[i] = c.Number ? words[i] : gap + bodyFm.averageCharWidth();
+        if (c.Number)
+            numbersWidth += words[i];
+        else
+            textWeights += std::max(1, c.Weight);
     }
-    int total = 0;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const int share = static_cast<int>(static_cast<int64_t>(std::max(1, columns[i].Weight)) * pageWidth /
-                                           std::max(1, weights));
-        widths.push_back(std::max(least[i], share));
-        total += widths.back();
+    const int64_t rest = std::max(0, pageWidth - numbersWidth);
+    for (size_t i = 0; i < n; ++i) {
+        if (columns[i].Number)
+            widths[i] = textWeights ? words[i] : std::max(words[i], pageWidth / static_cast<int>(n));
+        else
+            widths[i] =
+                std::max(letters[i], static_cast<int>(std::max(1, columns[i].Weight) * rest / textWeights));
     }
-    if (total > pageWidth) {
-        int leastTotal = 0, room = 0;
-        for (size_t i = 0; i < widths.size(); ++i) {
-            leastTotal += least[i];
-            room += widths[i] - least[i];
-        }
-        const int excess = total - pageWidth;
-        for (size_t i = 0; i < widths.size(); ++i) {
-            if (room >= excess)
-                widths[i] -=
-                    static_cast<int>(static_cast<int64_t>(widths[i] - least[i]) * excess / std::max(1, room));
-            else // not even the titles fit: everything narrower, and the titles wrap
-                widths[i] = static_cast<int>(static_cast<int64_t>(least[i]) * pageWidth / leastTotal);
-        }
-        // What rounding left over comes off the widest column.
-        total = 0;
-        for (int w : widths)
-            total += w;
-        if (total > pageWidth)
-            *std::max_element(widths.begin(), widths.end()) -= total - pageWidth;
-    }
+    Narrow(widths, letters, pageWidth);
+    Narrow(widths, words, pageWidth);
+    Narrow(widths, bare, pageWidth);
+    Narrow(widths, std::vector<int>(n, gap + 1), pageWidth);
     return widths;
 }
 
@@ -171,7 +193,24 @@ bool PrintTable(QPrinter& printer, const TTable& table) {
     const int rowGap = line / 4;
     const int headingHeight = QFontMetrics(heading, &printer).height() * 3 / 2;
     const int gap = Mm(printer, 3);
-    const std::vector<int> widths = ColumnWidths(table.Columns, bold, body, &printer, page.width(), gap);
+    // The widest value of each number column, which it is made just wide enough for.
+    const QFontMetrics bodyFm(body, &printer);
+    std::vector<int> widestNumbers(table.Columns.size());
+    for (int64_t r = 0; r < table.Rows; ++r) {
+        const TTableRow row = table.Row(r);
+        if (row.Kind != TRowKind::Cells) {
+            // A line's figure stands, in bold, in the last column.
+            if (row.Cells.size() > 1 && table.Columns.back().Number)
+                widestNumbers.back() = std::max(widestNumbers.back(),
+                                                QFontMetrics(bold, &printer).horizontalAdvance(row.Cells[1]));
+            continue;
+        }
+        for (size_t c = 0; c < row.Cells.size() && c < table.Columns.size(); ++c)
+            if (table.Columns[c].Number)
+                widestNumbers[c] = std::max(widestNumbers[c], bodyFm.horizontalAdvance(row.Cells[c]));
+    }
+    const std::vector<int> widths =
+        ColumnWidths(table.Columns, widestNumbers, bold, body, &printer, page.width(), gap);
     const size_t n = table.Columns.size();
     auto align = [&table](size_t c) { return table.Columns[c].Number ? Qt::AlignRight : Qt::AlignLeft; };
     // The label of a line across the table runs over every column but the last.

@@ -5,6 +5,8 @@
 #include "CommandsFixture.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/CheckBox.h"
+#include "platform/forms/DBGrid.h"
+#include "platform/forms/DBGridColumns.h"
 #include "platform/forms/Panel.h"
 #include "platform/ini/IniFile.h"
 #include "store/WineCls.h"
@@ -352,6 +354,33 @@ TEST_F(WinePrintingTest, TheListKeepsItsMarginsRightAlignsNumbersAndWrapsLongNam
         EXPECT_TRUE(words.First(part)) << part;
     EXPECT_EQ(Output("pdftotext '" + pdf.string() + "' -").find("..."), std::string::npos);
     EXPECT_TRUE(words.First("Page"));
+}
+
+// With the designed columns and the cellar's shown on an upright page, the text columns give way:
+// no title and no number is broken, whatever the names have to do.
+TEST_F(WinePrintingTest, TwelveColumnsOnAnUprightPageBreakNoTitleAndNoNumber) {
+    WineDbFile db(Wines());
+    Start(db);
+    ASSERT_NO_FATAL_FAILURE(GiveCellar("Barolo", "12", "Rack B", "2"));
+    for (const char* name : {"Vineyard", "Region", "Supplier", "Colour", "Purchased", "Price", "Vintage",
+                             "Rating", "Bottles", "Location", "Bin", "Drink_From"}) {
+        auto* box = MainFrm->findChild<TCheckBox*>(QString("Display%1CheckBox").arg(name));
+        ASSERT_NE(box, nullptr) << name;
+        box->setChecked(true);
+    }
+    MainFrm->ApplyColumnVisibility();
+    const fs::path pdf = db.Dir() / "wide.pdf";
+    ASSERT_NO_FATAL_FAILURE(Run(Command::List, pdf));
+    const PdfWords words = ReadWords(pdf.string());
+    ExpectMargins(words, 15);
+    const TDBGridColumns& columns = MainFrm->WinesDBGrid->Columns();
+    for (int i = 0; i < columns.Count(); ++i)
+        if (columns[i].Visible())
+            for (const QString& word :
+                 QString::fromStdString(columns[i].Title()).split(' ', Qt::SkipEmptyParts))
+                EXPECT_TRUE(words.First(word.toStdString())) << "title word " << word.toStdString();
+    for (const char* number : {"120.00", "12.50", "2012", "12"})
+        EXPECT_TRUE(words.First(number)) << number;
 }
 
 TEST_F(WinePrintingTest, TheCardLeavesOutEmptyFieldsAndShowsTheCellar) {
