@@ -34,7 +34,6 @@ namespace {
 const char* const kListTitle = "Korvane Duze Vidizod: Wines";
 const char* const kCellarTitle = "Korvane Duze Vidizod: Cellar";
 
-// The print dialog, or the hook that stands for it; false when the user cancelled.
 // Without a printer installed the print goes to a PDF file: the dialog then suggests one in the
 // user's documents (or where the last PDF went), named after the document.
 void SuggestPdfFile(QPrinter& printer) {
@@ -43,6 +42,8 @@ void SuggestPdfFile(QPrinter& printer) {
             FileDialogStart(TFileKind::fkDocument, printer.docName().toLocal8Bit().toStdString() + ".pdf")));
 }
 
+// The print dialog, or the hook that stands for it, on the page setup's paper; false when the user
+// cancelled.
 bool SetUpPrinter(QPrinter& printer, QWidget* parent, const char* title) {
     const TPageSetup setup = ReadPageSetup();
     ApplyPageSetup(printer, setup);

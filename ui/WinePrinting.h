@@ -27,10 +27,10 @@ struct TWineCard {
 /// fields under the user's names `ownLabels`; fields without a value are left out.
 TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLabels);
 
-/// Prints the rows `grid` shows, its visible columns in their current order and relative widths,
-/// under `title`, with the date and "Page n of m" at the foot of every page. Numbers stand
-/// right-aligned; a text too long for its column wraps onto more lines. False when the printer
-/// could not be painted on.
+/// Prints the rows `grid` shows, its visible columns in their current order, under `title`, with
+/// the date and "Page n of m" at the foot of every page. Numbers stand right-aligned in columns
+/// just wide enough for them; the text columns share the rest in the grid's proportions and wrap
+/// a text too long for them onto more lines. False when the printer could not be painted on.
 bool PrintWineList(QPrinter& printer, const TDBGrid& grid, const std::string& title);
 
 /// Prints `card`: the wine's fields beside its label picture (upright, scaled to fit), the cellar
