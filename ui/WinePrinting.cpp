@@ -25,6 +25,7 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -470,28 +471,77 @@ bool PrintWineCard(QPrinter& printer, const TWineCard& card) {
                 "<td style='padding-right:16px'><b>" + DecodeText(caption).toHtmlEscaped() + "</b></td>";
             values += "<td style='padding-right:16px'>" + DecodeText(value).toHtmlEscaped() + "</td>";
         }
-        html += "<h2 style='margin-top:16px'>Cellar</h2><table><tr>" + captions + "</tr><tr>" + values +
+        // The heading's own space above is lost after the fields' table; a blank line stands for it.
+        html += "<p style='margin:0'>&nbsp;</p><h2>Cellar</h2><table><tr>" + captions + "</tr><tr>" + values +
                 "</tr></table>";
     }
     if (!tasting.isEmpty())
         html += "<h2>Tasting</h2><table>" + tasting + "</table>";
     if (!card.Notes.empty())
-        html += "<h2>Notes</h2><p>" + DecodeText(card.Notes).toHtmlEscaped().replace("\n", "<br>") + "</p>";
+        html += "<h2>Notes</h2>";
     doc.setHtml(html);
 
     const QRect page = PageArea(printer);
-    const int line = QFontMetrics(QFont("Tahoma", 9), &printer).height() * 5 / 4;
+    const QFont footFont("Tahoma", 9);
+    const int line = QFontMetrics(footFont, &printer).height() * 5 / 4;
     const int bodyHeight = page.height() - 2 * line;
-    doc.setPageSize(QSizeF(page.width(), bodyHeight));
-    const int pages = std::max(1, doc.pageCount());
-    for (int pg = 0; pg < pages; ++pg) {
+    doc.setTextWidth(page.width());
+    const int headHeight = qCeil(doc.size().height());
+    // The head (everything but the notes) fits a page but for a huge own tasting sheet; that one
+    // is paged by the document itself.
+    int headPages = 1;
+    if (headHeight > bodyHeight) {
+        doc.setPageSize(QSizeF(page.width(), bodyHeight));
+        headPages = doc.pageCount();
+    }
+
+    // The notes, line by line under the head and on the pages after it: a line never splits
+    // and each is drawn on its page only.
+    struct TPlacedLine {
+        const QTextLayout* layout;
+        int line, page, y;
+    };
+    std::vector<std::unique_ptr<QTextLayout>> paragraphs;
+    std::vector<TPlacedLine> placed;
+    int pg = headPages - 1;
+    int y = headPages > 1 ? bodyHeight : headHeight;
+    const QFont notesFont("Tahoma", 10);
+    if (!card.Notes.empty()) {
+        for (const QString& text : DecodeText(card.Notes).split('\n')) {
+            auto layout = std::make_unique<QTextLayout>(QString(text).remove('\r'), notesFont, &printer);
+            LayOut(*layout, page.width(), Qt::AlignLeft);
+            const int height = QFontMetrics(notesFont, &printer).height();
+            for (int l = 0; l < std::max(1, layout->lineCount()); ++l) {
+                // A little air between the lines, as the head's paragraphs have.
+                const int h = (l < layout->lineCount() ? qCeil(layout->lineAt(l).height()) : height) * 6 / 5;
+                if (y + h > bodyHeight) {
+                    ++pg;
+                    y = 0;
+                }
+                if (l < layout->lineCount())
+                    placed.push_back({layout.get(), l, pg, y});
+                y += h;
+            }
+            paragraphs.push_back(std::move(layout));
+        }
+    }
+    const int pages = pg + 1;
+
+    size_t next = 0;
+    for (pg = 0; pg < pages; ++pg) {
         if (pg > 0 && !printer.newPage())
             return false;
-        p.save();
-        p.translate(0, -pg * bodyHeight);
-        doc.drawContents(&p, QRectF(0, pg * bodyHeight, page.width(), bodyHeight));
-        p.restore();
-        p.setFont(QFont("Tahoma", 9));
+        if (pg < headPages) {
+            p.save();
+            p.translate(0, -pg * bodyHeight);
+            doc.drawContents(&p, QRectF(0, pg * bodyHeight, page.width(), bodyHeight));
+            p.restore();
+        }
+        for (; next < placed.size() && placed[next].page == pg; ++next) {
+            const QTextLine l = placed[next].layout->lineAt(placed[next].line);
+            l.draw(&p, QPointF(0, placed[next].y - l.y()));
+        }
+        p.setFont(footFont);
         PaintFoot(p, QRect(0, page.height() - line, page.width(), line), pg + 1, pages);
     }
     return p.end();

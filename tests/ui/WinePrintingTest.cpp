@@ -415,6 +415,24 @@ TEST_F(WinePrintingTest, TheCardLeavesOutEmptyFieldsAndShowsTheCellar) {
         EXPECT_NEAR(w.yMin, six->yMin, 0.5) << w.text;
     EXPECT_GT(six->yMin, bottles->yMax);
     EXPECT_TRUE(words.First("Cherries"));
+
+    // Long notes run over more pages, each line once and inside the margins.
+    wine.Notes.clear();
+    for (int i = 0; i < 150; ++i)
+        wine.Notes += "Note" + std::to_string(i) + " of a long tasting that goes on and on.\n";
+    WineDataModule->UpdateWine(wine);
+    ASSERT_EQ(WineDataModule->LastError, "");
+    ASSERT_NO_FATAL_FAILURE(Run(Command::Card, pdf));
+    const PdfWords pages = ReadWords(pdf.string());
+    ExpectMargins(pages, 15);
+    int last = 0;
+    for (int i = 0; i < 150; ++i) {
+        const std::vector<Word> found = pages.All("Note" + std::to_string(i));
+        ASSERT_EQ(found.size(), 1u) << "Note" << i;
+        last = found[0].page;
+    }
+    EXPECT_GE(last, 2);
+    EXPECT_TRUE(pages.First("Page"));
 }
 
 TEST_F(WinePrintingTest, TheCellarListGroupsTheBottlesByLocationAndBin) {
