@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -309,6 +310,46 @@ TEST(PrintOutputTest, AShortPdfIsNotComplete) {
         std::ofstream(dir / "f.pdf", std::ios::binary | std::ios::trunc) << c.text;
         EXPECT_EQ(IsCompletePdf((dir / "f.pdf").string()), c.complete) << c.name;
     }
+    fs::remove_all(dir);
+}
+
+// Whatever stops a print to a PDF, the old file stays and the reason names the file.
+TEST(PrintOutputTest, AFailedPrintKeepsTheOldFileAndSaysWhy) {
+    const fs::path dir = fs::temp_directory_path() / ("kj-fail-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path old = dir / "old.pdf";
+    struct Case {
+        const char* name;
+        fs::path target;
+        bool paints; ///< the painting itself succeeds
+        std::string error;
+    } cases[] = {
+        {"a folder that is not there", dir / "gone" / "x.pdf", true,
+         "cannot write " + (dir / "gone" / "x.pdf").string() + ": No such file or directory"},
+        {"a painter that gives up", old, false,
+         "cannot write " + old.string() + ": the PDF was not written to its end"},
+        {"a whole print", old, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(old, std::ios::binary | std::ios::trunc) << "old";
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(c.target.string()));
+        const std::string error = PrintWhole(printer, [&c](QPrinter& to) {
+            QPainter p(&to);
+            p.drawText(100, 100, "Barolo");
+            return c.paints && p.end();
+        });
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(ReadAll(old) == "old", !c.error.empty() || c.target != old) << c.name;
+        EXPECT_EQ(printer.outputFileName().toStdString(), c.target.string())
+            << c.name << ": the printer's file again";
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
+            ++files;
+        EXPECT_EQ(files, 1u) << c.name << ": nothing left beside the file";
+    }
+    EXPECT_TRUE(IsCompletePdf(old.string()));
     fs::remove_all(dir);
 }
 
