@@ -1,36 +1,77 @@
 #include "ui/CellarViews.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/DBGrid.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/FileDialogFolders.h"
 #include "platform/forms/MenuItem.h"
 #include "platform/forms/Panel.h"
 #include "store/WineCls.h"
 #include "store/WineDM.h"
 #include "store/WineStatistics.h"
 #include "ui/MainUnit.h"
+#include "ui/PageSetup.h"
+#include "ui/PrintOutput.h"
 #include "ui/StatisticsFrm.h"
 #include "ui/WineFrm.h"
 #include "ui/WinePrinting.h"
 
 #include <QAction>
 #include <QKeySequence>
+#include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
+#include <cctype>
 
 namespace {
 
 const char* const kListTitle = "Korvane Duze Vidizod: Wines";
+const char* const kCellarTitle = "Korvane Duze Vidizod: Cellar";
 
-// The print dialog, or the hook that stands for it; false when the user cancelled.
+// Without a printer installed the print goes to a PDF file: the dialog then suggests one in the
+// user's documents (or where the last PDF went), named after the document.
+void SuggestPdfFile(QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        printer.setOutputFileName(QString::fromLocal8Bit(
+            FileDialogStart(TFileKind::fkDocument, printer.docName().toLocal8Bit().toStdString() + ".pdf")));
+}
+
+// The print dialog, or the hook that stands for it, on the page setup's paper; false when the user
+// cancelled.
 bool SetUpPrinter(QPrinter& printer, QWidget* parent, const char* title) {
-    if (TCellarViews::PrintDialogHook)
-        return TCellarViews::PrintDialogHook(printer);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(title);
-    return dialog.exec() == QDialog::Accepted;
+    const TPageSetup setup = ReadPageSetup();
+    ApplyPageSetup(printer, setup);
+    SuggestPdfFile(printer);
+    bool accepted = false;
+    if (TCellarViews::PrintDialogHook) {
+        accepted = TCellarViews::PrintDialogHook(printer);
+    } else {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setWindowTitle(title);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    // Choosing a printer can bring that printer's own, narrower margins; the page setup's stand.
+    printer.setPageMargins(setup.Margins, QPageLayout::Millimeter);
+    return accepted;
+}
+
+// Prints through `paint`; a failure is told in a box headed `command` ("Print Wines").
+void Print(QPrinter& printer, const char* command, const TPaintPages& paint) {
+    std::string error = PrintWhole(printer, paint);
+    if (error.empty()) {
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            RememberFileDialogFolder(TFileKind::fkDocument,
+                                     printer.outputFileName().toLocal8Bit().toStdString());
+        return;
+    }
+    error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
+    ShowMessage(std::string(command) + ". " + error + ".");
 }
 
 } // namespace
@@ -47,6 +88,9 @@ TCellarViews::TCellarViews(TMainFrm* form) : QObject(form), m_form(form) {
     PrintPreviewAction =
         make("PrintPreviewAction", "Print Preview...", &TCellarViews::PrintPreviewActionExecute);
     StatisticsAction = make("StatisticsAction", "Statistics", &TCellarViews::StatisticsActionExecute);
+    PrintCellarListAction =
+        make("PrintCellarListAction", "Print Cellar List...", &TCellarViews::PrintCellarListActionExecute);
+    PageSetupAction = make("PageSetupAction", "Page Setup...", &TCellarViews::PageSetupActionExecute);
 }
 
 void TCellarViews::AddPrintItems(TMenuItem* fileMenu) {
@@ -58,6 +102,14 @@ void TCellarViews::AddPrintItems(TMenuItem* fileMenu) {
     PrintPreview1->Name = "PrintPreview1";
     PrintPreview1->SetAction(PrintPreviewAction);
     fileMenu->Add(PrintPreview1);
+    PrintCellarList1 = new TMenuItem(m_form);
+    PrintCellarList1->Name = "PrintCellarList1";
+    PrintCellarList1->SetAction(PrintCellarListAction);
+    fileMenu->Add(PrintCellarList1);
+    PageSetup1 = new TMenuItem(m_form);
+    PageSetup1->Name = "PageSetup1";
+    PageSetup1->SetAction(PageSetupAction);
+    fileMenu->Add(PageSetup1);
 }
 
 void TCellarViews::AddStatisticsItem(TMenuItem* optionsMenu) {
@@ -95,17 +147,66 @@ void TCellarViews::PrintWinesActionExecute(TObject*) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName("Wines");
     if (SetUpPrinter(printer, m_form, "Print Wines"))
-        PrintWineList(printer, *m_form->WinesDBGrid, kListTitle);
+        Print(printer, "Print Wines",
+              [this](QPrinter& p) { return PrintWineList(p, *m_form->WinesDBGrid, kListTitle); });
 }
 
 void TCellarViews::PrintPreviewActionExecute(TObject*) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName("Wines");
+    ApplyPageSetup(printer, ReadPageSetup());
+    SuggestPdfFile(printer);
     QPrintPreviewDialog preview(&printer, m_form);
     preview.setWindowTitle("Print Preview");
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* p) { PrintWineList(*p, *m_form->WinesDBGrid, kListTitle); });
-    preview.exec();
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+        auto paint = [this](QPrinter& to) { return PrintWineList(to, *m_form->WinesDBGrid, kListTitle); };
+        // The pages the preview shows go to its own engine; the print from it goes through the
+        // all-or-nothing path.
+        if (p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture)
+            paint(*p);
+        else
+            Print(*p, "Print Preview", paint);
+    });
+    // Most of the screen, at the page's width, which a list of wines is read at; the dialog's own
+    // button shows it.
+    if (const QScreen* screen = m_form->screen()) {
+        const QRect room = screen->availableGeometry();
+        preview.resize(room.width() * 3 / 4, room.height() * 7 / 8);
+    }
+    if (QAction* fitWidth = preview.findChild<QAction*>("fitWidthAction"))
+        fitWidth->trigger();
+    else if (auto* widget = preview.findChild<QPrintPreviewWidget*>())
+        widget->fitToWidth();
+    if (PreviewDialogHook)
+        PreviewDialogHook(preview);
+    else
+        preview.exec();
+}
+
+void TCellarViews::PrintCellarListActionExecute(TObject*) {
+    if (!WineDataModule)
+        return;
+    const TCellarList list = CellarListOf(WineDataModule->WinesCDS);
+    if (list.Wines == 0) {
+        ShowMessage("Print Cellar List. No wine in the list has bottles in the cellar.");
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName("Cellar");
+    if (SetUpPrinter(printer, m_form, "Print Cellar List"))
+        Print(printer, "Print Cellar List",
+              [&list](QPrinter& p) { return PrintCellarList(p, list, kCellarTitle); });
+}
+
+void TCellarViews::PageSetupActionExecute(TObject*) {
+    TPageSetupDlg dialog(m_form, ReadPageSetup());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        WritePageSetup(dialog.Setup());
+    } catch (const Exception& e) {
+        ShowMessage(std::string("Page Setup. ") + e.what());
+    }
 }
 
 TButton* TCellarViews::AddPrintCardButton(TfrmWine* editor, const TWineCls& wine,
@@ -123,7 +224,7 @@ TButton* TCellarViews::AddPrintCardButton(TfrmWine* editor, const TWineCls& wine
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName("Tasting card");
         if (SetUpPrinter(printer, editor, "Print Card"))
-            PrintWineCard(printer, card);
+            Print(printer, "Print Card", [&card](QPrinter& p) { return PrintWineCard(p, card); });
     };
     return button;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
-// Paper copies: the wine list as the grid shows it, and one wine's tasting card.
+// Paper copies: the wine list as the grid shows it, one wine's tasting card, and the cellar list
+// of the bottles by where they lie.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 class QPrinter;
+class TClientDataSet;
 class TDBGrid;
 class TWineCls;
 
@@ -15,19 +18,52 @@ struct TWineCard {
     std::string Title;
     std::vector<std::pair<std::string, std::string>> Fields;  ///< caption, value
     std::vector<std::pair<std::string, std::string>> Tasting; ///< the tasting sheet
+    std::vector<std::pair<std::string, std::string>> Cellar;  ///< bottles, place, window, value
     std::string Notes;
     std::string ImagePath;
 };
 
-/// The card of `wine`: its fields and tasting sheet in the editor's order, the own fields under the
-/// user's names `ownLabels`.
+/// The card of `wine`: its fields, tasting sheet and cellar values in the editor's order, the own
+/// fields under the user's names `ownLabels`; fields without a value are left out.
 TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLabels);
 
-/// Prints the rows `grid` shows, its visible columns in their current order and relative widths,
-/// under `title`, with the date and "Page n of m" at the foot of every page.
-void PrintWineList(QPrinter& printer, const TDBGrid& grid, const std::string& title);
+/// Prints the rows `grid` shows, its visible columns in their current order, under `title`, with
+/// the date and "Page n of m" at the foot of every page. Numbers stand right-aligned in columns
+/// just wide enough for them; the text columns share the rest in the grid's proportions and wrap
+/// a text too long for them onto more lines. False when the printer could not be painted on.
+bool PrintWineList(QPrinter& printer, const TDBGrid& grid, const std::string& title);
 
-/// Prints `card`: the wine's fields beside its label picture (upright, scaled to fit), the tasting
-/// sheet and the notes; more pages when the notes need them. A picture that cannot be loaded is
-/// left out.
-void PrintWineCard(QPrinter& printer, const TWineCard& card);
+/// Prints `card`: the wine's fields beside its label picture (upright, scaled to fit), the cellar
+/// row, the tasting sheet and the notes; more pages when the notes need them. A picture that
+/// cannot be loaded is left out. False when the printer could not be painted on.
+bool PrintWineCard(QPrinter& printer, const TWineCard& card);
+
+/// The wines with bottles, by location and then bin; texts are bytes as the journal holds them.
+struct TCellarList {
+    struct Wine {
+        std::string Name, Vineyard, Vintage, SizeMl;
+        int64_t Bottles = 0;
+    };
+    struct Bin {
+        std::string Name; ///< empty: the wines of the location that lie in no bin
+        int64_t Bottles = 0;
+        std::vector<Wine> Wines;
+    };
+    struct Location {
+        std::string Name; ///< empty: wines with bottles and no location
+        int64_t Bottles = 0;
+        std::vector<Bin> Bins;
+    };
+    std::vector<Location> Locations;
+    int64_t Bottles = 0;
+    int64_t Wines = 0;
+};
+
+/// The visible rows of `cds` that hold at least one bottle: locations in alphabetical order (no
+/// location last), in each the wines without a bin first and then the bins (numbers in them by
+/// value: "2" before "10"), the wines of a bin by name and vintage.
+TCellarList CellarListOf(const TClientDataSet& cds);
+
+/// Prints `list` under `title`: a line per location and per bin with its bottles, the wines under
+/// them, and the total at the end. False when the printer could not be painted on.
+bool PrintCellarList(QPrinter& printer, const TCellarList& list, const std::string& title);

@@ -87,7 +87,8 @@ TEST_F(WineTransferTest, FileMenuHasBothItemsAboveExit) {
     for (int i = 0; i < MainFrm->File1->Count(); ++i)
         captions.push_back(MainFrm->File1->Items(i)->Caption());
     EXPECT_EQ(captions, (std::vector<std::string>{"Import Wines...", "Export Wines...", "Print Wines...",
-                                                  "Print Preview...", "Undo Delete", "Exit"}));
+                                                  "Print Preview...", "Print Cellar List...", "Page Setup...",
+                                                  "Undo Delete", "Exit"}));
 }
 
 // The new wines show in the grid in name order at once, and are stored with the run's changes.
