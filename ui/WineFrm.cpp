@@ -169,7 +169,7 @@ void TfrmWine::CreateMiddleControls() {
     // nothing; Ctrl+PgDn and Ctrl+PgUp switch between the notes and the picture.
     NotesPageControl->TabBar()->setFocusPolicy(Qt::NoFocus);
     QWidget::setTabOrder(VintageEdit, NotesMemo);
-    for (const QKeySequence keys :
+    for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);

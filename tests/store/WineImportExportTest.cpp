@@ -868,8 +868,9 @@ TEST_F(JournalTest, ServiceFilesInEveryFormStoreTheSameWines) {
                     std::vector<std::string> now = {*rows[0][0], *rows[1][0]};
                     if (!ids)
                         ids = now;
-                    else if (std::string(d.Name) == kDateSets[0].Name)
+                    else if (std::string(d.Name) == kDateSets[0].Name) {
                         EXPECT_EQ(now, *ids) << "another ID for the same wines in another form";
+                    }
                     FbTransaction tra(att);
                     FbStatement(att, tra, "DELETE FROM WINES").Execute(tra);
                     tra.Commit();

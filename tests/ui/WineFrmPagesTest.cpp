@@ -127,10 +127,11 @@ TEST_F(WineFrmTest, EveryFurtherFieldIsShownSavedAndKeptByteForByteWhenLeftAlone
     TWineCls edited = wine;
     dialog->SaveToWine(edited);
     for (const TWineField* f : FurtherFields()) {
-        if (f->Text)
+        if (f->Text) {
             EXPECT_EQ((edited.*f->Text).substr(0, std::string(f->Name).size() + 1),
                       std::string(f->Name) + "!")
                 << f->Name;
+        }
     }
     EXPECT_EQ(edited.TasteDate, 0);
     EXPECT_EQ(edited.ID, wine.ID);
@@ -161,8 +162,8 @@ TEST_F(WineFrmTest, TypedTextsStopAtTheirColumnsWidthInStoredBytes) {
                 if (auto* combo = qobject_cast<QComboBox*>(control))
                     line = combo->lineEdit();
                 if (!line || !f->Text ||
-                    line->validator() &&
-                        !qobject_cast<TStoredLengthValidator*>(const_cast<QValidator*>(line->validator())))
+                    (line->validator() &&
+                     !qobject_cast<TStoredLengthValidator*>(const_cast<QValidator*>(line->validator()))))
                     continue; // a number or a year: limited by its own rule
                 d.ShowPage(static_cast<int>(page) - static_cast<int>(TEditorPage::epWine));
                 line->clear();
@@ -214,8 +215,9 @@ TEST_F(WineFrmTest, ANewWineShowsTodayAsTastedAndTheOwnFieldsUnderTheUsersNames)
     dialog->SaveToWine(saved);
     EXPECT_EQ(saved.TasteDate, wine.TasteDate);
     for (const TWineField* f : FurtherFields())
-        if (f->Text)
+        if (f->Text) {
             EXPECT_EQ(saved.*f->Text, "") << f->Name;
+        }
 }
 
 TEST_F(WineFrmTest, EveryDialogOpensOnTheWinePageWhateverTheLastOneShowed) {

@@ -415,11 +415,14 @@ TEST_F(WinePrintingTest, TwelveColumnsOnAnUprightPageBreakNoTitleAndNoNumber) {
     const PdfWords words = ReadWords(pdf.string());
     ExpectMargins(words, 15);
     const TDBGridColumns& columns = MainFrm->WinesDBGrid->Columns();
-    for (int i = 0; i < columns.Count(); ++i)
-        if (columns[i].Visible())
-            for (const QString& word :
-                 QString::fromStdString(columns[i].Title()).split(' ', Qt::SkipEmptyParts))
-                EXPECT_TRUE(words.First(word.toStdString())) << "title word " << word.toStdString();
+    for (int i = 0; i < columns.Count(); ++i) {
+        if (!columns[i].Visible())
+            continue;
+        for (const QString& word :
+             QString::fromStdString(columns[i].Title()).split(' ', Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(words.First(word.toStdString())) << "title word " << word.toStdString();
+        }
+    }
     for (const char* number : {"120.00", "12.50", "2012", "12"})
         EXPECT_TRUE(words.First(number)) << number;
 }
