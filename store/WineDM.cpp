@@ -4,12 +4,10 @@
 #include "platform/core/SafeFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
-#include "platform/db/RowCodec.h"
 #include "store/WineCls.h"
 #include "store/WinesSchema.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>

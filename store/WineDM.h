@@ -133,7 +133,6 @@ public:
     /// the field table), without regard to case and accents, beside the type filter and the wine
     /// filter. The current wine stays current while it shows.
     void FindWines(const std::string& text) { m_selection->FindWines(text); }
-    const std::string& FindText() const { return m_selection->FindText(); }
     /// Readies the free texts for FindWines for at most `budget`; true while some remain (idle
     /// work after a load).
     bool PrepareFind(std::chrono::milliseconds budget) { return m_selection->PrepareFind(budget); }

@@ -54,7 +54,6 @@ public:
 
     /// Shows only the wines holding every word of `text` in one of their free texts.
     void FindWines(const std::string& text);
-    const std::string& FindText() const { return m_findText; }
     /// Readies the free texts for FindWines for at most `budget`; true while some remain.
     bool PrepareFind(std::chrono::milliseconds budget);
     bool FindReady() const { return m_cds.FindPrepared(FindFields()); }
