@@ -165,6 +165,7 @@ private:
     std::string m_password;
     bool m_loginRefused = false;
     bool m_loadAbandoned = false;
+    /// Which wines show and in what order; made once the cache has its fields.
     std::unique_ptr<TWineSelection> m_selection;
 
 public:
