@@ -4,13 +4,10 @@
 #include "platform/core/SafeFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
-#include "platform/db/RowCodec.h"
 #include "store/WineCls.h"
 #include "store/WinesSchema.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -68,9 +65,9 @@ std::string WithReasons(std::string message, const std::vector<std::string>& rea
 }
 
 /// Tells the data module's owner each time a bound control may have posted a change.
-class CacheWatch : public TDataLink {
+class TCacheWatch : public TDataLink {
 public:
-    explicit CacheWatch(TWineDataModule& dm) : m_dm(dm) {}
+    explicit TCacheWatch(TWineDataModule& dm) : m_dm(dm) {}
     void DataSetScrolled() override { Tell(); }
     void DataSetChanged() override { Tell(); }
     void EditingChanged() override { Tell(); }
@@ -150,7 +147,8 @@ TWineDataModule::TWineDataModule() {
     WinesDS.Name = "WinesDS";
     WinesDS.SetDataSet(&WinesCDS);
 
-    m_cacheWatch = std::make_unique<CacheWatch>(*this);
+    m_selection = std::make_unique<TWineSelection>(WinesCDS, *WinesCDSWINE);
+    m_cacheWatch = std::make_unique<TCacheWatch>(*this);
     m_cacheWatch->SetDataSource(&WinesDS);
 }
 
@@ -186,7 +184,7 @@ bool TWineDataModule::Connect(const std::string& path) {
         WinesIBTable.SetActive(true);
         WinesCDS.SetActive(true);
         WinesCDS.SetIndexFieldNames("Wine");
-        ApplySelection();
+        m_selection->Apply();
         // Ordering keeps whichever row the table gave first; the list starts at its top instead.
         WinesCDS.First();
         return true;
@@ -415,168 +413,6 @@ void TWineDataModule::SaveNotes() {
         throw EDatabaseError("The notes could not be saved: " + WinesCDS.ApplyErrors().front());
 }
 
-void TWineDataModule::QuickSearch(const std::string& text) {
-    if (text.empty()) {
-        // Matches nothing; only a pending edit is posted, as any search does.
-        WinesCDS.CheckBrowseMode();
-        return;
-    }
-    // Which of them matched first does not matter: the row is the same.
-    std::vector<const TField*> searched;
-    for (const TWineField& field : WineFields())
-        if (field.QuickSearched)
-            searched.push_back(WinesCDS.FieldByName(field.Name));
-    const int row = WinesCDS.FindText(searched, text);
-    // When nothing matches, the current row stays current.
-    if (row >= 0)
-        WinesCDS.SetRecNo(row + 1);
-}
-
-void TWineDataModule::FilterByType(TWineType wineType) {
-    // The expression first: turning filtering on applies whatever expression is set, so the other
-    // order would filter twice.
-    switch (wineType) {
-    case wtWhite:
-        WinesCDS.SetFilter("Colour = 'White'");
-        break;
-    case wtRed:
-        WinesCDS.SetFilter("Colour = 'Red'");
-        break;
-    case wtRose:
-        WinesCDS.SetFilter("Colour = 'Rose'");
-        break;
-    case wtSparkling:
-        WinesCDS.SetFilter("Colour = 'Sparkling'");
-        break;
-    case wtNone:
-    default:
-        WinesCDS.SetFilter("");
-        break;
-    }
-    WinesCDS.SetFiltered(true);
-}
-
-bool TWineFilter::Empty() const {
-    return *this == TWineFilter{};
-}
-
-void TWineDataModule::SortBy(const std::string& column, TSortDirection direction) {
-    const TField* field = column.empty() ? nullptr : WinesCDS.FindField(column);
-    if (!field || direction == TSortDirection::None) {
-        m_sortColumn.clear();
-        m_sortDirection = TSortDirection::None;
-        WinesCDS.SetSortFields({});
-        return;
-    }
-    m_sortColumn = field->FieldName;
-    m_sortDirection = direction;
-    // Ascending by name is the designed order itself.
-    if (field == WinesCDSWINE && direction == TSortDirection::Ascending) {
-        WinesCDS.SetSortFields({});
-        return;
-    }
-    const TWineField* wineField = FindWineField(column);
-    WinesCDS.SetSortFields({TClientDataSet::TSortField{field, wineField ? wineField->Sort : TSortKind::Text,
-                                                       direction == TSortDirection::Descending}});
-}
-
-std::vector<const TField*> TWineDataModule::FindFields() const {
-    std::vector<const TField*> searched;
-    for (int i = 0; i < WinesCDS.FieldCount(); ++i)
-        if (const TWineField* f = FindWineField(WinesCDS.Fields(i)->FieldName); f && f->FreeText)
-            searched.push_back(WinesCDS.Fields(i));
-    return searched;
-}
-
-void TWineDataModule::FindWines(const std::string& text) {
-    m_findText = text;
-    if (WinesCDS.Active())
-        WinesCDS.SetFindText(FindFields(), text);
-}
-
-bool TWineDataModule::PrepareFind(std::chrono::milliseconds budget) {
-    return WinesCDS.Active() && WinesCDS.PrepareFind(FindFields(), budget);
-}
-
-namespace {
-int32_t Day(double dateTime) {
-    return static_cast<int32_t>(std::floor(dateTime));
-}
-} // namespace
-
-void TWineDataModule::SetWineFilter(const TWineFilter& filter) {
-    m_wineFilter = filter;
-    if (!WinesCDS.Active())
-        return;
-    using K = TValueCondition::Kind;
-    std::vector<TValueCondition> conditions;
-    auto oneOf = [&](const char* column, const std::vector<std::string>& values) {
-        if (!values.empty())
-            conditions.push_back({WinesCDS.FieldByName(column)->Index(), K::OneOf, values, {}, {}, {}, {}});
-    };
-    auto numbers = [&](const char* column, std::optional<double> from, std::optional<double> to) {
-        if (from || to)
-            conditions.push_back(
-                {WinesCDS.FieldByName(column)->Index(), K::NumberRange, {}, from, to, {}, {}});
-    };
-    auto dates = [&](const char* column, std::optional<double> from, std::optional<double> to) {
-        if (from || to)
-            conditions.push_back({WinesCDS.FieldByName(column)->Index(),
-                                  K::DateRange,
-                                  {},
-                                  {},
-                                  {},
-                                  from ? std::optional<int32_t>(Day(*from)) : std::nullopt,
-                                  to ? std::optional<int32_t>(Day(*to)) : std::nullopt});
-    };
-    oneOf("Colour", filter.types);
-    oneOf("Country", filter.countries);
-    oneOf("Grape", filter.grapes);
-    oneOf("Region", filter.regions);
-    numbers("Vintage", filter.vintageFrom, filter.vintageTo);
-    numbers("Rating", filter.ratingFrom, filter.ratingTo);
-    numbers("Price", filter.priceFrom, filter.priceTo);
-    dates("Purchased", filter.purchasedFrom, filter.purchasedTo);
-    // The drinking window: both years may be open, a wine without bottles has nothing to drink.
-    const double year = filter.drinkYear;
-    auto bound = [&](const char* column, std::optional<double> min, std::optional<double> max, bool open) {
-        TValueCondition c{WinesCDS.FieldByName(column)->Index(), K::NumberRange, {}, min, max, {}, {}};
-        c.noNumberPasses = open;
-        conditions.push_back(std::move(c));
-    };
-    if (filter.drink != TWineFilter::TDrinkWindow::Any) {
-        bound("Bottles", 1, std::nullopt, false);
-        if (filter.drink == TWineFilter::TDrinkWindow::Now) {
-            bound("Drink_From", std::nullopt, year, true);
-            bound("Drink_To", year, std::nullopt, true);
-        } else {
-            bound("Drink_To", std::nullopt, year - 1, false);
-        }
-    }
-    if (filter.neverTasted)
-        conditions.push_back({WinesCDS.FieldByName("TasteDate")->Index(), K::NoDate, {}, {}, {}, {}, {}});
-    else
-        dates("TasteDate", filter.tastedFrom, filter.tastedTo);
-    WinesCDS.SetConditions(std::move(conditions));
-}
-
-void TWineDataModule::ClearFilter() {
-    m_findText.clear();
-    m_wineFilter = TWineFilter{};
-    if (!WinesCDS.Active())
-        return;
-    WinesCDS.SetFindText({}, "");
-    WinesCDS.SetConditions({});
-    FilterByType(wtNone);
-}
-
-void TWineDataModule::ApplySelection() {
-    if (!m_findText.empty())
-        FindWines(m_findText);
-    if (!m_wineFilter.Empty())
-        SetWineFilter(m_wineFilter);
-}
-
 std::vector<std::string> TWineDataModule::ColumnValues(const std::string& column) const {
     const TField* field = WinesCDS.FindField(column);
     return field ? WinesCDS.DistinctValues(field) : std::vector<std::string>();
@@ -611,7 +447,7 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
                              !WinesIBTable.JoinTable.empty());
         WinesCDS.Close();
         WinesCDS.Open();
-        ApplySelection();
+        m_selection->Apply();
     } catch (const std::exception& e) {
         ReloadError = e.what();
     }

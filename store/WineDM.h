@@ -11,41 +11,16 @@
 #include "store/WineCls.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
+#include "store/WineSelection.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 struct TWineField;
-
-/// The argument of FilterByType; also the tags of the main window's filter menu items.
-enum TWineType { wtWhite = 0, wtRed = 1, wtRose = 2, wtSparkling = 3, wtNone = 4 };
-
-/// Which way the list is ordered by a chosen column; None: by name, as designed.
-enum class TSortDirection { None, Ascending, Descending };
-
-/// What a wine lover asks of the list: each part left empty asks nothing. Values are matched as
-/// the journal holds them; numbers are read from the texts of vintage, rating and price; dates are
-/// whole days (TDateTime), both ends included.
-struct TWineFilter {
-    std::vector<std::string> types, countries, grapes, regions;
-    std::optional<double> vintageFrom, vintageTo, ratingFrom, ratingTo, priceFrom, priceTo;
-    std::optional<double> purchasedFrom, purchasedTo, tastedFrom, tastedTo;
-    /// Only wines without a tasting date (the tasting range then asks nothing).
-    bool neverTasted = false;
-    /// Only wines with bottles left whose drinking window holds `drinkYear` (an open end holds
-    /// every year on its side), or whose window ended before it.
-    enum class TDrinkWindow { Any, Now, Past };
-    TDrinkWindow drink = TDrinkWindow::Any;
-    int drinkYear = 0;
-
-    bool Empty() const;
-    bool operator==(const TWineFilter&) const = default;
-};
 
 /// The whole way from the wine database file to the screen: connection, transaction, reader of the
 /// table WINES, provider, the cache of every row (WinesCDS) and the data source the main window
@@ -142,29 +117,30 @@ public:
 
     /// Makes current the first visible row whose name, vineyard, notes, region or supplier
     /// contains `text` (A-Z case folded); when none does, the current row stays current.
-    void QuickSearch(const std::string& text);
+    void QuickSearch(const std::string& text) { m_selection->QuickSearch(text); }
     /// Shows only the wines of one type (wtNone: every wine); the first of them becomes current.
-    void FilterByType(TWineType wineType);
+    void FilterByType(TWineType wineType) { m_selection->FilterByType(wineType); }
 
     /// Orders the list by the column of WINES of that name (sorted as the field table says), rows
     /// with equal values by name; None, an empty or an unknown name: by name. Descending by "WINE"
     /// is the name order reversed. The current wine stays current.
-    void SortBy(const std::string& column, TSortDirection direction);
-    const std::string& SortColumn() const { return m_sortColumn; }
-    TSortDirection SortDirection() const { return m_sortDirection; }
+    void SortBy(const std::string& column, TSortDirection direction) {
+        m_selection->SortBy(column, direction);
+    }
+    const std::string& SortColumn() const { return m_selection->SortColumn(); }
+    TSortDirection SortDirection() const { return m_selection->SortDirection(); }
     /// Shows only the wines that hold every word of `text` in one of their free texts (see
     /// the field table), without regard to case and accents, beside the type filter and the wine
     /// filter. The current wine stays current while it shows.
-    void FindWines(const std::string& text);
-    const std::string& FindText() const { return m_findText; }
+    void FindWines(const std::string& text) { m_selection->FindWines(text); }
     /// Readies the free texts for FindWines for at most `budget`; true while some remain (idle
     /// work after a load).
-    bool PrepareFind(std::chrono::milliseconds budget);
-    bool FindReady() const { return WinesCDS.FindPrepared(FindFields()); }
-    void SetWineFilter(const TWineFilter& filter);
-    const TWineFilter& WineFilter() const { return m_wineFilter; }
+    bool PrepareFind(std::chrono::milliseconds budget) { return m_selection->PrepareFind(budget); }
+    bool FindReady() const { return m_selection->FindReady(); }
+    void SetWineFilter(const TWineFilter& filter) { m_selection->SetWineFilter(filter); }
+    const TWineFilter& WineFilter() const { return m_selection->WineFilter(); }
     /// Ends the type filter, the find text and the wine filter: every wine shows.
-    void ClearFilter();
+    void ClearFilter() { m_selection->ClearFilter(); }
     /// Wines shown and wines in the journal.
     int ShownCount() const { return WinesCDS.RecordCount(); }
     int TotalCount() const { return WinesCDS.TotalCount(); }
@@ -172,8 +148,6 @@ public:
     std::vector<std::string> ColumnValues(const std::string& column) const;
 
 private:
-    /// The fields FindWines searches: the free texts of the field table.
-    std::vector<const TField*> FindFields() const;
     /// Writes the fields, posts and applies; never raises, reports through LastError.
     void SaveWine(const TWineCls& wine);
     void SetField(const TWineField& field, const TWineCls& wine);
@@ -191,12 +165,8 @@ private:
     std::string m_password;
     bool m_loginRefused = false;
     bool m_loadAbandoned = false;
-    std::string m_sortColumn;
-    TSortDirection m_sortDirection = TSortDirection::None;
-    std::string m_findText;
-    TWineFilter m_wineFilter;
-    /// Gives the cache the find text and the wine filter again (after it read the rows anew).
-    void ApplySelection();
+    /// Which wines show and in what order; made once the cache has its fields.
+    std::unique_ptr<TWineSelection> m_selection;
 
 public:
     /// Imports the wines of a CSV file into the open journal inside the run's transaction, all or

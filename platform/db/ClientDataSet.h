@@ -77,7 +77,6 @@ public:
     bool Modified() const { return m_modified; }
 
     // --- order and filter ---------------------------------------------------------------------
-    const std::string& IndexFieldNames() const { return m_indexFieldNames; }
     /// Orders ascending by the named field (case-sensitive bytes); the current row stays current.
     void SetIndexFieldNames(const std::string& names);
     const std::string& Filter() const { return m_filter; }
@@ -93,7 +92,6 @@ public:
         TSortKind kind = TSortKind::Natural;
         bool descending = false;
     };
-    const std::vector<TSortField>& SortFields() const { return m_sortFields; }
     /// Orders by `fields`, rows with equal values in the index order; none: the index order alone.
     /// The current row stays current; rows posted later take their place in this order.
     void SetSortFields(const std::vector<TSortField>& fields);

@@ -572,3 +572,56 @@ TEST(Connection, ServerPathsAreToldFromFiles) {
     for (const auto& [path, server] : cases)
         EXPECT_EQ(FbIsServerPath(path), server) << path;
 }
+
+// Identifiers go into statements in double quotes, a quote inside one doubled, so that a name
+// can never end the identifier early.
+TEST(QuoteIdentifier, DoublesEveryQuoteInsideTheName) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"WINES", "\"WINES\""},
+        {"Drink_From", "\"Drink_From\""},
+        {"", "\"\""},
+        {"A\"B", "\"A\"\"B\""},
+        {"\"", "\"\"\"\""},
+        {"\"EDGES\"", "\"\"\"EDGES\"\"\""},
+        {"Caf\xC3\xA9 \"\"noir", "\"Caf\xC3\xA9 \"\"\"\"noir\""},
+    };
+    for (const auto& [name, quoted] : cases)
+        EXPECT_EQ(QuoteIdentifier(name), quoted) << name;
+}
+
+// A table and columns whose names hold quotes are read and changed like any other, the alike
+// rows too (their memos are read by name to tell them apart).
+TEST(Provider, ReadsAndChangesATableWhoseNamesHoldQuotes) {
+    FbTestDb db;
+    db.Exec({"CREATE TABLE \"MY \"\"OWN\"\" ITEMS\" (\"KEY\"\"NO\" CHAR(10), \"A \"\"NOTE\"\"\" BLOB "
+             "SUB_TYPE TEXT)"});
+    db.Exec({"INSERT INTO \"MY \"\"OWN\"\" ITEMS\" VALUES ('k', 'first')",
+             "INSERT INTO \"MY \"\"OWN\"\" ITEMS\" VALUES ('t', 'one')",
+             "INSERT INTO \"MY \"\"OWN\"\" ITEMS\" VALUES ('t', 'two')"});
+    const char* const select = "SELECT \"KEY\"\"NO\", \"A \"\"NOTE\"\"\" FROM \"MY \"\"OWN\"\" ITEMS\"";
+    Connection con(db.path);
+    con.table.SetActive(false);
+    con.table.TableName = "MY \"OWN\" ITEMS";
+    con.table.SetActive(true);
+
+    TextSink sink;
+    con.provider.GetRecords(sink);
+    ASSERT_EQ(sink.columns.size(), 2u);
+    EXPECT_EQ(sink.columns[0].Name, "KEY\"NO");
+    EXPECT_EQ(sink.columns[1].Name, "A \"NOTE\"");
+    EXPECT_EQ(Sorted(sink.rows), (std::vector<std::string>{"k|first", "t|one", "t|two"}));
+
+    const std::vector<TDeltaField> fields = {
+        {"KEY\"NO", TColumnKind::ckText, pfInUpdate | pfInWhere},
+        {"A \"NOTE\"", TColumnKind::ckTextBlob, pfInUpdate},
+    };
+    const std::vector<TApplyResult> results = con.provider.ApplyDelta(
+        fields, {Change(TUpdateKind::ukInsert, {}, {Text("n"), Text("new")}),
+                 Change(TUpdateKind::ukModify, {Text("k"), Text("first")}, {Text("k"), Text("changed")}),
+                 Change(TUpdateKind::ukModify, {Text("t"), Text("two")}, {Text("t"), Text("second")}),
+                 Change(TUpdateKind::ukDelete, {Text("t"), Text("one")}, {})});
+    ASSERT_EQ(results.size(), 4u);
+    for (const TApplyResult& r : results)
+        EXPECT_TRUE(r.Applied) << r.Message;
+    EXPECT_EQ(Sorted(db.Query(select)), (std::vector<std::string>{"k|changed", "n|new", "t|second"}));
+}
