@@ -36,12 +36,6 @@ void TComboBox::SetItems(const std::vector<std::string>& items) {
     setEditText(text);
 }
 
-void TComboBox::AddItem(const std::string& item) {
-    const QString text = currentText();
-    addItem(QString::fromLocal8Bit(item));
-    setEditText(text);
-}
-
 std::string TComboBox::Text() const {
     return m_shown.Value(currentText());
 }
