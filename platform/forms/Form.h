@@ -148,6 +148,8 @@ private:
     QWidget* OwnerWindow() const;
     /// Where an outer frame of `outer` stands centred on OwnerWindow(), wholly on its screen.
     QPoint CentredOnOwner(const QSize& outer) const;
+    /// Takes the outer frame from `frame` to `fitted`: its size, and its place once it has one.
+    void ApplyFittedFrame(const QRect& frame, const QRect& fitted);
 
     TFont m_font;
     TShownText m_caption; // a journal's 8-bit bytes, such as a wine's name, show as its fields do

@@ -40,16 +40,8 @@ void TForm::KeepOnHomeScreen() {
     const QRect frame(Left(), Top(), Width(), Height());
     if (frame.width() <= 0 || frame.height() <= 0)
         return;
-    const QRect fitted =
-        FitFrameOntoScreens(frame, {{home->geometry(), home->availableGeometry()}}, frame.size());
-    if (fitted.width() != frame.width())
-        SetWidth(fitted.width());
-    if (fitted.height() != frame.height())
-        SetHeight(fitted.height());
-    // Until the window manager has placed a window that was given no place, its place is not ours.
-    const bool placed = m_frameKnown || m_wanted.left || testAttribute(Qt::WA_Moved);
-    if (placed && fitted.topLeft() != frame.topLeft())
-        MoveFrameTo(fitted.left(), fitted.top());
+    ApplyFittedFrame(
+        frame, FitFrameOntoScreens(frame, {{home->geometry(), home->availableGeometry()}}, frame.size()));
 }
 
 void TForm::FitOntoScreen(const QSize& designSize) {
@@ -61,8 +53,12 @@ void TForm::FitOntoScreen(const QSize& designSize) {
         if (screen != primary)
             screens.push_back({screen->geometry(), screen->availableGeometry()});
     const QRect frame(Left(), Top(), Width(), Height());
-    const QRect fitted = FitFrameOntoScreens(frame, screens, designSize);
-    // Only what changes is set: a position never set stays the window manager's to choose.
+    ApplyFittedFrame(frame, FitFrameOntoScreens(frame, screens, designSize));
+}
+
+void TForm::ApplyFittedFrame(const QRect& frame, const QRect& fitted) {
+    // Only what changes is set. Until the window manager has placed a window that was given no
+    // place, its place is not ours.
     if (fitted.width() != frame.width())
         SetWidth(fitted.width());
     if (fitted.height() != frame.height())
