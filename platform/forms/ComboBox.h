@@ -21,9 +21,6 @@ public:
     /// while it is unchanged.
     std::string Text() const;
     void SetText(const std::string& text);
-    int ItemIndex() const { return currentIndex(); }
-
-    TNotifyEvent OnChange;
 
 protected:
     bool event(QEvent* event) override;

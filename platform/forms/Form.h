@@ -60,7 +60,6 @@ public:
     void SetCaption(const std::string& caption);
     TFont& Font() { return m_font; }
 
-    TMainMenu* Menu() const { return m_menu; }
     /// Called by TMainMenu: puts its bar above the client area, keeping the client size.
     void SetMenu(TMainMenu* menu);
 
