@@ -22,11 +22,6 @@
 TApplication* Application = nullptr;
 
 namespace {
-std::function<void()>& StartUpHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 void ErrorBox(const std::string& message, const std::string& caption) {
     if (Application && Application->TerminationRequested()) {
         std::cerr << caption << ": " << message << std::endl;
@@ -95,15 +90,6 @@ TApplication::~TApplication() {
     if (Application == this)
         Application = nullptr;
     m_qtApp.reset();
-}
-
-void TApplication::SetStartUpHook(std::function<void()> hook) {
-    StartUpHook() = std::move(hook);
-}
-
-void TApplication::Initialize() {
-    if (StartUpHook())
-        StartUpHook()();
 }
 
 std::string TApplication::TitleFromExeName(const std::string& exePath) {

@@ -36,9 +36,8 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    /// Runs the start-up hook, if one is registered.
-    void Initialize();
-    static void SetStartUpHook(std::function<void()> hook);
+    /// The start's first step, before any form is created; nothing needs readying today.
+    void Initialize() {}
 
     /// Creates a T (a form or any other component such as a data module), owns it and stores it in
     /// `ref`; the first TForm created becomes the MainForm. A failure of T's constructor reaches

@@ -1,7 +1,5 @@
 #include "platform/forms/ComboBox.h"
 
-#include "platform/forms/Application.h"
-
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QEvent>
@@ -15,10 +13,6 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
         completer->setCompletionMode(QCompleter::InlineCompletion);
         completer->setCaseSensitivity(Qt::CaseInsensitive);
     }
-    connect(this, &QComboBox::editTextChanged, this, [this] {
-        if (OnChange)
-            TApplication::GuardCall([this] { OnChange(this); });
-    });
 }
 
 std::vector<std::string> TComboBox::Items() const {
@@ -33,12 +27,6 @@ void TComboBox::SetItems(const std::vector<std::string>& items) {
     clear();
     for (const std::string& item : items)
         addItem(QString::fromLocal8Bit(item));
-    setEditText(text);
-}
-
-void TComboBox::AddItem(const std::string& item) {
-    const QString text = currentText();
-    addItem(QString::fromLocal8Bit(item));
     setEditText(text);
 }
 

@@ -17,14 +17,10 @@ public:
 
     std::vector<std::string> Items() const;
     void SetItems(const std::vector<std::string>& items);
-    void AddItem(const std::string& item);
     /// The edit text: any text, also one that is not among the items; the bytes given to SetText
     /// while it is unchanged.
     std::string Text() const;
     void SetText(const std::string& text);
-    int ItemIndex() const { return currentIndex(); }
-
-    TNotifyEvent OnChange;
 
 protected:
     bool event(QEvent* event) override;

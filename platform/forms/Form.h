@@ -3,6 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/forms/Font.h"
 #include "platform/forms/FormTypes.h"
+#include "platform/forms/ScreenFit.h"
 #include "platform/forms/TextCodec.h"
 
 #include <QMargins>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 class QEventLoop;
 class QScreen;
@@ -60,7 +60,6 @@ public:
     void SetCaption(const std::string& caption);
     TFont& Font() { return m_font; }
 
-    TMainMenu* Menu() const { return m_menu; }
     /// Called by TMainMenu: puts its bar above the client area, keeping the client size.
     void SetMenu(TMainMenu* menu);
 
@@ -148,6 +147,8 @@ private:
     QWidget* OwnerWindow() const;
     /// Where an outer frame of `outer` stands centred on OwnerWindow(), wholly on its screen.
     QPoint CentredOnOwner(const QSize& outer) const;
+    /// Takes the outer frame from `frame` to `fitted`: its size, and its place once it has one.
+    void ApplyFittedFrame(const QRect& frame, const QRect& fitted);
 
     TFont m_font;
     TShownText m_caption; // a journal's 8-bit bytes, such as a wine's name, show as its fields do
@@ -168,19 +169,3 @@ private:
     bool m_centreOnOwner = false;
     std::optional<QMargins> m_fittedToFrame;
 };
-
-/// One screen: its whole rectangle and the part windows may use (without panels and docks).
-struct TScreenArea {
-    QRect Geometry;
-    QRect WorkArea;
-};
-
-/// A window's outer frame fitted onto `screens` (the primary one first): onto the screen whose
-/// rectangle it overlaps most, the first one when it overlaps none. A width or height under
-/// kMinFrameSize takes `designSize`'s, a frame larger than the work area is shrunk to it, and the
-/// frame is then moved inside the work area. With no screens the frame stays as it is.
-QRect FitFrameOntoScreens(const QRect& frame, const std::vector<TScreenArea>& screens,
-                          const QSize& designSize);
-
-/// Smallest outer size FitFrameOntoScreens keeps: enough to see the window and take hold of it.
-inline constexpr QSize kMinFrameSize(120, 60);
