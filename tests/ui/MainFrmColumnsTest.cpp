@@ -98,9 +98,11 @@ TEST_F(ColumnsTest, ChosenColumnsShowInTableOrderAndComeBackWithTheirWidths) {
     EXPECT_FALSE(Box("Grape")->Checked());
     EXPECT_EQ(LabelEdit("Custom1")->Text(), "Cellar slot");
     auto& again = MainFrm->WinesDBGrid->Columns();
-    for (int i = 0; i < again.Count(); ++i)
-        if (again[i].FieldName() == "COUNTRY")
+    for (int i = 0; i < again.Count(); ++i) {
+        if (again[i].FieldName() == "COUNTRY") {
             EXPECT_EQ(again[i].Width(), 91);
+        }
+    }
     // The designed section keeps its designed keys; the further columns are kept by name.
     EXPECT_EQ(Stored("WinesDBGrid", "ColumnCount"), "9");
     EXPECT_EQ(Stored("WinesDBGrid", "ColumnWidth9"), "<missing>");

@@ -300,8 +300,9 @@ TEST_P(PickerKeys, TabLeavesArrowsAndTypingChangeTheParts) {
                                 : "elsewhere",
               std::string(c.Focus));
     EXPECT_EQ(picker->date(), c.Expected);
-    if (c.Section >= 0)
+    if (c.Section >= 0) {
         EXPECT_EQ(picker->currentSectionIndex(), c.Section);
+    }
     EXPECT_EQ(after->Text(), c.After);
 }
 
