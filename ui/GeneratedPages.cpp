@@ -72,39 +72,134 @@ int Columns(int count, int rows) {
     return std::max(1, (count + rows - 1) / rows);
 }
 
-// Keeps the areas' far edges at the page's edges when the page changes size, never shrinking them
-// below the room they were made for.
-class TAreaFollower : public QObject {
+// Places the column groups whenever the page changes size: More Columns and the own fields' names
+// level with Display Columns, as high as it, wrapping into further columns; the cellar's under the
+// designed groups in rows as wide as they are, or, on a page too short for even one row there, beside
+// the others. Each area scrolls where its room ends.
+class TColumnGroupsLayout : public QObject {
 public:
-    TAreaFollower(QWidget* page, QScrollArea* upper, QRect upperRoom, QScrollArea* lower, QRect lowerRoom)
-        : QObject(page), m_page(page), m_upper(upper), m_upperRoom(upperRoom), m_lower(lower),
-          m_lowerRoom(lowerRoom) {
+    TColumnGroupsLayout(QWidget* page, const TColumnGroups& groups, std::vector<TCheckBox*> more,
+                        std::vector<TCheckBox*> cellar, std::vector<std::pair<TLabel*, TEdit*>> own,
+                        const QRect& upper, const QRect& lower)
+        : QObject(page), m_page(page), m_groups(groups), m_more(std::move(more)), m_cellar(std::move(cellar)),
+          m_own(std::move(own)), m_upper(upper), m_lower(lower) {
+        for (TCheckBox* box : m_more)
+            m_moreWidth = std::max(m_moreWidth, box->sizeHint().width());
+        for (TCheckBox* box : m_cellar)
+            m_cellarWidth = std::max(m_cellarWidth, box->sizeHint().width());
+        for (const auto& [label, edit] : m_own)
+            m_ownWidth = std::max(m_ownWidth, label->sizeHint().width());
         page->installEventFilter(this);
-        Follow();
+        Arrange();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_page && event->type() == QEvent::Resize)
-            Follow();
+            Arrange();
         return false;
     }
 
 private:
-    void Follow() {
+    // A group of check boxes filled top to bottom in columns of the rows that `height` holds.
+    static int BoxColumnsWidth(const std::vector<TCheckBox*>& boxes, int cell, int height, int& rows) {
+        rows = CellsIn(height - 25 - 8, kBoxHeight, kBoxPitch);
+        const int cols = Columns(static_cast<int>(boxes.size()), rows);
+        return 16 + cols * cell + (cols - 1) * kColumnGap + 8;
+    }
+    static void PlaceBoxColumns(const std::vector<TCheckBox*>& boxes, int cell, int rows) {
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const int col = static_cast<int>(i) / rows, row = static_cast<int>(i) % rows;
+            boxes[i]->SetBounds(16 + col * (cell + kColumnGap), 25 + row * kBoxPitch, cell, kBoxHeight);
+        }
+    }
+    int OwnWidth(int height, int& rows) const {
+        rows = CellsIn(height - 22 - 8, kOwnCellHeight, kOwnPitch);
+        const int cols = Columns(static_cast<int>(m_own.size()), rows);
+        return 12 + cols * m_ownWidth + (cols - 1) * kColumnGap + 12;
+    }
+    // The cellar's boxes in rows across `width`: the group's height.
+    int CellarRowsHeight(int width, int& cols) const {
+        cols = CellsIn(width - 16 - 8, m_cellarWidth, m_cellarWidth + kBoxGap);
+        return 22 + Columns(static_cast<int>(m_cellar.size()), cols) * kBoxPitch + 4;
+    }
+
+    void Arrange() {
         const QRect client = m_page->contentsRect();
-        QRect upper = m_upperRoom;
-        upper.setRight(std::max(m_upperRoom.right(), client.right() - kColumnGap));
-        m_upper->setGeometry(upper);
-        QRect lower = m_lowerRoom;
-        lower.setBottom(std::max(m_lowerRoom.top() + m_lowerRoom.height() - 1, client.bottom() - kColumnGap));
-        m_lower->setGeometry(lower);
+        QRect upper = m_upper;
+        upper.setRight(std::max(m_upper.right(), client.right() - kColumnGap));
+        QRect lower = m_lower;
+        lower.setBottom(client.bottom() - kColumnGap);
+        int cols = 1;
+        // One row under the login is room enough: more rows scroll.
+        const bool cellarBelow = lower.height() >= 22 + kBoxPitch + 4;
+        const int extent = ScrollBarExtent(m_page);
+
+        // Level with Display Columns; when wider than the room, the scroll bar under them takes its
+        // height from theirs.
+        int height = upper.height(), moreRows = 1, ownRows = 1, cellarRows = 1;
+        const auto widths = [&] {
+            int total = BoxColumnsWidth(m_more, m_moreWidth, height, moreRows) + kColumnGap +
+                        OwnWidth(height, ownRows);
+            if (!cellarBelow)
+                total += kColumnGap + BoxColumnsWidth(m_cellar, m_cellarWidth, height, cellarRows);
+            return total;
+        };
+        if (widths() > upper.width()) {
+            height -= extent;
+            widths();
+        }
+        QWidget* upperContent = m_groups.UpperArea->widget();
+        m_groups.MoreColumns->SetBounds(0, 0, BoxColumnsWidth(m_more, m_moreWidth, height, moreRows), height);
+        PlaceBoxColumns(m_more, m_moreWidth, moreRows);
+        m_groups.OwnLabels->SetBounds(m_groups.MoreColumns->width() + kColumnGap, 0,
+                                      OwnWidth(height, ownRows), height);
+        for (size_t i = 0; i < m_own.size(); ++i) {
+            const int col = static_cast<int>(i) / ownRows, row = static_cast<int>(i) % ownRows;
+            const int left = 12 + col * (m_ownWidth + kColumnGap), top = 22 + row * kOwnPitch;
+            m_own[i].first->SetBounds(left, top, m_ownWidth, kOwnLabelHeight);
+            m_own[i].second->SetBounds(left, top + 16, m_ownWidth, kEditHeight);
+        }
+        int right = m_groups.OwnLabels->Left() + m_groups.OwnLabels->width();
+
+        TGroupBox* cellar = m_groups.CellarColumns;
+        QWidget* lowerContent = m_groups.LowerArea->widget();
+        QWidget* cellarHolder = cellarBelow ? lowerContent : upperContent;
+        if (cellar->parentWidget() != cellarHolder) {
+            cellar->setParent(cellarHolder);
+            cellar->show();
+        }
+        if (cellarBelow) {
+            int width = lower.width();
+            int cellarH = CellarRowsHeight(width, cols);
+            if (cellarH > lower.height()) {
+                width -= extent;
+                cellarH = CellarRowsHeight(width, cols);
+            }
+            cellar->SetBounds(0, 0, width, cellarH);
+            for (size_t i = 0; i < m_cellar.size(); ++i) {
+                const int col = static_cast<int>(i) % cols, row = static_cast<int>(i) / cols;
+                m_cellar[i]->SetBounds(16 + col * (m_cellarWidth + kBoxGap), 22 + row * kBoxPitch,
+                                       m_cellarWidth, kBoxHeight);
+            }
+            lowerContent->resize(width, cellarH);
+            m_groups.LowerArea->setGeometry(lower);
+        } else {
+            cellar->SetBounds(right + kColumnGap, 0,
+                              BoxColumnsWidth(m_cellar, m_cellarWidth, height, cellarRows), height);
+            PlaceBoxColumns(m_cellar, m_cellarWidth, cellarRows);
+            right = cellar->Left() + cellar->width();
+        }
+        m_groups.LowerArea->setVisible(cellarBelow);
+        upperContent->resize(right, height);
+        m_groups.UpperArea->setGeometry(upper);
     }
 
     QWidget* m_page;
-    QScrollArea* m_upper;
-    QRect m_upperRoom;
-    QScrollArea* m_lower;
-    QRect m_lowerRoom;
+    TColumnGroups m_groups;
+    std::vector<TCheckBox*> m_more, m_cellar;
+    std::vector<std::pair<TLabel*, TEdit*>> m_own;
+    QRect m_upper, m_lower;
+    int m_moreWidth = 105, m_cellarWidth = 97, m_ownWidth = 135;
 };
 
 } // namespace
@@ -115,15 +210,17 @@ TColumnGroups BuildColumnGroups(QWidget* page, const std::vector<const TWineFiel
     TColumnGroups groups;
     groups.UpperArea = MakeArea(page, "UpperColumnsArea");
     groups.LowerArea = MakeArea(page, "LowerColumnsArea");
+    groups.UpperArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    groups.UpperArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    groups.LowerArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    groups.LowerArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QWidget* upperContent = groups.UpperArea->widget();
-    QWidget* lowerContent = groups.LowerArea->widget();
     groups.MoreColumns = MakeGroupBox(upperContent, "MoreColumnsGroupBox", "More Columns", 0, 0, 129, 217);
-    groups.CellarColumns =
-        MakeGroupBox(lowerContent, "CellarColumnsGroupBox", "Cellar Columns", 0, 0, lower.width(), 49);
+    groups.CellarColumns = MakeGroupBox(groups.LowerArea->widget(), "CellarColumnsGroupBox", "Cellar Columns",
+                                        0, 0, lower.width(), 49);
     groups.OwnLabels = MakeGroupBox(upperContent, "OwnLabelsGroupBox", "Names of Own Fields", 0, 0, 159, 217);
 
     std::vector<TCheckBox*> more, cellar;
-    int moreWidth = 105, cellarWidth = 97;
     for (const TWineField* field : columns) {
         const bool inCellar = field->Table == TWineTable::twCellar;
         const std::string name = std::string("Display") + field->Name + "CheckBox";
@@ -131,11 +228,8 @@ TColumnGroups BuildColumnGroups(QWidget* page, const std::vector<const TWineFiel
         box->SetCaption(field->GridTitle);
         groups.Boxes.push_back({field, box});
         (inCellar ? cellar : more).push_back(box);
-        int& width = inCellar ? cellarWidth : moreWidth;
-        width = std::max(width, box->sizeHint().width());
     }
     std::vector<std::pair<TLabel*, TEdit*>> own;
-    int ownWidth = 135;
     for (const TWineField* field : ownFields) {
         auto* label = Named(new TLabel(groups.OwnLabels), (std::string(field->Name) + "Label").c_str());
         label->SetCaption(field->Caption);
@@ -146,66 +240,8 @@ TColumnGroups BuildColumnGroups(QWidget* page, const std::vector<const TWineFiel
         edit->setMaxLength(40);
         groups.LabelEdits.push_back({field, edit});
         own.push_back({label, edit});
-        ownWidth = std::max(ownWidth, label->sizeHint().width());
     }
-
-    // Level with Display Columns: both groups as high as it, wrapping into further columns; when
-    // they are wider than the room, the scroll bar under them takes its height from theirs.
-    const auto upperWidths = [&](int height, int& moreW, int& ownW) {
-        const int moreRows = CellsIn(height - 25 - 8, kBoxHeight, kBoxPitch);
-        const int moreCols = Columns(static_cast<int>(more.size()), moreRows);
-        moreW = 16 + moreCols * moreWidth + (moreCols - 1) * kColumnGap + 8;
-        const int ownRows = CellsIn(height - 22 - 8, kOwnCellHeight, kOwnPitch);
-        const int ownCols = Columns(static_cast<int>(own.size()), ownRows);
-        ownW = 12 + ownCols * ownWidth + (ownCols - 1) * kColumnGap + 12;
-        return std::pair{moreRows, ownRows};
-    };
-    int height = upper.height(), moreW = 0, ownW = 0;
-    auto [moreRows, ownRows] = upperWidths(height, moreW, ownW);
-    if (moreW + kColumnGap + ownW > upper.width()) {
-        height -= ScrollBarExtent(page);
-        std::tie(moreRows, ownRows) = upperWidths(height, moreW, ownW);
-    }
-    groups.MoreColumns->SetBounds(0, 0, moreW, height);
-    for (size_t i = 0; i < more.size(); ++i) {
-        const int col = static_cast<int>(i) / moreRows, row = static_cast<int>(i) % moreRows;
-        more[i]->SetBounds(16 + col * (moreWidth + kColumnGap), 25 + row * kBoxPitch, moreWidth, kBoxHeight);
-    }
-    groups.OwnLabels->SetBounds(moreW + kColumnGap, 0, ownW, height);
-    for (size_t i = 0; i < own.size(); ++i) {
-        const int col = static_cast<int>(i) / ownRows, row = static_cast<int>(i) % ownRows;
-        const int left = 12 + col * (ownWidth + kColumnGap), top = 22 + row * kOwnPitch;
-        own[i].first->SetBounds(left, top, ownWidth, kOwnLabelHeight);
-        own[i].second->SetBounds(left, top + 16, ownWidth, kEditHeight);
-    }
-    upperContent->resize(moreW + kColumnGap + ownW, height);
-
-    // Under the designed groups, as wide as they are: rows of boxes, growing downwards, scrolling
-    // where the room ends.
-    const auto cellarHeight = [&](int width, int& cols) {
-        cols = CellsIn(width - 16 - 8, cellarWidth, cellarWidth + kBoxGap);
-        const int rows = Columns(static_cast<int>(cellar.size()), cols);
-        return 22 + rows * kBoxPitch + 4;
-    };
-    int width = lower.width(), cols = 1;
-    int cellarH = cellarHeight(width, cols);
-    if (cellarH > lower.height()) {
-        width -= ScrollBarExtent(page);
-        cellarH = cellarHeight(width, cols);
-    }
-    groups.CellarColumns->SetBounds(0, 0, width, cellarH);
-    for (size_t i = 0; i < cellar.size(); ++i) {
-        const int col = static_cast<int>(i) % cols, row = static_cast<int>(i) / cols;
-        cellar[i]->SetBounds(16 + col * (cellarWidth + kBoxGap), 22 + row * kBoxPitch, cellarWidth,
-                             kBoxHeight);
-    }
-    lowerContent->resize(width, cellarH);
-
-    groups.UpperArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    groups.UpperArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    groups.LowerArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    groups.LowerArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    new TAreaFollower(page, groups.UpperArea, upper, groups.LowerArea, lower);
+    new TColumnGroupsLayout(page, groups, std::move(more), std::move(cellar), std::move(own), upper, lower);
     return groups;
 }
 
