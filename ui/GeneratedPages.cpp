@@ -323,6 +323,128 @@ QWidget* MakeFieldControl(QWidget* content, const TWineField& field, TButton*& c
 
 } // namespace
 
+namespace {
+
+// A field on a generated page with, where its control has a companion, the row holding both.
+struct TLine {
+    TPageField Shown;
+    QLayout* Cell;
+    QVBoxLayout* Stack; // the label over the control, on a page with labels above
+};
+
+// Lays a generated page's fields out again whenever the page changes size: as many lines to a
+// column as its height takes (a memo's least height kept under them), as many columns as its width
+// takes, the rest of the lines under them, scrolling.
+class TFieldFlow : public QObject {
+public:
+    TFieldFlow(TPanel* page, QGridLayout* grid, std::vector<TLine> lines, std::vector<TLine> memos,
+               TLabel* note, bool labelsAbove)
+        : QObject(page), m_page(page), m_grid(grid), m_lines(std::move(lines)), m_memos(std::move(memos)),
+          m_note(note), m_labelsAbove(labelsAbove) {
+        for (const TLine& line : m_lines)
+            m_columnWidth =
+                std::max(m_columnWidth, (labelsAbove ? 0 : 80 + kColumnGap) +
+                                            std::max(line.Shown.Control->minimumSizeHint().width(),
+                                                     std::max(line.Shown.Control->minimumWidth(), 200)));
+        page->installEventFilter(this);
+        Arrange();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_page && event->type() == QEvent::Resize)
+            Arrange();
+        return false;
+    }
+
+private:
+    int ColumnsFor(QSize size) const {
+        const int lineHeight = m_labelsAbove ? kOwnCellHeight : kEditHeight;
+        const int pitch = lineHeight + m_grid->verticalSpacing();
+        const QMargins margins = m_grid->contentsMargins();
+        int room = size.height() - margins.top() - margins.bottom();
+        for (const TLine& memo : m_memos)
+            room -= memo.Shown.Control->minimumHeight() + pitch;
+        if (m_note)
+            room -= m_note->minimumHeight() + m_grid->verticalSpacing();
+        const int rowsFit = CellsIn(room, lineHeight, pitch);
+        const int widthRoom = size.width() - margins.left() - margins.right();
+        const int columnsFit =
+            std::max(1, (widthRoom + kColumnGap) / std::max(1, m_columnWidth + kColumnGap));
+        return std::min(columnsFit, Columns(static_cast<int>(m_lines.size()), rowsFit));
+    }
+
+    void Place(const TLine& shown, int row, int col, int colSpan) {
+        const TPageField& line = shown.Shown;
+        if (m_labelsAbove) {
+            m_grid->addLayout(shown.Stack, row, col, 1, colSpan);
+            return;
+        }
+        const Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+        m_grid->addWidget(line.Label, row, 2 * col,
+                          line.Field->Control == TEditorControl::ecMemo ? Qt::AlignLeft | Qt::AlignTop
+                                                                        : align);
+        if (shown.Cell)
+            m_grid->addLayout(shown.Cell, row, 2 * col + 1, 1, colSpan - 1);
+        else if (qobject_cast<TEdit*>(line.Control) || qobject_cast<TMemo*>(line.Control))
+            m_grid->addWidget(line.Control, row, 2 * col + 1, 1, colSpan - 1);
+        else
+            m_grid->addWidget(line.Control, row, 2 * col + 1, 1, colSpan - 1, align);
+    }
+
+    void Arrange() {
+        const int columns = ColumnsFor(m_page->contentsRect().size());
+        if (columns == m_columns)
+            return;
+        m_columns = columns;
+        // Out of the grid without deleting: the widgets and the rows of two stay for the new places.
+        const int oldRows = m_grid->rowCount(), oldColumns = m_grid->columnCount();
+        while (QLayoutItem* item = m_grid->takeAt(0))
+            if (!item->layout())
+                delete item;
+        for (int row = 0; row < oldRows; ++row)
+            m_grid->setRowStretch(row, 0);
+        for (int col = 0; col < oldColumns; ++col) {
+            m_grid->setColumnStretch(col, 0);
+            m_grid->setColumnMinimumWidth(col, 0);
+        }
+
+        const int count = static_cast<int>(m_lines.size());
+        const int rows = std::max(1, (count + columns - 1) / columns);
+        const int span = m_labelsAbove ? columns : 2 * columns;
+        for (int i = 0; i < count; ++i)
+            Place(m_lines[i], i % rows, i / rows, m_labelsAbove ? 1 : 2);
+        int row = rows;
+        for (const TLine& memo : m_memos) {
+            Place(memo, row, 0, span);
+            m_grid->setRowStretch(row++, 1);
+        }
+        if (m_note) {
+            m_grid->addWidget(m_note, row, 0, 1, span);
+            m_grid->setRowStretch(row++, m_memos.empty() ? 1 : 0);
+        }
+        if (m_memos.empty() && !m_note)
+            m_grid->setRowStretch(row, 1);
+        // The labels' column as wide as the designed 80 pixels, wider only for a longer caption.
+        for (int col = 0; col < columns; ++col)
+            if (m_labelsAbove) {
+                m_grid->setColumnStretch(col, 1);
+            } else {
+                m_grid->setColumnMinimumWidth(2 * col, 80 - kColumnGap);
+                m_grid->setColumnStretch(2 * col + 1, 1);
+            }
+    }
+
+    TPanel* m_page;
+    QGridLayout* m_grid;
+    std::vector<TLine> m_lines, m_memos;
+    TLabel* m_note;
+    bool m_labelsAbove;
+    int m_columnWidth = 0;
+    int m_columns = 0;
+};
+
+} // namespace
+
 TFieldPage BuildFieldPage(TPanel* page, const std::vector<const TWineField*>& fields, bool labelsAbove,
                           const char* noteName) {
     TFieldPage built;
@@ -347,11 +469,6 @@ TFieldPage BuildFieldPage(TPanel* page, const std::vector<const TWineField*>& fi
     grid->setHorizontalSpacing(kColumnGap);
     grid->setVerticalSpacing(labelsAbove ? 8 : 6);
 
-    // A line: a field with, where its control has a companion, the row holding both.
-    struct TLine {
-        TPageField Shown;
-        QLayout* Cell;
-    };
     std::vector<TLine> lines, memos;
     for (const TWineField* field : fields) {
         auto* label = Named(new TLabel(built.Content), (std::string(field->Name) + "Label").c_str());
@@ -361,66 +478,22 @@ TFieldPage BuildFieldPage(TPanel* page, const std::vector<const TWineField*>& fi
         QWidget* control = MakeFieldControl(built.Content, *field, built.ClearTasteDateBtn, cell);
         control->setAccessibleName(QString::fromLatin1(field->Caption));
         label->setBuddy(control);
-        (field->Control == TEditorControl::ecMemo ? memos : lines).push_back({{field, label, control}, cell});
-        built.Fields.push_back({field, label, control});
-    }
-
-    // As many lines to a column as the page's height takes, a memo's least height kept under them;
-    // as many columns as the page's width takes, the rest of the lines under them, scrolling.
-    const int lineHeight = labelsAbove ? kOwnCellHeight : kEditHeight;
-    const int pitch = lineHeight + grid->verticalSpacing();
-    const QMargins margins = grid->contentsMargins();
-    int room = page->height() - margins.top() - margins.bottom();
-    for (const TLine& memo : memos)
-        room -= memo.Shown.Control->minimumHeight() + pitch;
-    if (noteName)
-        room -= 40 + grid->verticalSpacing();
-    const int rowsFit = CellsIn(room, lineHeight, pitch);
-    int columnWidth = 0;
-    for (const TLine& line : lines)
-        columnWidth = std::max(columnWidth, (labelsAbove ? 0 : 80 + kColumnGap) +
-                                                std::max(line.Shown.Control->minimumSizeHint().width(),
-                                                         std::max(line.Shown.Control->minimumWidth(), 200)));
-    const int widthRoom = page->width() - margins.left() - margins.right();
-    const int columnsFit = std::max(1, (widthRoom + kColumnGap) / std::max(1, columnWidth + kColumnGap));
-    const int count = static_cast<int>(lines.size());
-    const int columns = std::min(columnsFit, Columns(count, rowsFit));
-    const int rows = std::max(1, (count + columns - 1) / columns);
-    const int span = labelsAbove ? columns : 2 * columns;
-
-    const auto place = [&](const TLine& shown, int row, int col, int colSpan) {
-        const TPageField& line = shown.Shown;
-        QLayout* cell = shown.Cell;
-        const Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+        QVBoxLayout* stack = nullptr;
         if (labelsAbove) {
-            auto* stack = new QVBoxLayout;
+            stack = new QVBoxLayout;
             stack->setContentsMargins(0, 0, 0, 0);
             stack->setSpacing(16 - kOwnLabelHeight);
-            stack->addWidget(line.Label);
+            stack->addWidget(label);
             if (cell)
                 stack->addLayout(cell);
             else
-                stack->addWidget(line.Control);
-            if (line.Field->Control == TEditorControl::ecMemo)
+                stack->addWidget(control);
+            if (field->Control == TEditorControl::ecMemo)
                 stack->setStretch(1, 1);
-            grid->addLayout(stack, row, col, 1, colSpan);
-            return;
         }
-        grid->addWidget(line.Label, row, 2 * col,
-                        line.Field->Control == TEditorControl::ecMemo ? Qt::AlignLeft | Qt::AlignTop : align);
-        if (cell)
-            grid->addLayout(cell, row, 2 * col + 1, 1, colSpan - 1);
-        else if (qobject_cast<TEdit*>(line.Control) && line.Control->maximumWidth() >= QWIDGETSIZE_MAX)
-            grid->addWidget(line.Control, row, 2 * col + 1, 1, colSpan - 1);
-        else
-            grid->addWidget(line.Control, row, 2 * col + 1, 1, colSpan - 1, align);
-    };
-    for (int i = 0; i < count; ++i)
-        place(lines[i], i % rows, i / rows, labelsAbove ? 1 : 2);
-    int row = rows;
-    for (const TLine& memo : memos) {
-        place(memo, row, 0, span);
-        grid->setRowStretch(row++, 1);
+        (field->Control == TEditorControl::ecMemo ? memos : lines)
+            .push_back({{field, label, control}, cell, stack});
+        built.Fields.push_back({field, label, control});
     }
     if (noteName) {
         built.Note = Named(new TLabel(built.Content), noteName);
@@ -428,18 +501,7 @@ TFieldPage BuildFieldPage(TPanel* page, const std::vector<const TWineField*>& fi
         built.Note->setWordWrap(true);
         built.Note->setMinimumHeight(40);
         built.Note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(built.Note, row, 0, 1, span);
-        grid->setRowStretch(row++, memos.empty() ? 1 : 0);
     }
-    if (memos.empty() && !noteName)
-        grid->setRowStretch(row, 1);
-    // The labels' column as wide as the designed 80 pixels, wider only for a longer caption.
-    for (int col = 0; col < columns && !labelsAbove; ++col) {
-        grid->setColumnMinimumWidth(2 * col, 80 - kColumnGap);
-        grid->setColumnStretch(2 * col + 1, 1);
-    }
-    if (labelsAbove)
-        for (int col = 0; col < columns; ++col)
-            grid->setColumnStretch(col, 1);
+    new TFieldFlow(page, grid, std::move(lines), std::move(memos), built.Note, labelsAbove);
     return built;
 }

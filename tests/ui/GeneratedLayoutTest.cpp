@@ -23,6 +23,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -87,13 +88,22 @@ std::vector<std::string> LayoutFaults(const QWidget* holder) {
     return faults;
 }
 
+// A new layout travels in posted events, from the content to its scroll area and back: lets them all
+// arrive.
+void Settle() {
+    for (int round = 0; round < 4; ++round)
+        QApplication::processEvents();
+}
+
 class GeneratedLayoutTest : public ProgramTest {};
 
 struct PageCase {
     const char* Name;
     TEditorPage Page;
     int Times; // how many times today's fields
+    int Width; // the page's, 557 as designed
     bool Scrolls;
+    int Columns;
 };
 
 class EditorPageLayout : public GeneratedLayoutTest, public ::testing::WithParamInterface<PageCase> {};
@@ -103,42 +113,56 @@ class EditorPageLayout : public GeneratedLayoutTest, public ::testing::WithParam
 TEST_P(EditorPageLayout, EveryFieldLiesOnThePageOrItsScrolledContentWithoutOverlap) {
     const PageCase& c = GetParam();
     QWidget window;
-    window.resize(557, 539);
+    window.resize(c.Width, 539);
     auto* page = new TPanel(&window);
-    page->SetBounds(0, 0, 557, 539);
+    page->SetBounds(0, 0, c.Width, 539);
     const std::vector<const TWineField*> fields = Multiplied(EditorFields(c.Page), c.Times);
     const TFieldPage built = BuildFieldPage(page, fields, c.Page == TEditorPage::epOwnFields,
                                             c.Page == TEditorPage::epCellar ? "NoteLabel" : nullptr);
     if (built.Note)
         built.Note->setText(QStringLiteral("Identical wines share these values."));
     window.show();
-    QApplication::processEvents();
+    Settle();
 
-    ASSERT_EQ(built.Fields.size(), fields.size());
-    EXPECT_EQ(built.Scroll->geometry(), page->contentsRect()) << "the area is the whole page";
-    for (const TPageField& shown : built.Fields) {
-        EXPECT_EQ(shown.Label->parentWidget(), built.Content) << shown.Field->Name;
-        EXPECT_TRUE(shown.Control->isVisible()) << shown.Field->Name;
-        EXPECT_GE(shown.Control->height(), 19) << shown.Field->Name << " squeezed";
+    // The page as built, and again after it narrowed to the designed width and grew back.
+    for (const int width : {c.Width, 557, c.Width}) {
+        page->SetBounds(0, 0, width, 539);
+        Settle();
+        ASSERT_EQ(built.Fields.size(), fields.size());
+        EXPECT_EQ(built.Scroll->geometry(), page->contentsRect()) << "the area is the whole page";
+        std::set<int> columns;
+        for (const TPageField& shown : built.Fields) {
+            EXPECT_EQ(shown.Label->parentWidget(), built.Content) << shown.Field->Name;
+            EXPECT_TRUE(shown.Control->isVisible()) << shown.Field->Name;
+            EXPECT_GE(shown.Control->height(), 19) << shown.Field->Name << " squeezed";
+            columns.insert(shown.Label->x());
+        }
+        for (const std::string& fault : LayoutFaults(built.Content))
+            ADD_FAILURE() << fault << " at width " << width;
+        // Nothing wider than the page: a further column only where it fits beside the others.
+        EXPECT_LE(built.Content->width(), built.Scroll->viewport()->width());
+        if (width == c.Width) {
+            EXPECT_EQ(built.Scroll->verticalScrollBar()->maximum() > 0, c.Scrolls);
+            EXPECT_EQ(static_cast<int>(columns.size()), c.Columns);
+        }
     }
-    for (const std::string& fault : LayoutFaults(built.Content))
-        ADD_FAILURE() << fault;
-    // Nothing wider than the page: a second column only where it fits beside the first.
-    EXPECT_LE(built.Content->width(), built.Scroll->viewport()->width());
-    EXPECT_EQ(built.Scroll->verticalScrollBar()->maximum() > 0, c.Scrolls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, EditorPageLayout,
-                         ::testing::Values(PageCase{"TastingToday", TEditorPage::epTasting, 1, false},
-                                           PageCase{"TastingDoubled", TEditorPage::epTasting, 2, false},
-                                           PageCase{"TastingFourfold", TEditorPage::epTasting, 4, true},
-                                           PageCase{"OwnFieldsToday", TEditorPage::epOwnFields, 1, false},
-                                           PageCase{"OwnFieldsDoubled", TEditorPage::epOwnFields, 2, false},
-                                           PageCase{"OwnFieldsFourfold", TEditorPage::epOwnFields, 4, true},
-                                           PageCase{"CellarToday", TEditorPage::epCellar, 1, false},
-                                           PageCase{"CellarDoubled", TEditorPage::epCellar, 2, false},
-                                           PageCase{"CellarFourfold", TEditorPage::epCellar, 4, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, EditorPageLayout,
+    ::testing::Values(PageCase{"TastingToday", TEditorPage::epTasting, 1, 557, false, 1},
+                      PageCase{"TastingDoubled", TEditorPage::epTasting, 2, 557, false, 1},
+                      PageCase{"TastingFourfold", TEditorPage::epTasting, 4, 557, true, 1},
+                      PageCase{"TastingFourfoldWide", TEditorPage::epTasting, 4, 900, false, 2},
+                      PageCase{"OwnFieldsToday", TEditorPage::epOwnFields, 1, 557, false, 1},
+                      PageCase{"OwnFieldsDoubled", TEditorPage::epOwnFields, 2, 557, false, 1},
+                      PageCase{"OwnFieldsFourfold", TEditorPage::epOwnFields, 4, 557, true, 2},
+                      PageCase{"OwnFieldsFourfoldWide", TEditorPage::epOwnFields, 4, 900, true, 4},
+                      PageCase{"CellarToday", TEditorPage::epCellar, 1, 557, false, 1},
+                      PageCase{"CellarDoubled", TEditorPage::epCellar, 2, 557, false, 1},
+                      PageCase{"CellarFourfold", TEditorPage::epCellar, 4, 557, true, 1},
+                      PageCase{"CellarFourfoldWide", TEditorPage::epCellar, 4, 900, false, 2}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 namespace {
 
@@ -174,7 +198,7 @@ TEST_P(SettingsGroupsLayout, EveryBoxLiesInItsGroupAndNoGroupCoversADesignedOne)
         BuildColumnGroups(&page, Multiplied(columns, GetParam().Times), Multiplied(own, GetParam().Times),
                           QRect(153, 95, 296, 217), QRect(16, 409, 433, 49));
     page.show();
-    QApplication::processEvents();
+    Settle();
 
     EXPECT_EQ(groups.Boxes.size(), columns.size() * GetParam().Times);
     EXPECT_EQ(groups.LabelEdits.size(), own.size() * GetParam().Times);
@@ -199,12 +223,14 @@ TEST_P(SettingsGroupsLayout, EveryBoxLiesInItsGroupAndNoGroupCoversADesignedOne)
     EXPECT_LE(groups.MoreColumns->height(), main->GroupBox2->height());
     const bool below = page.height() - 8 - 409 >= 49;
     EXPECT_EQ(groups.LowerArea->isVisible(), below);
-    if (below)
+    if (below) {
         EXPECT_EQ(groups.CellarColumns->mapTo(&page, QPoint(0, 0)), QPoint(16, 409));
-    else
+    } else {
         EXPECT_EQ(groups.CellarColumns->parentWidget(), groups.UpperArea->widget());
-    if (QGuiApplication::primaryScreen()->devicePixelRatio() == 1.0)
+    }
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() == 1.0) {
         EXPECT_TRUE(below) << "the designed window has room under the login";
+    }
     main->Hide();
 }
 
