@@ -20,7 +20,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -83,18 +82,15 @@ public:
                         const QRect& upper, const QRect& lower)
         : QObject(page), m_page(page), m_groups(groups), m_more(std::move(more)), m_cellar(std::move(cellar)),
           m_own(std::move(own)), m_upper(upper), m_lower(lower) {
-        for (TCheckBox* box : m_more)
-            m_moreWidth = std::max(m_moreWidth, box->sizeHint().width());
-        for (TCheckBox* box : m_cellar)
-            m_cellarWidth = std::max(m_cellarWidth, box->sizeHint().width());
-        for (const auto& [label, edit] : m_own)
-            m_ownWidth = std::max(m_ownWidth, label->sizeHint().width());
         page->installEventFilter(this);
         Arrange();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_page && event->type() == QEvent::Resize)
+        // A new font or style measures the captions anew.
+        const QEvent::Type type = event->type();
+        if (watched == m_page &&
+            (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange))
             Arrange();
         return false;
     }
@@ -124,6 +120,16 @@ private:
     }
 
     void Arrange() {
+        // The designed widths, wider only for a longer caption.
+        m_moreWidth = 105;
+        m_cellarWidth = 97;
+        m_ownWidth = 135;
+        for (TCheckBox* box : m_more)
+            m_moreWidth = std::max(m_moreWidth, box->sizeHint().width());
+        for (TCheckBox* box : m_cellar)
+            m_cellarWidth = std::max(m_cellarWidth, box->sizeHint().width());
+        for (const auto& [label, edit] : m_own)
+            m_ownWidth = std::max(m_ownWidth, label->sizeHint().width());
         const QRect client = m_page->contentsRect();
         QRect upper = m_upper;
         upper.setRight(std::max(m_upper.right(), client.right() - kColumnGap));
@@ -199,7 +205,7 @@ private:
     std::vector<TCheckBox*> m_more, m_cellar;
     std::vector<std::pair<TLabel*, TEdit*>> m_own;
     QRect m_upper, m_lower;
-    int m_moreWidth = 105, m_cellarWidth = 97, m_ownWidth = 135;
+    int m_moreWidth = 0, m_cellarWidth = 0, m_ownWidth = 0;
 };
 
 } // namespace
@@ -341,23 +347,26 @@ public:
                TLabel* note, bool labelsAbove)
         : QObject(page), m_page(page), m_grid(grid), m_lines(std::move(lines)), m_memos(std::move(memos)),
           m_note(note), m_labelsAbove(labelsAbove) {
-        for (const TLine& line : m_lines)
-            m_columnWidth =
-                std::max(m_columnWidth, (labelsAbove ? 0 : 80 + kColumnGap) +
-                                            std::max(line.Shown.Control->minimumSizeHint().width(),
-                                                     std::max(line.Shown.Control->minimumWidth(), 200)));
         page->installEventFilter(this);
         Arrange();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_page && event->type() == QEvent::Resize)
+        const QEvent::Type type = event->type();
+        if (watched == m_page &&
+            (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange))
             Arrange();
         return false;
     }
 
 private:
     int ColumnsFor(QSize size) const {
+        int columnWidth = 0;
+        for (const TLine& line : m_lines)
+            columnWidth =
+                std::max(columnWidth, (m_labelsAbove ? 0 : 80 + kColumnGap) +
+                                          std::max(line.Shown.Control->minimumSizeHint().width(),
+                                                   std::max(line.Shown.Control->minimumWidth(), 200)));
         const int lineHeight = m_labelsAbove ? kOwnCellHeight : kEditHeight;
         const int pitch = lineHeight + m_grid->verticalSpacing();
         const QMargins margins = m_grid->contentsMargins();
@@ -368,8 +377,7 @@ private:
             room -= m_note->minimumHeight() + m_grid->verticalSpacing();
         const int rowsFit = CellsIn(room, lineHeight, pitch);
         const int widthRoom = size.width() - margins.left() - margins.right();
-        const int columnsFit =
-            std::max(1, (widthRoom + kColumnGap) / std::max(1, m_columnWidth + kColumnGap));
+        const int columnsFit = std::max(1, (widthRoom + kColumnGap) / std::max(1, columnWidth + kColumnGap));
         return std::min(columnsFit, Columns(static_cast<int>(m_lines.size()), rowsFit));
     }
 
@@ -439,7 +447,6 @@ private:
     std::vector<TLine> m_lines, m_memos;
     TLabel* m_note;
     bool m_labelsAbove;
-    int m_columnWidth = 0;
     int m_columns = 0;
 };
 

@@ -36,9 +36,9 @@ struct TColumnGroups {
 };
 
 /// Makes the column groups on `page` for the grid fields `columns` (the cellar's go to their own
-/// group) and the own fields `ownFields`. `upper` is the room right of the designed groups, level
-/// with Display Columns; `lower` the room under them. Both stay put when the page grows wider or
-/// taller: the scroll areas take the new room.
+/// group) and the own fields `ownFields`. `upper` is the least room right of the designed groups,
+/// level with Display Columns, `lower` the least room under them; both reach to the page's edges as
+/// it grows. The cellar's group joins the upper row when the page has no room for it below.
 TColumnGroups BuildColumnGroups(QWidget* page, const std::vector<const TWineField*>& columns,
                                 const std::vector<const TWineField*>& ownFields, const QRect& upper,
                                 const QRect& lower);
@@ -62,8 +62,8 @@ struct TFieldPage {
 };
 
 /// Lays `fields` on `page`: labels beside their controls, or above them (`labelsAbove`, for names
-/// the user chooses), in as many columns as the page's height asks for; a memo takes the height left
-/// under them. The page scrolls when that still is not room enough. `noteName` adds a wrapping line
-/// of that name under the fields.
+/// the user chooses), in as many columns as the page's height asks for and its width allows, again
+/// whenever the page changes size; a memo takes the height left under them. The page scrolls when
+/// that still is not room enough. `noteName` adds a wrapping line of that name under the fields.
 TFieldPage BuildFieldPage(TPanel* page, const std::vector<const TWineField*>& fields, bool labelsAbove,
                           const char* noteName = nullptr);

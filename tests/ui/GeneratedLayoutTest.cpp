@@ -202,21 +202,33 @@ TEST_P(SettingsGroupsLayout, EveryBoxLiesInItsGroupAndNoGroupCoversADesignedOne)
 
     EXPECT_EQ(groups.Boxes.size(), columns.size() * GetParam().Times);
     EXPECT_EQ(groups.LabelEdits.size(), own.size() * GetParam().Times);
-    for (const QWidget* group : {groups.MoreColumns, groups.OwnLabels, groups.CellarColumns})
-        for (const std::string& fault : LayoutFaults(group))
-            ADD_FAILURE() << fault;
-    for (const QScrollArea* area : {groups.UpperArea, groups.LowerArea}) {
-        if (area->isHidden())
-            continue;
-        for (const std::string& fault : LayoutFaults(area->widget()))
-            ADD_FAILURE() << fault;
-        EXPECT_TRUE(page.rect().contains(area->geometry())) << Describe(area) << " reaches out of the page";
-        for (const QWidget* designed :
-             {static_cast<QWidget*>(main->GroupBox1), static_cast<QWidget*>(main->GroupBox2),
-              static_cast<QWidget*>(main->LoginGroupBox)})
-            EXPECT_FALSE(area->geometry().intersects(designed->geometry()))
-                << Describe(area) << " covers " << Describe(designed);
+    // As built, and again with a larger font, whose captions need wider cells.
+    for (const int points : {0, 12}) {
+        if (points > 0) {
+            QFont larger = page.font();
+            larger.setPointSize(points);
+            page.setFont(larger);
+            Settle();
+        }
+        for (const QWidget* group : {groups.MoreColumns, groups.OwnLabels, groups.CellarColumns})
+            for (const std::string& fault : LayoutFaults(group))
+                ADD_FAILURE() << fault << (points > 0 ? " with the larger font" : "");
+        for (const QScrollArea* area : {groups.UpperArea, groups.LowerArea}) {
+            if (area->isHidden())
+                continue;
+            for (const std::string& fault : LayoutFaults(area->widget()))
+                ADD_FAILURE() << fault << (points > 0 ? " with the larger font" : "");
+            EXPECT_TRUE(page.rect().contains(area->geometry()))
+                << Describe(area) << " reaches out of the page";
+            for (const QWidget* designed :
+                 {static_cast<QWidget*>(main->GroupBox1), static_cast<QWidget*>(main->GroupBox2),
+                  static_cast<QWidget*>(main->LoginGroupBox)})
+                EXPECT_FALSE(area->geometry().intersects(designed->geometry()))
+                    << Describe(area) << " covers " << Describe(designed);
+        }
     }
+    page.setFont(QFont());
+    Settle();
     // Groups level with Display Columns and no higher; the cellar's under the login where the page has
     // room for a row of them there (at 96 dpi it has), else beside the others.
     EXPECT_EQ(groups.MoreColumns->mapTo(&page, QPoint(0, 0)), QPoint(153, 95));
