@@ -6,7 +6,6 @@
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
 #include "platform/forms/BitBtn.h"
-#include "platform/forms/Button.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/DateTimePicker.h"
 #include "platform/forms/Edit.h"
@@ -19,7 +18,6 @@
 #include "platform/forms/Panel.h"
 #include "platform/forms/RadioGroup.h"
 #include "platform/forms/SpeedButton.h"
-#include "platform/forms/SpinEdit.h"
 #include "platform/forms/TabSheet.h"
 #include "settings/FrmSettings.h"
 #include "store/WineCls.h"
@@ -27,9 +25,6 @@
 #include "ui/FormControls.h"
 #include "ui/GeneratedPages.h"
 
-#include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabBar>
