@@ -35,6 +35,7 @@
 #include "ui/Artwork.h"
 #include "ui/CellarViews.h"
 #include "ui/FormControls.h"
+#include "ui/GeneratedPages.h"
 #include "ui/MainUnit.h"
 #include "ui/ServerLogin.h"
 #include "ui/WebSites.h"
@@ -355,48 +356,27 @@ void TMainFrm::BuildSettingsPage() {
     PasswordEdit = MakeEdit(LoginGroupBox, "PasswordEdit", 104, 48, 305, fixed, "");
     PasswordEdit->setEchoMode(QLineEdit::Password);
 
-    // Beside the designed groups: the grid's further columns, and the names of the own fields.
-    MoreColumnsGroupBox =
-        MakeGroupBox(SettingsTabSheet, "MoreColumnsGroupBox", "More Columns", 153, 95, 129, 217);
-    int top = 25;
-    // The cellar's columns in a row of their own under the designed groups.
-    CellarColumnsGroupBox =
-        MakeGroupBox(SettingsTabSheet, "CellarColumnsGroupBox", "Cellar Columns", 16, 409, 433, 49);
-    int left = 16;
-    for (const TWineField* field : GridFields()) {
-        if (IsDesignedColumn(*field))
-            continue;
-        const bool cellar = field->Table == TWineTable::twCellar;
-        const std::string name = std::string("Display") + field->Name + "CheckBox";
-        auto* box = Named(new TCheckBox(cellar ? CellarColumnsGroupBox : MoreColumnsGroupBox), name.c_str());
-        box->SetCaption(field->GridTitle);
+    // Beside the designed groups: the grid's further columns and the names of the own fields, level
+    // with Display Columns up to the page's right edge; the cellar's columns under Database Login.
+    std::vector<const TWineField*> further, own;
+    for (const TWineField* field : GridFields())
+        if (!IsDesignedColumn(*field))
+            further.push_back(field);
+    for (const TWineField& field : WineFields())
+        if (field.OwnLabel > 0)
+            own.push_back(&field);
+    const TColumnGroups groups =
+        BuildColumnGroups(SettingsTabSheet, further, own, QRect(153, 95, 296, 217), QRect(16, 409, 433, 49));
+    MoreColumnsGroupBox = groups.MoreColumns;
+    CellarColumnsGroupBox = groups.CellarColumns;
+    OwnLabelsGroupBox = groups.OwnLabels;
+    for (const auto& [field, box] : groups.Boxes) {
         box->OnClick = [this](TObject* sender) { SetColumnsClick(sender); };
         m_columnBoxes.push_back({box, field, false});
-        if (cellar) {
-            box->SetBounds(left, 22, 97, 17);
-            left += 103;
-        } else {
-            box->SetBounds(16, top, 105, 17);
-            top += 23;
-        }
     }
-
-    OwnLabelsGroupBox =
-        MakeGroupBox(SettingsTabSheet, "OwnLabelsGroupBox", "Names of Own Fields", 290, 95, 159, 217);
-    top = 22;
-    for (const TWineField& field : WineFields()) {
-        if (field.OwnLabel <= 0)
-            continue;
-        const std::string name = std::string(field.Name) + "LabelEdit";
-        auto* label = Named(new TLabel(OwnLabelsGroupBox), (std::string(field.Name) + "Label").c_str());
-        label->SetCaption(field.Caption);
-        label->SetBounds(12, top, 135, 13);
-        TEdit* edit = MakeEdit(OwnLabelsGroupBox, name.c_str(), 12, top + 16, 135, fixed, "");
-        edit->setPlaceholderText(QString::fromLatin1(field.Caption));
-        edit->setMaxLength(40);
+    for (const auto& [field, edit] : groups.LabelEdits) {
         edit->OnChange = [this](TObject*) { ApplyOwnLabels(); };
         m_ownLabelEdits.push_back(edit);
-        top += 44;
     }
 }
 

@@ -6,7 +6,6 @@
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
 #include "platform/forms/BitBtn.h"
-#include "platform/forms/Button.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/DateTimePicker.h"
 #include "platform/forms/Edit.h"
@@ -19,16 +18,13 @@
 #include "platform/forms/Panel.h"
 #include "platform/forms/RadioGroup.h"
 #include "platform/forms/SpeedButton.h"
-#include "platform/forms/SpinEdit.h"
 #include "platform/forms/TabSheet.h"
 #include "settings/FrmSettings.h"
 #include "store/WineCls.h"
 #include "ui/Artwork.h"
 #include "ui/FormControls.h"
+#include "ui/GeneratedPages.h"
 
-#include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabBar>
@@ -226,101 +222,18 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
     page->SetBounds(0, 0, kClientWidth, kClientHeight - BottomPanel->Height());
     page->SetAnchors(akLeft | akTop | akRight | akBottom);
     page->SetVisible(false);
-    const int pageHeight = page->Height();
-    const TAnchors stretched = akLeft | akTop | akRight;
     // Tasting fields have short names, beside the field; the user's own names may be long, above it.
-    const bool labelsAbove = which == TEditorPage::epOwnFields;
-    const int left = labelsAbove ? 8 : 88;
-    const int width = kClientWidth - left - 12;
-    int top = labelsAbove ? 8 : 13;
-    for (const TWineField* field : EditorFields(which)) {
-        auto* label = Named(new TLabel(page), (std::string(field->Name) + "Label").c_str());
-        label->SetCaption(field->Caption);
-        label->SetBounds(8, labelsAbove ? top : top + 3, labelsAbove ? width : left - 12, 13);
-        if (labelsAbove)
-            top += 16;
-        if (field->OwnLabel > 0)
-            m_ownLabels.push_back({field, label});
-        QWidget* control = nullptr;
-        switch (field->Control) {
-        case TEditorControl::ecCombo: {
-            auto* combo = Named(new TComboBox(page), (std::string(field->Name) + "ComboBox").c_str());
-            combo->SetBounds(left, top, 200, kEditHeight);
-            // The bottle sizes a cellar holds most; the journal's own places come when the page shows.
-            if (field->Text == &TWineCls::SizeMl) {
-                combo->SetItems({"375", "750", "1500", "3000"});
-                combo->lineEdit()->setValidator(
-                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), combo));
-            }
-            if (field->Width > 0)
-                LimitToStoredLength(combo->lineEdit(), field->Width);
-            control = combo;
-            break;
-        }
-        case TEditorControl::ecDate: {
-            auto* picker =
-                Named(new TDateTimePicker(page), (std::string(field->Name) + "DateTimePicker").c_str());
-            picker->SetBounds(left, top, 105, kEditHeight);
-            if (field->Date == &TWineCls::TasteDate) {
-                ClearTasteDateBtn = Named(new TButton(page), "ClearTasteDateBtn");
-                ClearTasteDateBtn->SetCaption("Clear");
-                ClearTasteDateBtn->SetBounds(left + 111, top, 50, kEditHeight);
-                ClearTasteDateBtn->OnClick = [picker](TObject*) { picker->Clear(); };
-            }
-            control = picker;
-            break;
-        }
-        case TEditorControl::ecSpin: {
-            // Blank below 0: a wine whose bottles nobody counted has no cellar row for them.
-            auto* spin = Named(new TSpinEdit(page), (std::string(field->Name) + "SpinEdit").c_str());
-            spin->setRange(-1, 99999);
-            spin->setSpecialValueText(QStringLiteral(" "));
-            spin->setValue(-1);
-            spin->SetBounds(left, top, 80, kEditHeight);
-            control = spin;
-            break;
-        }
-        case TEditorControl::ecYear: {
-            TEdit* edit = MakeEdit(page, (std::string(field->Name) + "Edit").c_str(), left, top, 60,
-                                   akLeft | akTop, "");
-            edit->setMaxLength(4);
-            edit->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edit));
-            control = edit;
-            break;
-        }
-        case TEditorControl::ecMemo: {
-            auto* memo = Named(new TMemo(page), (std::string(field->Name) + "Memo").c_str());
-            memo->SetBounds(left, top, width, std::max(kEditHeight, pageHeight - top - 8));
-            memo->SetAnchors(akLeft | akTop | akRight | akBottom);
-            memo->SetScrollBars(ssVertical);
-            memo->SetWordWrap(true);
-            memo->SetWantReturns(true);
-            control = memo;
-            break;
-        }
-        default: {
-            TEdit* edit =
-                MakeEdit(page, (std::string(field->Name) + "Edit").c_str(), left, top, width, stretched, "");
-            // One line up to the column's width in stored bytes: the store would cut a longer text.
-            if (field->Width > 0)
-                LimitToStoredLength(edit, field->Width);
-            else
-                edit->setMaxLength(32767);
-            control = edit;
-            break;
-        }
-        }
-        control->setAccessibleName(QString::fromLatin1(field->Caption));
-        m_bound.push_back({field->Name, control});
-        top += labelsAbove ? 29 : 27;
+    const TFieldPage built = BuildFieldPage(page, EditorFields(which), which == TEditorPage::epOwnFields,
+                                            which == TEditorPage::epCellar ? "CellarNoteLabel" : nullptr);
+    for (const TPageField& shown : built.Fields) {
+        if (shown.Field->OwnLabel > 0)
+            m_ownLabels.push_back({shown.Field, shown.Label});
+        m_bound.push_back({shown.Field->Name, shown.Control});
     }
-    if (which == TEditorPage::epCellar) {
-        CellarNoteLabel = Named(new TLabel(page), "CellarNoteLabel");
-        CellarNoteLabel->SetAutoSize(false);
-        CellarNoteLabel->SetBounds(8, top + 8, kClientWidth - 20, 40);
-        CellarNoteLabel->setWordWrap(true);
-    }
+    if (built.ClearTasteDateBtn)
+        ClearTasteDateBtn = built.ClearTasteDateBtn;
+    if (built.Note)
+        CellarNoteLabel = built.Note;
 }
 
 void TfrmWine::SetCellarNote(const std::string& note, bool enabled) {
