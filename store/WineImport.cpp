@@ -1,11 +1,11 @@
 #include "store/WineImport.h"
 
+#include "platform/core/NameGuid.h"
 #include "platform/db/FbClient.h"
 #include "store/WineCls.h"
 #include "store/WineCsv.h"
 #include "store/WinesSchema.h"
 
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,49 +19,6 @@
 #include <unordered_set>
 
 namespace {
-
-// ---- SHA-1, for name-based IDs only ---------------------------------------------------------------
-
-std::array<uint8_t, 20> Sha1(std::string_view data) {
-    uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    std::string msg(data);
-    const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
-    msg += static_cast<char>(0x80);
-    while (msg.size() % 64 != 56)
-        msg += '\0';
-    for (int i = 7; i >= 0; --i)
-        msg += static_cast<char>(bits >> (8 * i));
-    auto rol = [](uint32_t x, int n) { return (x << n) | (x >> (32 - n)); };
-    for (size_t chunk = 0; chunk < msg.size(); chunk += 64) {
-        uint32_t w[80];
-        for (int i = 0; i < 16; ++i)
-            w[i] = static_cast<uint32_t>(static_cast<uint8_t>(msg[chunk + 4 * i])) << 24 |
-                   static_cast<uint32_t>(static_cast<uint8_t>(msg[chunk + 4 * i + 1])) << 16 |
-                   static_cast<uint32_t>(static_cast<uint8_t>(msg[chunk + 4 * i + 2])) << 8 |
-                   static_cast<uint32_t>(static_cast<uint8_t>(msg[chunk + 4 * i + 3]));
-        for (int i = 16; i < 80; ++i)
-            w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-        for (int i = 0; i < 80; ++i) {
-            uint32_t f, k;
-            if (i < 20)
-                f = (b & c) | (~b & d), k = 0x5A827999;
-            else if (i < 40)
-                f = b ^ c ^ d, k = 0x6ED9EBA1;
-            else if (i < 60)
-                f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
-            else
-                f = b ^ c ^ d, k = 0xCA62C1D6;
-            const uint32_t t = rol(a, 5) + f + e + k + w[i];
-            e = d, d = c, c = rol(b, 30), b = a, a = t;
-        }
-        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
-    }
-    std::array<uint8_t, 20> digest{};
-    for (int i = 0; i < 20; ++i)
-        digest[i] = static_cast<uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));
-    return digest;
-}
 
 // ---- The columns of WINES ---------------------------------------------------------------------------
 
@@ -785,21 +742,9 @@ std::string Plural(uint64_t n, const char* one, const char* many) {
 } // namespace
 
 std::string NameGuid(std::string_view name) {
-    // RFC 4122 version 5 in a namespace of the journal's own (itself a version 5 UUID of its name).
-    static const std::array<uint8_t, 20> space = Sha1("Korvane Duze Vidizod wine journal");
-    std::array<uint8_t, 20> digest =
-        Sha1(std::string(reinterpret_cast<const char*>(space.data()), 16) + std::string(name));
-    digest[6] = static_cast<uint8_t>((digest[6] & 0x0F) | 0x50);
-    digest[8] = static_cast<uint8_t>((digest[8] & 0x3F) | 0x80);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text = "{";
-    for (size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0F];
-    }
-    return text + '}';
+    // A namespace of the journal's own, made from its name.
+    static const TGuidBytes space = GuidNamespace("Korvane Duze Vidizod wine journal");
+    return NameGuid(space, name);
 }
 
 std::string DescribeImport(const TImportSummary& s) {
