@@ -555,6 +555,24 @@ const std::string kVivinoNoRegion = "Winery,Wine name,Vintage,Region,Country,Reg
                                     "Maison Y,Cuvee Z,2020,,France,Champagne\n";
 
 const TServiceCase kServiceCases[] = {
+    // Spreadsheets of a decimal-comma locale write the scores with a comma and separate fields with
+    // semicolons; half a star is one point of the rating.
+    {"VivinoDecimalCommaStars",
+     "Winery;Wine name;Vintage;Your rating\r\nRidge;Monte Bello;2018;3,5\r\n",
+     "Vivino",
+     1,
+     false,
+     {{"WINE", "Monte Bello"}, {"RATING", "7"}},
+     {"Original rating (Your rating): 3,5 of 5 stars"},
+     {}},
+    {"CellarTrackerDecimalCommaScore",
+     "iWine;Wine;Vintage;MY\r\n7;Barolo;2016;87,5\r\n",
+     "CellarTracker",
+     1,
+     false,
+     {{"WINE", "Barolo"}, {"RATING", "9"}},
+     {"Original rating (MY): 87,5 of 100 points"},
+     {}},
     {"CellarTrackerAppellationForRegion",
      kCellarTrackerNoRegion,
      "CellarTracker",
