@@ -3,8 +3,9 @@
 #include <new>
 
 #ifdef _WIN32
-#include <bcrypt.h>
 #include <windows.h>
+// bcrypt.h takes its types from windows.h.
+#include <bcrypt.h>
 #else
 #include <openssl/evp.h>
 #endif
