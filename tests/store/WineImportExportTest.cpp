@@ -1369,6 +1369,26 @@ TEST_P(JournalColumnsTest, ReadByTheirNames) {
 INSTANTIATE_TEST_SUITE_P(Cases, JournalColumnsTest, ::testing::ValuesIn(kColumnsCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A journal without CELLAR keeps our file's cellar values in the memo too, after the memo's own text
+// and the columns it does not know, each line named by its column.
+TEST_F(JournalTest, AJournalWithoutItsCellarKeepsOurFilesCellarInTheMemo) {
+    FbAttachment& older = NewJournal("older.fdb");
+    {
+        FbTransaction tra(older);
+        older.Execute(tra, "DROP TABLE CELLAR");
+        tra.Commit();
+    }
+    const std::string file = Path("in.csv");
+    WriteFile(file, std::string("location,ID,Shelf,CUSTOMMEMO,BOTTLES,WINE\r\nRack A,") + kId +
+                        ",top,own,2,Barolo\r\n");
+    const TImportSummary summary = Import(older, file);
+    EXPECT_EQ(summary.MemoColumns, std::vector<std::string>{"Shelf"});
+    const std::optional<TRow> row = RowWithId(older, kId);
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)[ColumnIndex("WINE")], "Barolo");
+    EXPECT_EQ((*row)[ColumnIndex("CUSTOMMEMO")], "own\r\nShelf: top\r\nBOTTLES: 2\r\nLOCATION: Rack A");
+}
+
 } // namespace
 
 // Our own CSV carries the cellar after the 25 columns and brings it back; a journal without its
