@@ -13,6 +13,7 @@ run_packages=(
   qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qtkeychain-qt6-dev
   firebird-dev libfbclient2 firebird3.0-server-core
   libjpeg62-turbo-dev
+  libssl-dev libssl3 # libcrypto's SHA-1, behind the IDs of imported wines
   fonts-wine
 )
 # firebird3.0-server for the private server instance of the server test (its binary only),

@@ -1,6 +1,7 @@
 #include "store/UtilsCls.h"
 
-#include <array>
+#include "platform/core/NameGuid.h"
+
 #include <cstdint>
 #include <random>
 
@@ -8,7 +9,7 @@ std::string TStringUtils::NewGUID() {
     // random_device draws from the kernel's (or the CPU's) entropy source on Linux, so two
     // processes started at the same moment still get different keys; a seeded engine would not.
     std::random_device source;
-    std::array<std::uint8_t, 16> bytes{};
+    TGuidBytes bytes{};
     for (size_t i = 0; i < bytes.size(); i += 4) {
         const std::uint32_t word = source();
         for (size_t k = 0; k < 4; ++k)
@@ -16,17 +17,5 @@ std::string TStringUtils::NewGUID() {
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4: random
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
-
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(38);
-    text += '{';
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 0x0F];
-    }
-    text += '}';
-    return text;
+    return GuidText(bytes);
 }

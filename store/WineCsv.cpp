@@ -83,6 +83,15 @@ char DetectCsvDelimiter(std::string_view text) {
     return ',';
 }
 
+std::string TrimmedText(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32)
+        --e;
+    return std::string(text.substr(b, e - b));
+}
+
 void AppendCsvField(std::string& out, std::string_view text) {
     if (!text.empty() && text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(text);

@@ -64,6 +64,9 @@ private:
 /// often outside quotes (the comma when none, or on a tie).
 char DetectCsvDelimiter(std::string_view text);
 
+/// `text` without the blanks and control characters at its ends.
+std::string TrimmedText(std::string_view text);
+
 /// Appends `text` as one field: quoted when it holds a comma, a quote or a line break, or when it
 /// is empty (an empty text is written "" so that it reads back as a text, not as no value).
 void AppendCsvField(std::string& out, std::string_view text);

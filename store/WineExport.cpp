@@ -65,7 +65,7 @@ std::string SpreadsheetTitle(const TWineField& field, const std::vector<std::str
 
 void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, const TExportOptions& options,
               uint64_t& count) {
-    // The cellar's columns follow the 25 of WINES, empty for a journal without its cellar.
+    // Every field in the field table's order: WINES's, then the cellar's (empty for a journal without it).
     const std::vector<TColumnInfo>& columns = JournalColumns();
     const bool forSpreadsheets = options.ForSpreadsheets;
     std::string& out = file.Buffer();

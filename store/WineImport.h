@@ -1,41 +1,17 @@
 #pragma once
 
-// Bringing wines in from a CSV file: the journal's own export (read back exactly) or the CSV
-// exports of CellarTracker and Vivino, told apart by their header rows.
+// Bringing wines in from a CSV file: the journal's own export (read back exactly, by its column
+// names) or the CSV exports of CellarTracker and Vivino, told apart by their header rows.
 
 #include "platform/core/Exceptions.h"
+#include "store/WineImportSummary.h"
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 class FbAttachment;
 class FbTransaction;
-
-/// What one import did.
-struct TImportSummary {
-    std::string Format;           ///< "journal", "CellarTracker" or "Vivino"
-    std::string Encoding;         ///< "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE", "Windows-1252"
-    bool FromWindows1252 = false; ///< the file was Windows-1252 and was converted to UTF-8
-    char Delimiter = ',';         ///< ',', ';' or '\t'
-    bool DayFirst = false;        ///< a service's dates were read day-first (31/12/2019)
-    std::string DateOrder;        ///< which order its dates were read in and why, as a sentence
-    bool OddLastByte = false;     ///< a UTF-16 file ended in half a character, which was left out
-    std::vector<size_t> StrayQuoteLines; ///< lines with a quote inside an unquoted field, kept as it is
-    std::string CellarProblem; ///< why the journal's CELLAR was not used (its values went to the memo)
-    uint64_t Imported = 0;
-    uint64_t Skipped = 0;  ///< rows whose ID the journal (or an earlier row) already holds
-    uint64_t CutTexts = 0; ///< values cut to fit their column
-    // Where a service's values went, counted over the imported rows.
-    uint64_t ToColumns = 0;               ///< into a column of their own
-    uint64_t ToNotes = 0;                 ///< into NOTES (the user's notes and the original scores)
-    uint64_t ToMemo = 0;                  ///< into CUSTOMMEMO as "Column: value" lines
-    std::vector<std::string> MemoColumns; ///< the file's columns that went to the memo, in file order
-};
-
-/// The summary as one line for the user.
-std::string DescribeImport(const TImportSummary& summary);
 
 /// A file that cannot be imported: names the file, the line (from 1) and the reason.
 class EImportError : public Exception {
@@ -62,8 +38,11 @@ using TImportProgress = std::function<bool(uint64_t done, uint64_t total, uint64
 /// or rolls back as a whole: every failure raises before the caller commits, so a malformed file
 /// changes nothing.
 ///
-/// - Journal export (its header is the 25 column names in table order): every row as it is, ID
-///   included; an empty field is NULL, "" an empty text, dates YYYY-MM-DD; bytes untouched.
+/// - Journal export (its header names the ID column): every row as it is, ID included; its
+///   columns found by their names (in any order, without regard to case), a column of the journal's
+///   that the file lacks (an older export's) NULL, a column the journal does not have kept in
+///   CUSTOMMEMO as "Column: value" lines; an empty field is NULL, "" an empty text, dates
+///   YYYY-MM-DD; bytes untouched. A header that names the journal's columns but not ID is refused.
 /// - CellarTracker or Vivino export: what fits goes into its column, a score becomes the 0-10
 ///   rating (rounded, the original kept in the notes), the rest goes into NOTES and CUSTOMMEMO as
 ///   "Column: value" lines; the ID is made from the row's content, so importing the same file

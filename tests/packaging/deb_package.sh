@@ -25,7 +25,7 @@ packaged=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$')
-for needed in libfbclient2 firebird3.0-server-core libqt6widgets6 libqt6svg6 libjpeg62-turbo; do
+for needed in libfbclient2 firebird3.0-server-core libqt6widgets6 libqt6svg6 libjpeg62-turbo libssl3; do
   grep -qx "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
 twice=$(sed 's/ *(.*//' <<<"$names" | sort | uniq -d)

@@ -270,4 +270,28 @@ TEST(NameGuidTest, SameNameSameIdOfTheJournalsForm) {
     EXPECT_NE(NameGuid(""), NameGuid(std::string(1, '\0')));
 }
 
+// The IDs of imported rows are kept over repeated imports, so a name must give the GUID that earlier
+// builds gave it: a change of the hash, the namespace or the version bits would import every
+// service's file a second time.
+TEST(NameGuidTest, KeepsTheIdsEarlierImportsGave) {
+    const struct {
+        std::string Name;
+        const char* Guid;
+    } cases[] = {
+        {"", "{47632C94-DAA8-5020-B63E-B277E7CD2A3A}"},
+        {"CellarTracker\x1F"
+         "101",
+         "{29A873B1-42B4-5154-9295-F788310A9A0E}"},
+        {"Vivino\x1FRidge\x1FGeyserville\x1E"
+         "0",
+         "{C270DAA0-B3B8-5640-B0D2-3A9121A2D610}"},
+        {"\xC3\xA9t\xC3\xA9", "{542E77A0-14D7-5D53-9B69-2E808A82437A}"},
+        {std::string(1, '\0'), "{8CFC883E-F520-5705-91AD-A94C83F471CB}"},
+        {std::string(55, 'y'), "{C8648244-7143-589B-AEA3-0E5F99697A3C}"},
+        {std::string(1000, 'x'), "{D5E3F02A-C08E-5DC1-AD50-74FA53A294B0}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NameGuid(c.Name), c.Guid) << c.Name.size() << " bytes";
+}
+
 } // namespace

@@ -261,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalImportTest, ::testing::ValuesIn(kImportCa
 TEST_F(JournalTest, UnknownHeaderIsRefusedAtLineOne) {
     FbAttachment& att = NewJournal("j.fdb", 3);
     const std::string file = Path("in.csv");
-    for (const std::string& header : {std::string("Name,Colour,Price"), JournalHeader() + ",EXTRA",
-                                      JournalHeader().substr(3) /* ID missing */}) {
+    for (const std::string& header :
+         {std::string("Name,Colour,Price"), JournalHeader().substr(3) /* ID missing */}) {
         WriteFile(file, header + "\r\nx,y,z\r\n");
         EXPECT_THROW(
             try { Import(att, file); } catch (const EImportError& e) {
@@ -555,6 +555,24 @@ const std::string kVivinoNoRegion = "Winery,Wine name,Vintage,Region,Country,Reg
                                     "Maison Y,Cuvee Z,2020,,France,Champagne\n";
 
 const TServiceCase kServiceCases[] = {
+    // Spreadsheets of a decimal-comma locale write the scores with a comma and separate fields with
+    // semicolons; half a star is one point of the rating.
+    {"VivinoDecimalCommaStars",
+     "Winery;Wine name;Vintage;Your rating\r\nRidge;Monte Bello;2018;3,5\r\n",
+     "Vivino",
+     1,
+     false,
+     {{"WINE", "Monte Bello"}, {"RATING", "7"}},
+     {"Original rating (Your rating): 3,5 of 5 stars"},
+     {}},
+    {"CellarTrackerDecimalCommaScore",
+     "iWine;Wine;Vintage;MY\r\n7;Barolo;2016;87,5\r\n",
+     "CellarTracker",
+     1,
+     false,
+     {{"WINE", "Barolo"}, {"RATING", "9"}},
+     {"Original rating (MY): 87,5 of 100 points"},
+     {}},
     {"CellarTrackerAppellationForRegion",
      kCellarTrackerNoRegion,
      "CellarTracker",
@@ -927,6 +945,11 @@ TEST(ImportSummaryTest, SaysHowTheFileWasReadAndWhereTheValuesWent) {
     s.OddLastByte = false;
     s.StrayQuoteLines.clear();
     EXPECT_EQ(DescribeImport(s), "Imported 2 wines from a journal CSV file: 0 skipped (ID already in the "
+                                 "journal), 0 texts cut to fit. 3 values of columns the journal does not "
+                                 "have went into the memo (iWine, Bin).");
+    s.ToMemo = 0;
+    s.MemoColumns.clear();
+    EXPECT_EQ(DescribeImport(s), "Imported 2 wines from a journal CSV file: 0 skipped (ID already in the "
                                  "journal), 0 texts cut to fit.");
     s.StrayQuoteLines = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
     EXPECT_EQ(DescribeImport(s), "Imported 2 wines from a journal CSV file: 0 skipped (ID already in the "
@@ -1221,6 +1244,150 @@ TEST_P(CellarTypeTest, NamedInPlainWordsAndTheImportKeepsTheValues) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CellarTypeTest, ::testing::ValuesIn(kCellarTypeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- The journal's own CSV read by its header names: a file of an older or a newer build, or one a
+// spreadsheet rearranged, keeps every value it has.
+
+using TJournalValues = std::map<std::string, std::optional<std::string>>;
+
+/// Every column of the wine `id`, CELLAR's included, by name; dates as YYYY-MM-DD.
+TJournalValues JournalRowWithId(FbAttachment& att, const std::string& id) {
+    FbTransaction tra(att);
+    FbStatement select(att, tra, SelectJournalSql(true));
+    auto cursor = select.Open(tra);
+    while (cursor->Fetch()) {
+        if (cursor->Values()[0].IsNull || std::string(cursor->Values()[0].Text) != id)
+            continue;
+        TJournalValues row;
+        for (size_t i = 0; i < JournalColumns().size(); ++i) {
+            const TColumnValue& v = cursor->Values()[i];
+            const TColumnInfo& c = JournalColumns()[i];
+            if (v.IsNull)
+                row[c.Name] = std::nullopt;
+            else
+                row[c.Name] = c.Kind == TColumnKind::ckDate ? FormatIsoDate(v.Days) : std::string(v.Text);
+        }
+        return row;
+    }
+    return {};
+}
+
+/// The export's header with its columns in reverse order, and a record of `values` in that order.
+std::string Reversed(const std::map<std::string, std::string>& values) {
+    std::string header, record;
+    for (auto c = JournalColumns().rbegin(); c != JournalColumns().rend(); ++c) {
+        header += (header.empty() ? "" : ",") + c->Name;
+        record += c == JournalColumns().rbegin() ? "" : ",";
+        if (auto it = values.find(c->Name); it != values.end())
+            record += it->second;
+    }
+    return header + "\r\n" + record + "\r\n";
+}
+
+struct TColumnsCase {
+    const char* Name;
+    std::string File;
+    TJournalValues Expected;           ///< of the wine kId; the columns not named must be NULL
+    std::vector<std::string> ToMemo{}; ///< the summary's columns that went to the memo
+    const char* ErrorReason = "";      ///< at line 1; Expected empty
+};
+
+std::ostream& operator<<(std::ostream& os, const TColumnsCase& c) {
+    return os << c.Name;
+}
+
+const std::string kIdField = std::string(",") + kId;
+
+const TColumnsCase kColumnsCases[] = {
+    {"Shuffled",
+     Reversed({{"ID", kId},
+               {"WINE", "Barolo"},
+               {"TASTEDATE", "2024-02-29"},
+               {"NOTES", "\"a, b\""},
+               {"BOTTLES", "3"},
+               {"SIZE_ML", "1500"},
+               {"BOTTLE_VALUE", "12.5"}}),
+     {{"ID", kId},
+      {"WINE", "Barolo"},
+      {"TASTEDATE", "2024-02-29"},
+      {"NOTES", "a, b"},
+      {"BOTTLES", "3"},
+      {"SIZE_ML", "1500"},
+      {"BOTTLE_VALUE", "12.5"}}},
+    // An older export: no cellar columns but one, the rest of the cellar as a new bottle has it.
+    {"SomeColumnsMissing",
+     std::string("WINE,BOTTLES,ID,PURCHASED\r\nRioja,2") + kIdField + ",2020-01-31\r\n",
+     {{"ID", kId}, {"WINE", "Rioja"}, {"BOTTLES", "2"}, {"SIZE_ML", "750"}, {"PURCHASED", "2020-01-31"}}},
+    {"AnyCase",
+     std::string("Wine,id,Colour,drink_to\r\nChablis") + kIdField + ",White,2030\r\n",
+     {{"ID", kId}, {"WINE", "Chablis"}, {"COLOUR", "White"}, {"DRINK_TO", "2030"}, {"SIZE_ML", "750"}}},
+    // A column of a newer build joins the memo after the memo's own text; so does a second WINE.
+    {"UnknownColumnsToTheMemo",
+     std::string("ID,WINE,Purchased From,CUSTOMMEMO,wine,Empty\r\n") + kId +
+         ",Barolo, Enoteca ,\"kept\",Barbaresco,\r\n",
+     {{"ID", kId}, {"WINE", "Barolo"}, {"CUSTOMMEMO", "kept\r\nPurchased From: Enoteca\r\nwine: Barbaresco"}},
+     {"Purchased From", "wine"}},
+    {"NoIdColumn",
+     "WINE,COLOUR,BOTTLES\r\nBarolo,Red,2\r\n",
+     {},
+     {},
+     "no ID column: the journal's own CSV names each wine by its ID"},
+};
+
+class JournalColumnsTest : public JournalTest, public ::testing::WithParamInterface<TColumnsCase> {};
+
+TEST_P(JournalColumnsTest, ReadByTheirNames) {
+    const TColumnsCase& c = GetParam();
+    FbAttachment& att = NewJournal("j.fdb", 5);
+    const std::string file = Path("in.csv");
+    WriteFile(file, c.File);
+    if (c.Expected.empty()) {
+        const std::string before = Export(att);
+        try {
+            Import(att, file);
+            FAIL() << "imported";
+        } catch (const EImportError& e) {
+            EXPECT_EQ(e.Message(), file + ":1: " + c.ErrorReason);
+        }
+        EXPECT_EQ(Export(att), before);
+        return;
+    }
+    const TImportSummary summary = Import(att, file);
+    EXPECT_EQ(summary.Format, "journal");
+    EXPECT_EQ(summary.Imported, 1u);
+    EXPECT_EQ(summary.MemoColumns, c.ToMemo);
+    for (const std::string& column : c.ToMemo)
+        EXPECT_NE(DescribeImport(summary).find(column), std::string::npos) << column;
+    TJournalValues expected;
+    for (const TColumnInfo& column : JournalColumns())
+        expected[column.Name] = std::nullopt;
+    for (const auto& [column, value] : c.Expected)
+        expected.at(column) = value;
+    EXPECT_EQ(JournalRowWithId(att, kId), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalColumnsTest, ::testing::ValuesIn(kColumnsCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A journal without CELLAR keeps our file's cellar values in the memo too, after the memo's own text
+// and the columns it does not know, each line named by its column.
+TEST_F(JournalTest, AJournalWithoutItsCellarKeepsOurFilesCellarInTheMemo) {
+    FbAttachment& older = NewJournal("older.fdb");
+    {
+        FbTransaction tra(older);
+        older.Execute(tra, "DROP TABLE CELLAR");
+        tra.Commit();
+    }
+    const std::string file = Path("in.csv");
+    WriteFile(file, std::string("location,ID,Shelf,CUSTOMMEMO,BOTTLES,WINE\r\nRack A,") + kId +
+                        ",top,own,2,Barolo\r\n");
+    const TImportSummary summary = Import(older, file);
+    EXPECT_EQ(summary.MemoColumns, std::vector<std::string>{"Shelf"});
+    const std::optional<TRow> row = RowWithId(older, kId);
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)[ColumnIndex("WINE")], "Barolo");
+    EXPECT_EQ((*row)[ColumnIndex("CUSTOMMEMO")], "own\r\nShelf: top\r\nBOTTLES: 2\r\nLOCATION: Rack A");
+}
 
 } // namespace
 
