@@ -57,11 +57,17 @@ template <class F> F* FieldOf(const TClientDataSet& cds, const char* column) {
     return field;
 }
 
-// The database's reasons for refusing changes, after the message that says what failed.
-std::string WithReasons(std::string message, const std::vector<std::string>& reasons) {
+// The database's reasons for refusing changes, one after the other.
+std::string Reasons(const std::vector<std::string>& reasons) {
+    std::string text;
     for (const std::string& reason : reasons)
-        message += " " + reason;
-    return message;
+        text += (text.empty() ? "" : " ") + reason;
+    return text;
+}
+
+// The database's reasons after the message that says what failed.
+std::string WithReasons(const std::string& message, const std::vector<std::string>& reasons) {
+    return Exception(message, Reasons(reasons), " ").Message();
 }
 
 /// Tells the data module's owner each time a bound control may have posted a change.
@@ -166,41 +172,52 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
 }
 
 bool TWineDataModule::Connect(const std::string& path) {
-    ConnectError.clear();
+    m_lastFailure.reset();
     m_loginRefused = false;
     m_loadAbandoned = false;
     WinesCDS.OnLoadProgress = OnLoadProgress;
     try {
-        WinesIBDatabase.DatabaseName = path;
-        WinesIBDatabase.SetConnected(true);
-        // Committed on its own before the run's transaction starts, so that transaction sees it.
-        AddWinesIdIndexOrSayWhyNot(WinesIBDatabase.Attachment());
-        CellarError = AddCellarTableOrSayWhyNot(WinesIBDatabase.Attachment());
-        ChooseCellarJoin();
-        m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
-                             !WinesIBTable.JoinTable.empty());
-        WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
-                                           FbTransaction& tra) { m_cellarWriter.Write(fields, change, tra); };
-        WinesIBTable.SetActive(true);
-        WinesCDS.SetActive(true);
-        WinesCDS.SetIndexFieldNames("Wine");
-        m_selection->Apply();
-        // Ordering keeps whichever row the table gave first; the list starts at its top instead.
-        WinesCDS.First();
+        WithStage("Connect", [&] {
+            WinesIBDatabase.DatabaseName = path;
+            WinesIBDatabase.SetConnected(true);
+            // Committed on its own before the run's transaction starts, so that transaction sees it.
+            AddWinesIdIndexOrSayWhyNot(WinesIBDatabase.Attachment());
+            CellarError = AddCellarTableOrSayWhyNot(WinesIBDatabase.Attachment());
+            ChooseCellarJoin();
+            m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
+                                 !WinesIBTable.JoinTable.empty());
+            WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields,
+                                               const TDeltaRecord& change, FbTransaction& tra) {
+                m_cellarWriter.Write(fields, change, tra);
+            };
+            WinesIBTable.SetActive(true);
+            WinesCDS.SetActive(true);
+            WinesCDS.SetIndexFieldNames("Wine");
+            m_selection->Apply();
+            // Ordering keeps whichever row the table gave first; the list starts at its top instead.
+            WinesCDS.First();
+        });
         return true;
     } catch (const ELoadAbandoned& e) {
         m_loadAbandoned = true;
-        ConnectError = e.what();
+        m_lastFailure = e;
     } catch (const EIBError& e) {
         m_loginRefused = e.IBErrorCode() == kLoginRefused;
-        ConnectError = e.what();
-    } catch (const std::exception& e) {
+        m_lastFailure = e;
+    } catch (const Exception& e) {
         // The caller reports the failure; what was opened stays open.
-        ConnectError = e.what();
+        m_lastFailure = e;
+    } catch (const std::exception& e) {
+        KeepFailure("Connect", e.what());
     } catch (...) {
-        ConnectError = "Unknown failure";
+        KeepFailure("Connect", "Unknown failure");
     }
     return false;
+}
+
+void TWineDataModule::KeepFailure(const std::string& stage, const std::string& reason) {
+    m_lastFailure = Exception(reason);
+    m_lastFailure->SetStage(stage);
 }
 
 void TWineDataModule::ChooseCellarJoin() {
@@ -374,7 +391,7 @@ void TWineDataModule::DeleteWine() {
         // The cache has put the row back; keep it the one the user is looking at, and pass on the
         // database's reason.
         WinesCDS.Locate("ID", id, loCaseInsensitive);
-        throw EDatabaseError(WithReasons("The wine could not be deleted.", WinesCDS.ApplyErrors()));
+        throw EDatabaseError("The wine could not be deleted.", Reasons(WinesCDS.ApplyErrors()), " ");
     }
     m_deleted.push_back(std::move(deleted));
 }
@@ -410,7 +427,7 @@ void TWineDataModule::SaveNotes() {
     if (WinesCDS.ChangeCount() == 0)
         return;
     if (WinesCDS.ApplyUpdates(-1) > 0)
-        throw EDatabaseError("The notes could not be saved: " + WinesCDS.ApplyErrors().front());
+        throw EDatabaseError("The notes could not be saved", WinesCDS.ApplyErrors().front(), ": ");
 }
 
 std::vector<std::string> TWineDataModule::ColumnValues(const std::string& column) const {
@@ -419,6 +436,7 @@ std::vector<std::string> TWineDataModule::ColumnValues(const std::string& column
 }
 
 TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImportProgress& progress) {
+    m_lastFailure.reset();
     SaveNotes();
     FbAttachment& att = WinesIBDatabase.Attachment();
     FbTransaction& tra = WinesIBTransaction.Handle();
@@ -438,18 +456,21 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
     }
     // Durable at once, as every save of the window is: a crash later loses none of it.
     tra.CommitRetaining();
-    ReloadError.clear();
     try {
         // The cache reads every row again in the same transaction: the new wines take their places
         // by name, and the type filter in force stays.
-        ChooseCellarJoin();
-        m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
-                             !WinesIBTable.JoinTable.empty());
-        WinesCDS.Close();
-        WinesCDS.Open();
-        m_selection->Apply();
+        WithStage("Reload", [&] {
+            ChooseCellarJoin();
+            m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
+                                 !WinesIBTable.JoinTable.empty());
+            WinesCDS.Close();
+            WinesCDS.Open();
+            m_selection->Apply();
+        });
+    } catch (const Exception& e) {
+        m_lastFailure = e;
     } catch (const std::exception& e) {
-        ReloadError = e.what();
+        KeepFailure("Reload", e.what());
     }
     return summary;
 }

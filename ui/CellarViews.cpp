@@ -71,7 +71,7 @@ void Print(QPrinter& printer, const char* command, const TPaintPages& paint) {
         return;
     }
     error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
-    ShowMessage(std::string(command) + ". " + error + ".");
+    ReportFailure(command, error + ".");
 }
 
 } // namespace
@@ -205,7 +205,7 @@ void TCellarViews::PageSetupActionExecute(TObject*) {
     try {
         WritePageSetup(dialog.Setup());
     } catch (const Exception& e) {
-        ShowMessage(std::string("Page Setup. ") + e.what());
+        ReportFailure("Page Setup", e);
     }
 }
 

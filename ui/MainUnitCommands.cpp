@@ -89,10 +89,10 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
         WineDataModule->UpdateWine(*wine);
     ShowWineCount();
     if (!WineDataModule->LastError.empty())
-        ShowMessage(std::string(adding                     ? "Add Wine. "
-                                : run == TEditorRun::Drink ? "Drink a Bottle. "
-                                                           : "Edit Wine. ") +
-                    WineDataModule->LastError);
+        ReportFailure(adding                     ? "Add Wine"
+                      : run == TEditorRun::Drink ? "Drink a Bottle"
+                                                 : "Edit Wine",
+                      WineDataModule->LastError);
 }
 
 void TMainFrm::AddWineActionExecute(TObject*) {
@@ -151,7 +151,7 @@ void TMainFrm::UndoDeleteActionExecute(TObject*) {
     }
     ShowWineCount();
     if (!WineDataModule->LastError.empty())
-        ShowMessage("Undo Delete. " + WineDataModule->LastError);
+        ReportFailure("Undo Delete", WineDataModule->LastError);
 }
 
 void TMainFrm::QuickSearchActionExecute(TObject*) {

@@ -19,7 +19,6 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTimer>
-#include <iostream>
 
 namespace {
 std::string DefaultDatabasePath() {
@@ -139,10 +138,13 @@ void TMainFrm::LoadJournal() {
         return;
     }
     // The box keeps its wording; the reason goes where a user and a log can read it.
-    const std::string reason = OneLine(creationError.empty() ? WineDataModule->ConnectError : creationError);
+    const Exception* failure = WineDataModule->LastFailure();
+    const std::string reason = OneLine(!creationError.empty() ? creationError
+                                       : failure              ? failure->Message()
+                                                              : std::string());
     StatusBar1->SetSimpleText(reason);
-    std::cerr << "Cannot connect to the Wine Database. " << reason << std::endl;
-    ShowMessage("Cannot connect to the Wine Database.");
+    TApplication::Log("Cannot connect to the Wine Database. " + reason);
+    ReportFailure("", "Cannot connect to the Wine Database.");
 }
 
 std::string JournalOpenElsewhereText(const std::string& journal) {

@@ -45,7 +45,7 @@ TEST_F(WineStoreTest, AnOlderJournalGetsItsCellarOnceAndAReadOnlyOneWorksWithout
     ASSERT_FALSE(HasCellarTable(m_db->Path()));
 
     m_dm = std::make_unique<TWineDataModule>();
-    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << m_dm->ConnectError;
+    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << m_dm->LastFailure()->Message();
     EXPECT_EQ(m_dm->CellarError, "");
     EXPECT_TRUE(m_dm->CellarAvailable());
     EXPECT_TRUE(HasCellarTable(m_db->Path()));
@@ -63,7 +63,7 @@ TEST_F(WineStoreTest, AnOlderJournalGetsItsCellarOnceAndAReadOnlyOneWorksWithout
     ASSERT_EQ(std::system(("gfix -mode read_only -user SYSDBA '" + path + "'").c_str()), 0);
     TWineDataModule dm;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(dm.Connect(path)) << dm.ConnectError;
+    ASSERT_TRUE(dm.Connect(path)) << dm.LastFailure()->Message();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(dm.WinesCDS.RecordCount(), 9);
     EXPECT_FALSE(dm.CellarAvailable());
