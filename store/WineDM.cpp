@@ -445,7 +445,7 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
     att.Execute(tra, "SAVEPOINT WINE_IMPORT");
     TImportSummary summary;
     try {
-        summary = ::ImportWines(att, tra, file, progress);
+        summary = WithStage("Import", [&] { return ::ImportWines(att, tra, file, progress); });
         att.Execute(tra, "RELEASE SAVEPOINT WINE_IMPORT");
     } catch (...) {
         try {
@@ -477,8 +477,11 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
 
 uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat format,
                                       const TExportOptions& options) {
-    if (IsSameFile(file, WinesIBDatabase.DatabaseName))
-        throw Exception(file + " is the journal itself; choose another file");
-    SaveNotes();
-    return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file, options);
+    return WithStage("Export", [&] {
+        if (IsSameFile(file, WinesIBDatabase.DatabaseName))
+            throw Exception(file + " is the journal itself; choose another file");
+        SaveNotes();
+        return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file,
+                             options);
+    });
 }

@@ -28,6 +28,10 @@ public:
             m_stage = stage;
     }
 
+protected:
+    /// For a kind whose message says more than its reason (where in which file).
+    void SetReason(const std::string& reason) { m_reason = reason; }
+
 private:
     static std::string Joined(const std::string& reason, const std::string& engineText,
                               const std::string& between) {

@@ -240,6 +240,7 @@ TEST_P(JournalImportTest, ImportsOrStopsAtTheLine) {
         } catch (const EImportError& e) {
             EXPECT_EQ(e.Line(), c.ErrorLine);
             EXPECT_EQ(e.Message(), file + ":" + std::to_string(c.ErrorLine) + ": " + c.ErrorReason);
+            EXPECT_EQ(e.Reason(), c.ErrorReason) << "the plain reason, without the place";
         }
         EXPECT_EQ(Export(att), before);
         return;
