@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTimer>
+#include <optional>
 
 namespace {
 std::string DefaultDatabasePath() {
@@ -27,14 +28,16 @@ std::string DefaultDatabasePath() {
 
 // An installed program starts a new user with an empty journal in the user's data folder; a path
 // the user chose, and a portable copy's journal, are never made up.
-std::string CreateMissingDefaultJournal(const std::string& path) {
+std::optional<Exception> CreateMissingDefaultJournal(const std::string& path) {
     if (IsPortable() || path != DefaultDatabasePath() || FileExists(path))
-        return "";
+        return std::nullopt;
     try {
         WineDataModule->CreateJournal(path);
-        return "";
+        return std::nullopt;
+    } catch (const Exception& e) {
+        return e;
     } catch (const std::exception& e) {
-        return e.what();
+        return Exception(e.what());
     }
 }
 
@@ -86,7 +89,7 @@ void TMainFrm::LoadJournal() {
     if (!WineDataModule || m_closedWhileLoading || (Application && Application->Terminated()))
         return;
     bool connected = false;
-    std::string creationError;
+    std::optional<Exception> creationFailure;
     {
         m_loading = true;
         m_loadTotal = -1;
@@ -98,7 +101,7 @@ void TMainFrm::LoadJournal() {
             m_loading = false;
         });
         WineDataModule->OnLoadProgress = [this](int64_t read) { return LoadProgress(read); };
-        creationError = CreateMissingDefaultJournal(DatabasePathEdit->Text());
+        creationFailure = CreateMissingDefaultJournal(DatabasePathEdit->Text());
         connected = WineDataModule->Connect(DatabasePathEdit->Text());
     }
     if (m_closedWhileLoading || WineDataModule->LoadAbandoned()) {
@@ -138,10 +141,8 @@ void TMainFrm::LoadJournal() {
         return;
     }
     // The box keeps its wording; the reason goes where a user and a log can read it.
-    const Exception* failure = WineDataModule->LastFailure();
-    const std::string reason = OneLine(!creationError.empty() ? creationError
-                                       : failure              ? failure->Message()
-                                                              : std::string());
+    const Exception* failure = creationFailure ? &*creationFailure : WineDataModule->LastFailure();
+    const std::string reason = failure ? OneLine(failure->Message()) : std::string();
     StatusBar1->SetSimpleText(reason);
     TApplication::Log("Cannot connect to the Wine Database. " + reason);
     ReportFailure("", "Cannot connect to the Wine Database.");
