@@ -209,7 +209,7 @@ TEST_F(JournalCellarTest, UndoDeleteBringsBackTheLastDeletedWineWithItsCellarRow
     GoTo("Chablis");
     m_dm->DeleteWine();
     ASSERT_EQ(m_dm->UndoableDeletes(), 2);
-    ASSERT_NE(m_dm->NextUndelete(), nullptr);
+    ASSERT_TRUE(m_dm->NextUndelete());
     EXPECT_EQ(m_dm->NextUndelete()->Wine, "Chablis");
     EXPECT_TRUE(CellarRows().empty());
 
