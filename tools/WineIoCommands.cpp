@@ -7,6 +7,7 @@
 #include "platform/db/IBDatabase.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
+#include "store/WinesSchema.h"
 
 #include <filesystem>
 #include <iostream>
@@ -106,6 +107,7 @@ int Export(const std::string& journal, const std::string& file, TExportFormat fo
 
 int Import(const std::string& journal, const std::string& file) {
     auto att = AttachJournal(journal);
+    UpgradeBeforeWriting(*att);
     TImportSummary summary;
     {
         FbTransaction tra(*att);
@@ -179,6 +181,17 @@ int Restore(const std::string& file, const std::string& journal, bool replace) {
 }
 
 } // namespace
+
+// Before a command writes to a journal, the journal gets the tables and columns this build keeps,
+// committed on their own. One that cannot take them is written without: the import then keeps the
+// cellar's values in the memo and says why, and a journal that refuses every change fails on its
+// first wine in the engine's words.
+void UpgradeBeforeWriting(FbAttachment& att) {
+    try {
+        UpgradeOwnedTables(att);
+    } catch (const std::exception&) {
+    }
+}
 
 bool IsIoCommand(const std::string& command) {
     return command == "export" || command == "import" || command == "backup" || command == "restore";
