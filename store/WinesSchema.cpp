@@ -58,7 +58,9 @@ bool HasCellarTable(FbAttachment& att, FbTransaction& tra) {
     return FbHasColumn(att, tra, kCellarTable, "ID");
 }
 
-std::string SelectJournalSql(bool withCellar, const char* orderBy) {
+namespace {
+// The SELECT of SelectJournalSql, reading from CELLAR the columns `has` names and NULL for the rest.
+template <class Has> std::string SelectSql(bool withCellar, const char* orderBy, Has has) {
     std::string sql = "SELECT ";
     bool first = true;
     for (const TColumnInfo& c : WinesColumns()) {
@@ -67,7 +69,8 @@ std::string SelectJournalSql(bool withCellar, const char* orderBy) {
         sql += QuoteIdentifier(c.Name);
     }
     for (const TColumnInfo& c : CellarColumns())
-        sql += ", CAST(" + (withCellar ? "C." + QuoteIdentifier(c.Name) : std::string("NULL")) +
+        sql += ", CAST(" +
+               (withCellar && has(c.Name) ? "C." + QuoteIdentifier(c.Name) : std::string("NULL")) +
                " AS VARCHAR(" + std::to_string(c.Length) + "))";
     sql += " FROM " + QuoteIdentifier("WINES") + " W";
     if (withCellar)
@@ -76,6 +79,25 @@ std::string SelectJournalSql(bool withCellar, const char* orderBy) {
     if (orderBy)
         sql += std::string(" ORDER BY W.") + QuoteIdentifier(orderBy);
     return sql;
+}
+} // namespace
+
+std::string SelectJournalSql(bool withCellar, const char* orderBy) {
+    return SelectSql(withCellar, orderBy, [](const std::string&) { return true; });
+}
+
+std::string SelectJournalSql(FbAttachment& att, FbTransaction& tra, const char* orderBy) {
+    std::vector<std::string> columns;
+    FbStatement select(att, tra,
+                       "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");
+    select.SetText(0, kCellarTable);
+    std::unique_ptr<FbCursor> cursor = select.Open(tra);
+    while (cursor->Fetch())
+        columns.emplace_back(cursor->Values()[0].Text);
+    auto has = [&columns](const std::string& name) {
+        return std::find(columns.begin(), columns.end(), name) != columns.end();
+    };
+    return SelectSql(has("ID"), orderBy, has);
 }
 
 std::string UpsertCellarSql() {

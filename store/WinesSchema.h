@@ -37,6 +37,10 @@ bool HasCellarTable(FbAttachment& att, FbTransaction& tra);
 /// NULL where `withCellar` is false (a journal without the table); ordered by `orderBy` if given.
 std::string SelectJournalSql(bool withCellar, const char* orderBy = nullptr);
 
+/// SelectJournalSql for the journal as it is: the cellar's columns its CELLAR lacks (an older
+/// journal not yet opened by this build) read as NULL.
+std::string SelectJournalSql(FbAttachment& att, FbTransaction& tra, const char* orderBy = nullptr);
+
 /// UPDATE OR INSERT of one CELLAR row: ID, then one parameter per column of CellarColumns().
 std::string UpsertCellarSql();
 

@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SafeFiles.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/FbIndex.h"
 #include "platform/db/FbServices.h"
 #include "platform/db/IBDatabase.h"
 #include "store/WineExport.h"
@@ -52,7 +53,9 @@ const char* const kIoCommandsHelp =
     "\n"
     "Export and backup write a new file beside the one they replace and put it in its place only\n"
     "when it is complete: a failure (a full disk) leaves the old file as it was. No command writes\n"
-    "over the journal it reads.\n";
+    "over the journal it reads. Import and index first give a journal made by an older version the\n"
+    "cellar's table, columns and index that this version keeps, as the program does when it opens\n"
+    "one; export leaves the journal as it is.\n";
 
 namespace {
 
@@ -188,6 +191,12 @@ int Restore(const std::string& file, const std::string& journal, bool replace) {
 // first wine in the engine's words.
 void UpgradeBeforeWriting(FbAttachment& att) {
     try {
+        // A database that is no journal is not made one.
+        {
+            FbTransaction tra(att);
+            if (!FbHasColumn(att, tra, "WINES", "ID"))
+                return;
+        }
         UpgradeOwnedTables(att);
     } catch (const std::exception&) {
     }
