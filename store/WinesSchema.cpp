@@ -302,6 +302,9 @@ bool UpgradeOwnedTable(FbAttachment& att, const TOwnedTable& table) {
         tra.Commit();
     }
     for (const TOwnedIndex& index : table.Indexes) {
+        // A table just made has its key's index from its primary key.
+        if (made && std::string_view(index.Column) == table.Key)
+            continue;
         try {
             FbAddIndexIfMissing(att, index.Name, table.Name, index.Column);
         } catch (const EIBError&) {
