@@ -70,7 +70,7 @@ TEST_F(WineDbToolTest, VersionIsTheProjects) {
 }
 
 // The database holds what the generator made for the seed, column for column, and has the shape the
-// program expects: 25 nullable columns of the right kinds, one ascending non-unique index on ID,
+// program expects: WINES's nullable columns of the right kinds, one ascending non-unique index on ID,
 // dialect 3, no character set.
 class WineDbCreateTest : public WineDbToolTest, public ::testing::WithParamInterface<int> {};
 
@@ -122,6 +122,23 @@ TEST_P(WineDbCreateTest, CreatesTableThatReadsBack) {
     EXPECT_EQ(Scalar(*att, "SELECT CAST(TRIM(COALESCE(RDB$CHARACTER_SET_NAME, 'NONE')) AS VARCHAR(63)) "
                            "FROM RDB$DATABASE"),
               "NONE");
+    // Each table of the program's own: its key first, then its fields in the table's order, each of
+    // the type the program needs, and an index on the key.
+    for (const TOwnedTable& table : OwnedTables()) {
+        SCOPED_TRACE(table.Name);
+        std::string expected = table.Key;
+        for (const TWineField* field : TableFields(table.Table))
+            expected += "," + field->ColumnName();
+        EXPECT_EQ(
+            Scalar(*att, std::string("SELECT CAST(LIST(TRIM(RDB$FIELD_NAME), ',') AS VARCHAR(2000)) FROM "
+                                     "(SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "
+                                     "RDB$RELATION_NAME = '") +
+                             table.Name + "' ORDER BY RDB$FIELD_POSITION)"),
+            expected);
+        FbTransaction tra(*att);
+        EXPECT_EQ(OwnedTableMismatch(*att, tra, table), "");
+        EXPECT_TRUE(FbHasIndexOn(*att, tra, table.Name, table.Key));
+    }
     if (wines > 0) {
         // CHAR keeps its pad blanks: the program sees them unless it trims.
         EXPECT_EQ(Scalar(*att, "SELECT FIRST 1 CAST(COLOUR AS VARCHAR(10)) FROM WINES WHERE COLOUR = 'Red'"),
