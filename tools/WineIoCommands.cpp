@@ -22,7 +22,7 @@ const char* const kIoCommandsUsage =
 
 const char* const kIoCommandsHelp =
     "export   writes every wine of the journal to a file. CSV (the default): a header row of the\n"
-    "         25 column names of WINES and the 7 of the cellar (BOTTLES to BOTTLE_VALUE), then one\n"
+    "         column names of WINES and then those of the cellar (from BOTTLES on), then one\n"
     "         row per wine in table order (RFC 4180, CRLF); the journal's\n"
     "         bytes as they are, an empty field for no value, \"\" for an empty text, dates as\n"
     "         YYYY-MM-DD. --format html: a printable cellar list sorted by name.\n"
