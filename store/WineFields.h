@@ -50,8 +50,9 @@ struct TImportSource {
     TImportRule Rule = TImportRule::irText;
 };
 
-/// One column of WINES: what it is, the record member that holds it, and how the program shows,
-/// edits, searches, sorts, exports and imports it. The one place that knows a wine's fields.
+/// One column of WINES or of a table the program owns: what it is, the record member that holds it,
+/// and how the program shows, edits, searches, sorts, exports and imports it. The one place that
+/// knows a wine's fields.
 struct TWineField {
     /// The name the dataset knows it by, in mixed case (matched without regard to case);
     /// ColumnName() is the column's name in WINES.
@@ -59,7 +60,7 @@ struct TWineField {
     TColumnKind Kind;
     int Width = 0; ///< byte width of a text column (a cellar number's widest text)
     TWineTable Table = TWineTable::twWines;
-    /// The column's SQL type in CELLAR (its values travel as text); empty for WINES.
+    /// The column's SQL type in its owned table (its values travel as text); empty for WINES.
     const char* SqlType = "";
     std::string TWineCls::*Text = nullptr;
     TDateTime TWineCls::*Date = nullptr;

@@ -76,7 +76,8 @@ TFbIndexResult AddWinesIdIndex(FbAttachment& att);
 /// line on standard error. Never raises.
 void AddWinesIdIndexOrSayWhyNot(FbAttachment& att) noexcept;
 
-/// OwnedTableMismatch for any owned table: its sentences name that table.
+/// Why the journal's `table` cannot take the program's values, in CellarTableMismatch's sentences
+/// with that table named; empty when its columns fit or there is no such table.
 std::string OwnedTableMismatch(FbAttachment& att, FbTransaction& tra, const TOwnedTable& table);
 
 /// Why the journal's CELLAR cannot take the cellar's values, as plain sentences naming each column
@@ -100,5 +101,6 @@ void UpgradeOwnedTables(FbAttachment& att);
 /// UpgradeOwnedTable for CELLAR.
 bool AddCellarTable(FbAttachment& att);
 
-/// AddCellarTable on connecting: empty when the journal has its cellar, else why it has none.
+/// AddCellarTable on connecting: empty when the journal's cellar can be used (as it was, or made or
+/// completed now), else why it cannot.
 std::string AddCellarTableOrSayWhyNot(FbAttachment& att) noexcept;
