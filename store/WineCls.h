@@ -1,13 +1,9 @@
 #pragma once
 
 #include "platform/core/DateTime.h"
-#include "platform/db/Packet.h"
-#include "platform/db/SortKind.h"
+#include "store/WineFields.h"
 
-#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 /// One wine in memory: every column of WINES and whether the wine is being added. The unit of
 /// exchange between the data module, the main window's commands and the wine editor.
@@ -59,102 +55,3 @@ public:
     /// Defaults of a wine being added: a new ID, today as purchase and tasting date, no price.
     void InitNew();
 };
-
-/// Where the wine editor shows a field.
-enum class TEditorPage { epNone, epWine, epTasting, epOwnFields, epCellar };
-
-/// The table a field's column lives in: WINES, or CELLAR beside it (one row per wine ID).
-enum class TWineTable { twWines, twCellar };
-
-/// The kind of control that shows a field in the editor. ecCombo offers the values the journal
-/// already holds, most used first; the designed page's controls are built by the editor itself.
-enum class TEditorControl { ecNone, ecEdit, ecCombo, ecDate, ecMemo, ecDesigned, ecSpin, ecYear };
-
-/// Which service's CSV export a header belongs to.
-enum class TImportService { isCellarTracker, isVivino };
-
-/// How one column of another service's export becomes part of a wine.
-enum class TImportRule {
-    irText,     ///< the value, as it is
-    irIfEmpty,  ///< the value, when no earlier column filled the field; else kept in CUSTOMMEMO
-    irColour,   ///< the wine type words White, Red, Rose, Sparkling; anything else as it is
-    irDate,     ///< M/D/YYYY, D/M/YYYY or YYYY-MM-DD, a time of day after it ignored
-    irScore100, ///< 100-point score -> 0-10 rating
-    irStars5,   ///< 5-star rating -> 0-10 rating
-    irAppend,   ///< appended to NOTES as a paragraph of its own
-    irCount,    ///< a whole number of bottles, 0 or more
-    irSizeMl,   ///< a bottle size ("750ml", "1.5L", "750") in millilitres
-    irYear,     ///< a year from 1000 to 9999
-    irYearFrom, ///< the first year of a window "2024 - 2030"
-    irYearTo,   ///< the last year of a window "2024 - 2030"
-};
-
-/// One column of a service's export that feeds a field (headers compared without regard to case).
-struct TImportSource {
-    TImportService Service;
-    const char* Header;
-    TImportRule Rule = TImportRule::irText;
-};
-
-/// One column of WINES: what it is, the record member that holds it, and how the program shows,
-/// edits, searches, sorts, exports and imports it. The one place that knows a wine's fields.
-struct TWineField {
-    /// The name the dataset knows it by, in mixed case (matched without regard to case);
-    /// ColumnName() is the column's name in WINES.
-    const char* Name;
-    TColumnKind Kind;
-    int Width = 0; ///< byte width of a text column (a cellar number's widest text)
-    TWineTable Table = TWineTable::twWines;
-    /// The column's SQL type in CELLAR (its values travel as text); empty for WINES.
-    const char* SqlType = "";
-    std::string TWineCls::*Text = nullptr;
-    TDateTime TWineCls::*Date = nullptr;
-
-    /// The field's name for the user: the editor's label, the HTML list's title.
-    const char* Caption = "";
-    /// Grid column: its place (designed columns 0-8 first), title and width (-1: the grid's
-    /// default); -1 for a field the grid never shows.
-    int GridOrder = -1;
-    const char* GridTitle = "";
-    int GridWidth = -1;
-    /// One of the quick search's five columns.
-    bool QuickSearched = false;
-    /// A text of the wine's (names, type, price, notes, tasting texts): what the find box reads.
-    bool FreeText = false;
-    /// How a click on its title orders the list: texts without regard to case and accents, dates
-    /// and the name as they are held, a vintage "NV" or a price "€12,50" by the number it holds.
-    TSortKind Sort = TSortKind::Text;
-    TEditorPage Page = TEditorPage::epNone;
-    TEditorControl Control = TEditorControl::ecNone;
-    /// Place on its editor page (from 0).
-    int EditorOrder = 0;
-    /// 1-3: the user names this field on the Settings page; Caption is the default name.
-    int OwnLabel = 0;
-    /// Place among the HTML list's columns (from 0) and its title there; -1: not a column of it.
-    int HtmlOrder = -1;
-    const char* HtmlTitle = "";
-    /// Shown in the HTML list's tasting sheet, the lines under the wine's row.
-    bool TastingSheet = false;
-    std::vector<TImportSource> Imports = {};
-
-    bool IsDate() const { return Date != nullptr; }
-    /// The column's name in WINES: Name in upper case.
-    std::string ColumnName() const;
-};
-
-/// Every column of WINES in table order, then the cellar's columns in the order of CELLAR (its key
-/// ID aside). The data module reads and writes them in this order.
-std::span<const TWineField> WineFields();
-/// The fields of one table, in table order (CELLAR's without its key ID).
-std::vector<const TWineField*> TableFields(TWineTable table);
-/// The field of the column `name` (any case); nullptr when there is none.
-const TWineField* FindWineField(std::string_view name);
-/// The place of the column `name` (any case) in WineFields(); raises when there is none.
-size_t WineFieldIndex(std::string_view name);
-/// The fields the grid can show, in grid order.
-std::vector<const TWineField*> GridFields();
-/// The fields of one editor page, in the page's order.
-std::vector<const TWineField*> EditorFields(TEditorPage page);
-/// The caption of `field` with the user's own names for the fields the user names (index 0-2 for
-/// labels 1-3; an empty or missing one keeps the default).
-std::string FieldCaption(const TWineField& field, const std::vector<std::string>& ownLabels);

@@ -383,9 +383,9 @@ void TWineDataModule::UpdateWine(const TWineCls& wine) {
 
 void TWineDataModule::DeleteWine() {
     const std::string id = WinesCDS.FieldByName("ID")->AsString();
-    // Read before the row goes: the cellar's values are only in the cache's row.
-    TWineCls deleted;
-    LoadWine(deleted);
+    // Kept before the row goes, as one copy of its bytes: the cellar's values are only in the
+    // cache's row, and a delete should not pay for reading every field of it.
+    std::string deleted = WinesCDS.CurrentRowImage();
     WinesCDS.Delete();
     if (WinesCDS.ApplyUpdates(-1) != 0) {
         // The cache has put the row back; keep it the one the user is looking at, and pass on the
@@ -396,8 +396,18 @@ void TWineDataModule::DeleteWine() {
     m_deleted.push_back(std::move(deleted));
 }
 
-const TWineCls* TWineDataModule::NextUndelete() const {
-    return m_deleted.empty() ? nullptr : &m_deleted.back();
+std::optional<TWineCls> TWineDataModule::NextUndelete() const {
+    if (m_deleted.empty())
+        return std::nullopt;
+    TWineCls wine;
+    for (const TWineField& wineField : WineFields()) {
+        const TField* field = CacheField(wineField);
+        if (wineField.IsDate())
+            wine.*wineField.Date = WinesCDS.ImageDate(m_deleted.back(), field);
+        else
+            wine.*wineField.Text = Trim(WinesCDS.ImageText(m_deleted.back(), field));
+    }
+    return wine;
 }
 
 void TWineDataModule::UndoDelete() {
@@ -405,7 +415,7 @@ void TWineDataModule::UndoDelete() {
         LastError = kNothingToUndelete;
         return;
     }
-    const TWineCls wine = m_deleted.back();
+    const TWineCls wine = *NextUndelete();
     AddWine(wine);
     if (!LastError.empty())
         return;

@@ -101,8 +101,8 @@ public:
     void DeleteWine();
     /// How many of this run's deletions UndoDelete can still bring back, the last one first.
     int UndoableDeletes() const { return static_cast<int>(m_deleted.size()); }
-    /// The wine UndoDelete brings back next; nullptr when there is none.
-    const TWineCls* NextUndelete() const;
+    /// The wine UndoDelete brings back next; none when there is none.
+    std::optional<TWineCls> NextUndelete() const;
     /// Adds the wine deleted last back as AddWine does, with its ID and its cellar values, and
     /// makes it current (when the list's filters let it show). A failed save says why in LastError
     /// and keeps the wine for another try; with nothing to bring back, LastError says so.
@@ -161,7 +161,8 @@ private:
     void ChooseCellarJoin();
 
     /// This run's deleted wines, the last deleted at the back.
-    std::vector<TWineCls> m_deleted;
+    /// This run's deleted rows as the cache kept them (CurrentRowImage), the last one last.
+    std::vector<std::string> m_deleted;
     std::unique_ptr<TDataLink> m_cacheWatch;
     TCellarWriter m_cellarWriter;
     std::string m_user = "SYSDBA";

@@ -78,7 +78,7 @@ void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, const TExpo
             AppendCsvField(out, columns[i].Name);
     }
     out += "\r\n";
-    FbStatement select(att, tra, SelectJournalSql(HasCellarTable(att, tra)));
+    FbStatement select(att, tra, SelectJournalSql(att, tra));
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     while (cursor->Fetch()) {
         const std::vector<TColumnValue>& values = cursor->Values();
@@ -194,7 +194,7 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
         out += "</th>";
     }
     out += "</tr></thead>\n<tbody>\n";
-    FbStatement select(att, tra, SelectJournalSql(HasCellarTable(att, tra), "WINE"));
+    FbStatement select(att, tra, SelectJournalSql(att, tra, "WINE"));
     const size_t drinkTo = WineFieldIndex("Drink_To");
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     while (cursor->Fetch()) {

@@ -58,7 +58,9 @@ bool HasCellarTable(FbAttachment& att, FbTransaction& tra) {
     return FbHasColumn(att, tra, kCellarTable, "ID");
 }
 
-std::string SelectJournalSql(bool withCellar, const char* orderBy) {
+namespace {
+// The SELECT of SelectJournalSql, reading from CELLAR the columns `has` names and NULL for the rest.
+template <class Has> std::string SelectSql(bool withCellar, const char* orderBy, Has has) {
     std::string sql = "SELECT ";
     bool first = true;
     for (const TColumnInfo& c : WinesColumns()) {
@@ -67,7 +69,8 @@ std::string SelectJournalSql(bool withCellar, const char* orderBy) {
         sql += QuoteIdentifier(c.Name);
     }
     for (const TColumnInfo& c : CellarColumns())
-        sql += ", CAST(" + (withCellar ? "C." + QuoteIdentifier(c.Name) : std::string("NULL")) +
+        sql += ", CAST(" +
+               (withCellar && has(c.Name) ? "C." + QuoteIdentifier(c.Name) : std::string("NULL")) +
                " AS VARCHAR(" + std::to_string(c.Length) + "))";
     sql += " FROM " + QuoteIdentifier("WINES") + " W";
     if (withCellar)
@@ -76,6 +79,25 @@ std::string SelectJournalSql(bool withCellar, const char* orderBy) {
     if (orderBy)
         sql += std::string(" ORDER BY W.") + QuoteIdentifier(orderBy);
     return sql;
+}
+} // namespace
+
+std::string SelectJournalSql(bool withCellar, const char* orderBy) {
+    return SelectSql(withCellar, orderBy, [](const std::string&) { return true; });
+}
+
+std::string SelectJournalSql(FbAttachment& att, FbTransaction& tra, const char* orderBy) {
+    std::vector<std::string> columns;
+    FbStatement select(att, tra,
+                       "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");
+    select.SetText(0, kCellarTable);
+    std::unique_ptr<FbCursor> cursor = select.Open(tra);
+    while (cursor->Fetch())
+        columns.emplace_back(cursor->Values()[0].Text);
+    auto has = [&columns](const std::string& name) {
+        return std::find(columns.begin(), columns.end(), name) != columns.end();
+    };
+    return SelectSql(has("ID"), orderBy, has);
 }
 
 std::string UpsertCellarSql() {
@@ -89,12 +111,16 @@ std::string UpsertCellarSql() {
            ") MATCHING (" + QuoteIdentifier("ID") + ")";
 }
 
-std::string CreateCellarTableSql() {
-    std::string sql = "CREATE TABLE " + QuoteIdentifier(kCellarTable) + " (" + QuoteIdentifier("ID") +
-                      " CHAR(38) NOT NULL PRIMARY KEY";
-    for (const TWineField* field : TableFields(TWineTable::twCellar))
+std::string CreateOwnedTableSql(const TOwnedTable& table) {
+    std::string sql = "CREATE TABLE " + QuoteIdentifier(table.Name) + " (" + QuoteIdentifier(table.Key) +
+                      ' ' + table.KeyType + " NOT NULL PRIMARY KEY";
+    for (const TWineField* field : TableFields(table.Table))
         sql += ", " + QuoteIdentifier(field->ColumnName()) + ' ' + field->SqlType;
     return sql + ")";
+}
+
+std::string CreateCellarTableSql() {
+    return CreateOwnedTableSql(OwnedTable(TWineTable::twCellar));
 }
 
 namespace {
@@ -181,7 +207,19 @@ bool Takes(const TColumnType& t, std::string_view wanted) {
 }
 } // namespace
 
-std::string CellarTableMismatch(FbAttachment& att, FbTransaction& tra) {
+namespace {
+// A column of an owned table that the journal lacks or holds as another type.
+struct TColumnProblem {
+    std::string Name;
+    std::string Has;    ///< its type in the journal; empty when the column is missing
+    std::string Wanted; ///< the type the program makes it
+    bool Missing() const { return Has.empty(); }
+};
+
+// What the journal's `table` lacks or holds differently, in the table's order; nothing when there
+// is no such table (`exists` then false). Columns the program does not know are no problem.
+std::vector<TColumnProblem> ColumnProblems(FbAttachment& att, FbTransaction& tra, const TOwnedTable& table,
+                                           bool& exists) {
     FbStatement select(
         att, tra,
         "SELECT TRIM(RF.RDB$FIELD_NAME), CAST(F.RDB$FIELD_TYPE AS VARCHAR(6)), "
@@ -191,7 +229,7 @@ std::string CellarTableMismatch(FbAttachment& att, FbTransaction& tra) {
         "CAST(COALESCE(F.RDB$FIELD_PRECISION, 0) AS VARCHAR(6)) "
         "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
         "WHERE RF.RDB$RELATION_NAME = ?");
-    select.SetText(0, kCellarTable);
+    select.SetText(0, table.Name);
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     std::vector<std::pair<std::string, TColumnType>> found;
     while (cursor->Fetch()) {
@@ -199,40 +237,91 @@ std::string CellarTableMismatch(FbAttachment& att, FbTransaction& tra) {
         auto number = [&v](size_t i) { return std::atoi(std::string(v[i].Text).c_str()); };
         found.push_back({std::string(v[0].Text), {number(1), number(2), number(3), number(4), number(5)}});
     }
-    if (found.empty())
+    exists = !found.empty();
+    if (!exists)
         return {};
-    // The key, then the cellar's fields, as CreateCellarTableSql makes them.
-    std::vector<std::pair<std::string, std::string>> wanted = {{"ID", "CHAR(38)"}};
-    for (const TWineField* field : TableFields(TWineTable::twCellar))
+    std::vector<std::pair<std::string, std::string>> wanted = {{table.Key, table.KeyType}};
+    for (const TWineField* field : TableFields(table.Table))
         wanted.emplace_back(field->ColumnName(), field->SqlType);
-    std::string text;
+    std::vector<TColumnProblem> problems;
     for (const auto& [name, type] : wanted) {
         const auto it =
             std::find_if(found.begin(), found.end(), [&name](const auto& f) { return f.first == name; });
-        std::string has;
         if (it == found.end())
-            has = "no column " + name;
+            problems.push_back({name, "", type});
         else if (!Takes(it->second, type))
-            has = name + " as " + TypeText(it->second);
-        else
-            continue;
-        text += (text.empty() ? "The journal's table " + std::string(kCellarTable) + " has " : " It has ") +
-                has + "; this program needs " + (it == found.end() ? name + " as " : std::string()) + type +
-                ".";
+            problems.push_back({name, TypeText(it->second), type});
     }
+    return problems;
+}
+
+std::string ProblemsText(const TOwnedTable& table, const std::vector<TColumnProblem>& problems) {
+    std::string text;
+    for (const TColumnProblem& p : problems)
+        text += (text.empty() ? "The journal's table " + std::string(table.Name) + " has " : " It has ") +
+                (p.Missing() ? "no column " + p.Name : p.Name + " as " + p.Has) + "; this program needs " +
+                (p.Missing() ? p.Name + " as " : std::string()) + p.Wanted + ".";
     return text;
+}
+} // namespace
+
+std::string OwnedTableMismatch(FbAttachment& att, FbTransaction& tra, const TOwnedTable& table) {
+    bool exists = false;
+    return ProblemsText(table, ColumnProblems(att, tra, table, exists));
+}
+
+std::string CellarTableMismatch(FbAttachment& att, FbTransaction& tra) {
+    return OwnedTableMismatch(att, tra, OwnedTable(TWineTable::twCellar));
+}
+
+bool UpgradeOwnedTable(FbAttachment& att, const TOwnedTable& table) {
+    bool made = false;
+    std::vector<TColumnProblem> missing;
+    {
+        FbTransaction tra(att);
+        bool exists = false;
+        const std::vector<TColumnProblem> problems = ColumnProblems(att, tra, table, exists);
+        // A table the program cannot use as it is (a column of another type, no key) is named, not
+        // changed: nothing is added to it.
+        const bool usable = std::all_of(problems.begin(), problems.end(), [&table](const TColumnProblem& p) {
+            return p.Missing() && p.Name != table.Key;
+        });
+        if (!usable)
+            throw Exception(ProblemsText(table, problems));
+        if (!exists) {
+            att.Execute(tra, CreateOwnedTableSql(table));
+            tra.Commit();
+            made = true;
+        }
+        missing = problems;
+    }
+    for (const TColumnProblem& column : missing) {
+        FbTransaction tra(att);
+        att.Execute(tra, "ALTER TABLE " + QuoteIdentifier(table.Name) + " ADD " +
+                             QuoteIdentifier(column.Name) + ' ' + column.Wanted);
+        tra.Commit();
+    }
+    for (const TOwnedIndex& index : table.Indexes) {
+        // A table just made has its key's index from its primary key.
+        if (made && std::string_view(index.Column) == table.Key)
+            continue;
+        try {
+            FbAddIndexIfMissing(att, index.Name, table.Name, index.Column);
+        } catch (const EIBError&) {
+            // Without the index the table works, only its lookups read more: a journal that may
+            // not be changed opens as it is.
+        }
+    }
+    return made;
+}
+
+void UpgradeOwnedTables(FbAttachment& att) {
+    for (const TOwnedTable& table : OwnedTables())
+        UpgradeOwnedTable(att, table);
 }
 
 bool AddCellarTable(FbAttachment& att) {
-    FbTransaction tra(att);
-    // A table of that name that the program cannot use is named, not made again.
-    if (std::string mismatch = CellarTableMismatch(att, tra); !mismatch.empty())
-        throw Exception(mismatch);
-    if (HasCellarTable(att, tra))
-        return false;
-    att.Execute(tra, CreateCellarTableSql());
-    tra.Commit();
-    return true;
+    return UpgradeOwnedTable(att, OwnedTable(TWineTable::twCellar));
 }
 
 std::string AddCellarTableOrSayWhyNot(FbAttachment& att) noexcept {

@@ -15,6 +15,7 @@
 class FbAttachment;
 class FbTransaction;
 struct FbClient;
+struct TOwnedTable;
 
 /// The columns of WINES in table order: name, kind (text, date or text BLOB) and byte width of
 /// the text columns, as the wine's field table (WineFields) gives them.
@@ -36,8 +37,15 @@ bool HasCellarTable(FbAttachment& att, FbTransaction& tra);
 /// NULL where `withCellar` is false (a journal without the table); ordered by `orderBy` if given.
 std::string SelectJournalSql(bool withCellar, const char* orderBy = nullptr);
 
+/// SelectJournalSql for the journal as it is: the cellar's columns its CELLAR lacks (an older
+/// journal not yet opened by this build) read as NULL.
+std::string SelectJournalSql(FbAttachment& att, FbTransaction& tra, const char* orderBy = nullptr);
+
 /// UPDATE OR INSERT of one CELLAR row: ID, then one parameter per column of CellarColumns().
 std::string UpsertCellarSql();
+
+/// CREATE TABLE statement for an owned table: its key as NOT NULL PRIMARY KEY, then its fields.
+std::string CreateOwnedTableSql(const TOwnedTable& table);
 
 /// CREATE TABLE statement for CELLAR (ID CHAR(38) NOT NULL PRIMARY KEY, then the cellar fields).
 std::string CreateCellarTableSql();
@@ -68,16 +76,31 @@ TFbIndexResult AddWinesIdIndex(FbAttachment& att);
 /// line on standard error. Never raises.
 void AddWinesIdIndexOrSayWhyNot(FbAttachment& att) noexcept;
 
+/// Why the journal's `table` cannot take the program's values, in CellarTableMismatch's sentences
+/// with that table named; empty when its columns fit or there is no such table.
+std::string OwnedTableMismatch(FbAttachment& att, FbTransaction& tra, const TOwnedTable& table);
+
 /// Why the journal's CELLAR cannot take the cellar's values, as plain sentences naming each column
 /// that is missing or of another type than the program makes it ("The journal's table CELLAR has
 /// LOCATION as CHAR(5); this program needs VARCHAR(60)."); empty when its columns fit or there is no
 /// CELLAR. A longer text or a wider whole number fits.
 std::string CellarTableMismatch(FbAttachment& att, FbTransaction& tra);
 
-/// Creates CELLAR when the journal has none, in a transaction of its own; true when it made it.
-/// Raises EIBError when the database refuses (a read-only journal, a user without the right), and
-/// Exception with CellarTableMismatch's sentences when the journal's CELLAR cannot be used.
+/// Brings the journal's `table` up to this build, each step once and in a transaction of its own:
+/// creates the table when there is none, adds each column it lacks, creates each index it lacks.
+/// Columns and tables the program does not know stay as they are. True when it made the table.
+/// Raises EIBError when the database refuses the table or a column (a read-only journal, a user
+/// without the right), and Exception with OwnedTableMismatch's sentences, changing nothing, when a
+/// column is of another type or the key is missing. An index refused is left out: the table works
+/// without it.
+bool UpgradeOwnedTable(FbAttachment& att, const TOwnedTable& table);
+
+/// UpgradeOwnedTable for every owned table, in their order; raises at the first refusal.
+void UpgradeOwnedTables(FbAttachment& att);
+
+/// UpgradeOwnedTable for CELLAR.
 bool AddCellarTable(FbAttachment& att);
 
-/// AddCellarTable on connecting: empty when the journal has its cellar, else why it has none.
+/// AddCellarTable on connecting: empty when the journal's cellar can be used (as it was, or made or
+/// completed now), else why it cannot.
 std::string AddCellarTableOrSayWhyNot(FbAttachment& att) noexcept;

@@ -7,38 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
-
-// The places of the columns it fills, found by name; a column it does not know stays NULL.
-int Col(const char* name) {
-    return static_cast<int>(WineFieldIndex(name));
-}
-const int cID = Col("ID");
-const int cWINE = Col("WINE");
-const int cVINEYARD = Col("VINEYARD");
-const int cREGION = Col("REGION");
-const int cCOLOUR = Col("COLOUR");
-const int cPURCHASED = Col("PURCHASED");
-const int cPRICE = Col("PRICE");
-const int cVINTAGE = Col("VINTAGE");
-const int cSUPPLIER = Col("SUPPLIER");
-const int cRATING = Col("RATING");
-const int cGRAPE = Col("GRAPE");
-const int cNOTES = Col("NOTES");
-const int cTASTEDATE = Col("TASTEDATE");
-const int cIMAGE = Col("IMAGE");
-const int cCOUNTRY = Col("COUNTRY");
-const int cAPPEARANCE = Col("APPEARANCE");
-const int cNOSE = Col("NOSE");
-const int cPALATE = Col("PALATE");
-const int cFOOD = Col("FOOD");
-const int cCONCLUSION = Col("CONCLUSION");
-const int cQUALITY = Col("QUALITY");
-const int cCUSTOM1 = Col("CUSTOM1");
-const int cCUSTOM2 = Col("CUSTOM2");
-const int cCUSTOM3 = Col("CUSTOM3");
-const int cCUSTOMMEMO = Col("CUSTOMMEMO");
 
 struct TStyle {
     const char* Name;
@@ -233,13 +204,13 @@ bool TWineGenerator::Chance(int percent) {
     return Below(100) < percent;
 }
 
-void TWineGenerator::SetText(int column, std::string text) {
+void TWineGenerator::SetText(size_t column, std::string text) {
     TWineValue& v = m_row[column];
     v.IsNull = false;
     v.Text = std::move(text);
 }
 
-void TWineGenerator::SetDate(int column, int days) {
+void TWineGenerator::SetDate(size_t column, int days) {
     TWineValue& v = m_row[column];
     v.IsNull = false;
     v.Days = days;
@@ -285,85 +256,146 @@ const std::vector<TWineValue>& TWineGenerator::Next() {
     for (TWineValue& v : m_row)
         v = TWineValue();
 
+    // What the wine's fields have in common, drawn first.
+    TSketch wine;
     const TStyle& style = Pick(kStyles);
-    const std::string vineyard = Pick(kVineyards);
-    SetText(cID, Guid());
-
+    wine.Colour = style.Colour;
+    wine.Grape = style.Grape;
+    wine.Region = style.Region;
+    wine.Country = style.Country;
+    wine.Vineyard = Pick(kVineyards);
     // Some names differ from others only in case, as typed by hand.
-    std::string name = style.Name;
+    wine.Name = style.Name;
     const int caseRoll = Below(100);
     if (caseRoll < 6)
-        name = LowerCaseAscii(name);
+        wine.Name = LowerCaseAscii(wine.Name);
     else if (caseRoll < 9)
-        name = UpperCaseAscii(name);
+        wine.Name = UpperCaseAscii(wine.Name);
     if (Chance(30))
-        name = vineyard + ' ' + name;
-    SetText(cWINE, name);
+        wine.Name = wine.Vineyard + ' ' + wine.Name;
+    wine.PurchasedYear = 1998 + Below(27);
+    wine.Purchased = static_cast<int>(EncodeDate(wine.PurchasedYear, 1, 1)) + Below(365);
 
-    if (!Chance(5))
-        SetText(cVINEYARD, vineyard);
-    if (!Chance(5))
-        SetText(cREGION, style.Region);
-    SetText(cCOLOUR, style.Colour);
-
-    const int purchasedYear = 1998 + Below(27);
-    const int purchased = static_cast<int>(EncodeDate(purchasedYear, 1, 1)) + Below(365);
-    if (!Chance(4))
-        SetDate(cPURCHASED, purchased);
-    if (!Chance(5)) {
-        // Mostly whole and half units, some shelf prices ending in .99, a few expensive bottles.
-        int cents = (8 + Below(80)) * 50 - (Chance(30) ? 1 : 0);
-        if (Chance(10))
-            cents += Below(400) * 100;
-        char price[24];
-        std::snprintf(price, sizeof price, "%d.%02d", cents / 100, cents % 100);
-        SetText(cPRICE, price);
-    }
-    const std::string colour = style.Colour;
-    if (colour == "Sparkling" && Chance(40))
-        SetText(cVINTAGE, "NV");
-    else if (!Chance(3))
-        SetText(cVINTAGE, std::to_string(purchasedYear - 1 - Below(12)));
-    if (!Chance(10))
-        SetText(cSUPPLIER, Pick(kSuppliers));
-    SetText(cRATING, std::to_string(Below(11)));
-    if (!Chance(8))
-        SetText(cGRAPE, Chance(10) ? "Blend" : style.Grape);
-
-    // Notes typed on Windows carry CR LF line breaks.
-    const int notesRoll = Below(100);
-    if (notesRoll < 3)
-        SetText(cNOTES, ""); // an empty memo, which is not NULL
-    else if (notesRoll >= 12)
-        SetText(cNOTES, Notes(style.Colour, Chance(25) ? "\r\n" : "\n"));
-
-    if (Chance(55))
-        SetDate(cTASTEDATE, purchased + Below(2500));
-    if (Chance(30))
-        SetText(cIMAGE, std::string(Pick(kPictureFolders)) + Slug(name) + (Chance(20) ? ".JPG" : ".jpg"));
-
-    // The columns the program never touches are mostly empty.
-    if (Chance(15))
-        SetText(cCOUNTRY, style.Country);
-    if (Chance(5))
-        SetText(cAPPEARANCE, "Clear, bright");
-    if (Chance(5))
-        SetText(cNOSE, "Clean, developing");
-    if (Chance(5))
-        SetText(cPALATE, Pick(kPalates));
-    if (Chance(5))
-        SetText(cFOOD, Pick(kFoods));
-    if (Chance(5))
-        SetText(cCONCLUSION, Pick(kVerdicts));
-    if (Chance(5))
-        SetText(cQUALITY, Pick(kQualities));
-    if (Chance(4))
-        SetText(cCUSTOM1, Pick(kCustoms));
-    if (Chance(2))
-        SetText(cCUSTOM2, Pick(kCustoms));
-    if (Chance(1))
-        SetText(cCUSTOM3, Pick(kCustoms));
-    if (Chance(3))
-        SetText(cCUSTOMMEMO, Chance(50) ? std::string() : std::string("Cellar book:\r\n") + Pick(kCustoms));
+    const std::vector<const TWineField*>& fields = Fields();
+    for (size_t column = 0; column < fields.size(); ++column)
+        Fill(column, *fields[column], wine);
     return m_row;
+}
+
+const std::vector<const TWineField*>& TWineGenerator::Fields() {
+    static const std::vector<const TWineField*> fields = TableFields(TWineTable::twWines);
+    return fields;
+}
+
+void TWineGenerator::Fill(size_t column, const TWineField& field, const TSketch& wine) {
+    const std::string_view colour = wine.Colour;
+    auto is = [&field](std::string TWineCls::*member) { return field.Text == member; };
+    if (field.Date == &TWineCls::Purchased) {
+        if (!Chance(4))
+            SetDate(column, wine.Purchased);
+    } else if (field.Date == &TWineCls::TasteDate) {
+        if (Chance(55))
+            SetDate(column, wine.Purchased + Below(2500));
+    } else if (is(&TWineCls::ID)) {
+        SetText(column, Guid());
+    } else if (is(&TWineCls::Wine)) {
+        SetText(column, wine.Name);
+    } else if (is(&TWineCls::Vineyard)) {
+        if (!Chance(5))
+            SetText(column, wine.Vineyard);
+    } else if (is(&TWineCls::Region)) {
+        if (!Chance(5))
+            SetText(column, wine.Region);
+    } else if (is(&TWineCls::Colour)) {
+        SetText(column, wine.Colour);
+    } else if (is(&TWineCls::Price)) {
+        if (!Chance(5)) {
+            // Mostly whole and half units, some shelf prices ending in .99, a few expensive bottles.
+            int cents = (8 + Below(80)) * 50 - (Chance(30) ? 1 : 0);
+            if (Chance(10))
+                cents += Below(400) * 100;
+            char price[24];
+            std::snprintf(price, sizeof price, "%d.%02d", cents / 100, cents % 100);
+            SetText(column, price);
+        }
+    } else if (is(&TWineCls::Vintage)) {
+        if (colour == "Sparkling" && Chance(40))
+            SetText(column, "NV");
+        else if (!Chance(3))
+            SetText(column, std::to_string(wine.PurchasedYear - 1 - Below(12)));
+    } else if (is(&TWineCls::Supplier)) {
+        if (!Chance(10))
+            SetText(column, Pick(kSuppliers));
+    } else if (is(&TWineCls::Rating)) {
+        SetText(column, std::to_string(Below(11)));
+    } else if (is(&TWineCls::Grape)) {
+        if (!Chance(8))
+            SetText(column, Chance(10) ? "Blend" : wine.Grape);
+    } else if (is(&TWineCls::Notes)) {
+        // Notes typed on Windows carry CR LF line breaks.
+        const int notesRoll = Below(100);
+        if (notesRoll < 3)
+            SetText(column, ""); // an empty memo, which is not NULL
+        else if (notesRoll >= 12)
+            SetText(column, Notes(wine.Colour, Chance(25) ? "\r\n" : "\n"));
+    } else if (is(&TWineCls::Image)) {
+        if (Chance(30))
+            SetText(column,
+                    std::string(Pick(kPictureFolders)) + Slug(wine.Name) + (Chance(20) ? ".JPG" : ".jpg"));
+    } else if (is(&TWineCls::Country)) {
+        // The columns the program never touches are mostly empty.
+        if (Chance(15))
+            SetText(column, wine.Country);
+    } else if (is(&TWineCls::Appearance)) {
+        if (Chance(5))
+            SetText(column, "Clear, bright");
+    } else if (is(&TWineCls::Nose)) {
+        if (Chance(5))
+            SetText(column, "Clean, developing");
+    } else if (is(&TWineCls::Palate)) {
+        if (Chance(5))
+            SetText(column, Pick(kPalates));
+    } else if (is(&TWineCls::Food)) {
+        if (Chance(5))
+            SetText(column, Pick(kFoods));
+    } else if (is(&TWineCls::Conclusion)) {
+        if (Chance(5))
+            SetText(column, Pick(kVerdicts));
+    } else if (is(&TWineCls::Quality)) {
+        if (Chance(5))
+            SetText(column, Pick(kQualities));
+    } else if (field.OwnLabel > 0) {
+        // The user's own fields: the first one used most.
+        if (Chance(field.OwnLabel == 1 ? 4 : field.OwnLabel == 2 ? 2 : 1))
+            SetText(column, Pick(kCustoms));
+    } else if (is(&TWineCls::CustomMemo)) {
+        if (Chance(3))
+            SetText(column, Chance(50) ? std::string() : std::string("Cellar book:\r\n") + Pick(kCustoms));
+    } else {
+        FillByKind(column, field, wine);
+    }
+}
+
+void TWineGenerator::FillByKind(size_t column, const TWineField& field, const TSketch& wine) {
+    // A field this generator has no words for: now and then a value of its kind that fits it.
+    if (!Chance(10))
+        return;
+    switch (field.Kind) {
+    case TColumnKind::ckDate:
+        SetDate(column, wine.Purchased + Below(1000));
+        break;
+    case TColumnKind::ckTextBlob:
+        SetText(column, std::string(Pick(kVerdicts)) + "\r\n" + Pick(kPalates));
+        break;
+    default: {
+        std::string text = Pick(kCustoms);
+        if (field.Width > 0 && text.size() > static_cast<size_t>(field.Width))
+            text.resize(static_cast<size_t>(field.Width));
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        if (!text.empty())
+            SetText(column, text);
+        break;
+    }
+    }
 }

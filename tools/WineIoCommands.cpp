@@ -3,10 +3,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SafeFiles.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/FbIndex.h"
 #include "platform/db/FbServices.h"
 #include "platform/db/IBDatabase.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
+#include "store/WinesSchema.h"
 
 #include <filesystem>
 #include <iostream>
@@ -20,7 +22,7 @@ const char* const kIoCommandsUsage =
 
 const char* const kIoCommandsHelp =
     "export   writes every wine of the journal to a file. CSV (the default): a header row of the\n"
-    "         25 column names of WINES and the 7 of the cellar (BOTTLES to BOTTLE_VALUE), then one\n"
+    "         column names of WINES and then those of the cellar (from BOTTLES on), then one\n"
     "         row per wine in table order (RFC 4180, CRLF); the journal's\n"
     "         bytes as they are, an empty field for no value, \"\" for an empty text, dates as\n"
     "         YYYY-MM-DD. --format html: a printable cellar list sorted by name.\n"
@@ -51,7 +53,9 @@ const char* const kIoCommandsHelp =
     "\n"
     "Export and backup write a new file beside the one they replace and put it in its place only\n"
     "when it is complete: a failure (a full disk) leaves the old file as it was. No command writes\n"
-    "over the journal it reads.\n";
+    "over the journal it reads. Import and index first give a journal made by an older version the\n"
+    "cellar's table, columns and index that this version keeps, as the program does when it opens\n"
+    "one; export leaves the journal as it is.\n";
 
 namespace {
 
@@ -106,6 +110,7 @@ int Export(const std::string& journal, const std::string& file, TExportFormat fo
 
 int Import(const std::string& journal, const std::string& file) {
     auto att = AttachJournal(journal);
+    UpgradeBeforeWriting(*att);
     TImportSummary summary;
     {
         FbTransaction tra(*att);
@@ -179,6 +184,23 @@ int Restore(const std::string& file, const std::string& journal, bool replace) {
 }
 
 } // namespace
+
+// Before a command writes to a journal, the journal gets the tables and columns this build keeps,
+// committed on their own. One that cannot take them is written without: the import then keeps the
+// cellar's values in the memo and says why, and a journal that refuses every change fails on its
+// first wine in the engine's words.
+void UpgradeBeforeWriting(FbAttachment& att) {
+    try {
+        // A database that is no journal is not made one.
+        {
+            FbTransaction tra(att);
+            if (!FbHasColumn(att, tra, "WINES", "ID"))
+                return;
+        }
+        UpgradeOwnedTables(att);
+    } catch (const std::exception&) {
+    }
+}
 
 bool IsIoCommand(const std::string& command) {
     return command == "export" || command == "import" || command == "backup" || command == "restore";

@@ -9,6 +9,12 @@
 extern const char* const kIoCommandsUsage;
 extern const char* const kIoCommandsHelp;
 
+class FbAttachment;
+
+/// Gives the journal what this build keeps in its own tables before a command writes to it; a
+/// journal that refuses goes on without (each command that reads the cellar says why).
+void UpgradeBeforeWriting(FbAttachment& att);
+
 /// True when `command` is one of these commands.
 bool IsIoCommand(const std::string& command);
 

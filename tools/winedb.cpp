@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
         if (options.Command == "index") {
             auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), options.File,
                                             "SYSDBA", "");
+            UpgradeBeforeWriting(*att);
             const TFbIndexResult result = AddWinesIdIndex(*att);
             att->Detach();
             if (result == TFbIndexResult::NoSuchColumn)

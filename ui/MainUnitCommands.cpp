@@ -140,7 +140,7 @@ void TMainFrm::WinesDBGridDeleteKey(TObject*) {
 void TMainFrm::UndoDeleteActionExecute(TObject*) {
     if (!WineDataModule || !WineDataModule->WinesCDS.Active())
         return;
-    const TWineCls* next = WineDataModule->NextUndelete();
+    const std::optional<TWineCls> next = WineDataModule->NextUndelete();
     const std::string id = next ? next->ID : std::string();
     WineDataModule->UndoDelete();
     if (WineDataModule->LastError.empty() && Trim(WineDataModule->WinesCDSID->AsString()) != id) {

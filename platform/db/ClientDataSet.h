@@ -172,6 +172,13 @@ public:
     /// Rows the cache holds, whether they pass the filter or not.
     int TotalRecordCount() const;
 
+    /// The current record's values as the cache keeps them, copied in one piece (the edit buffer
+    /// while editing): what a caller keeps of a row about to go costs one copy, not a string per
+    /// field. Read it back with ImageText and ImageDate, as AsString and AsDateTime give them.
+    std::string CurrentRowImage() const;
+    std::string ImageText(const std::string& image, const TField* f) const;
+    TDateTime ImageDate(const std::string& image, const TField* f) const;
+
     // --- change log ---------------------------------------------------------------------------
     int ChangeCount() const;
     /// Hands the change log to the provider. Applied changes leave the log; a refused change is

@@ -13,6 +13,42 @@
 
 // --- field access -------------------------------------------------------------------------------
 
+std::string TClientDataSet::CurrentRowImage() const {
+    CheckActive();
+    const Impl& d = *m_impl;
+    const TRowCodec& codec = d.rows.codec;
+    if (!IsEditing(m_state) && m_cur >= 0) {
+        // The row's bytes as they lie: one walk finds where they end.
+        const unsigned char* start = d.rows.Bytes(d.visible.SlotAt(m_cur));
+        const unsigned char* p = start;
+        TRowValue skipped;
+        for (int f = 0; f < codec.FieldCount(); ++f)
+            p = TRowCodec::Read(p, codec.IsDate(f), skipped);
+        return std::string(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+    }
+    std::vector<TRowValue> values(static_cast<size_t>(codec.FieldCount()));
+    for (int f = 0; f < codec.FieldCount(); ++f)
+        values[static_cast<size_t>(f)] = IsEditing(m_state) ? d.buffer.Value(f) : TRowValue{};
+    const TRowBytes row = codec.Encode([&values](int f) { return values[static_cast<size_t>(f)]; });
+    const unsigned char* p = row.get();
+    TRowValue skipped;
+    for (int f = 0; f < codec.FieldCount(); ++f)
+        p = TRowCodec::Read(p, codec.IsDate(f), skipped);
+    return std::string(reinterpret_cast<const char*>(row.get()), static_cast<size_t>(p - row.get()));
+}
+
+std::string TClientDataSet::ImageText(const std::string& image, const TField* f) const {
+    CheckActive();
+    const auto* row = reinterpret_cast<const unsigned char*>(image.data());
+    return FieldValueText(f, m_impl->rows.codec.Value(row, f->Index()));
+}
+
+TDateTime TClientDataSet::ImageDate(const std::string& image, const TField* f) const {
+    CheckActive();
+    const auto* row = reinterpret_cast<const unsigned char*>(image.data());
+    return FieldValueDate(f, m_impl->rows.codec.Value(row, f->Index()));
+}
+
 bool TClientDataSet::FieldIsNull(const TField* f) const {
     CheckActive();
     return m_impl->Current(f, m_state, m_cur).isNull;

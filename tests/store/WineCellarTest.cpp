@@ -2,6 +2,7 @@
 // (also when the database refuses one half of a change), and the drinking-window filters.
 
 #include "WineStoreFixture.h"
+#include "tests/support/DbQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,161 @@ TEST_F(WineStoreTest, AnOlderJournalGetsItsCellarOnceAndAReadOnlyOneWorksWithout
     dm.LoadWine(wine);
     EXPECT_FALSE(wine.HasCellar());
     EXPECT_FALSE(HasCellarTable(path));
+}
+
+// The cellar's last column: the one a journal made before it was added lacks.
+const TWineField& NewestCellarField() {
+    return *TableFields(TWineTable::twCellar).back();
+}
+
+// A value every cellar column takes: a year fits the numbers and the texts alike.
+const std::string kKept = "2024";
+
+// A journal made by an older build: CELLAR without one column (or none) and without the index on
+// its key, Barolo's row holding kKept in every column it has.
+class OlderCellarTest : public WineStoreTest {
+protected:
+    void MakeOlderJournal(const std::string& leftOut, const std::string& file = "wines.fdb") {
+        m_db = std::make_unique<WineDbFile>(PathOf(file));
+        for (const SeedWine& wine : Cellar())
+            m_db->Insert(wine);
+        m_db->Execute("DROP TABLE CELLAR");
+        m_db->Execute(OlderCellarSql(leftOut));
+        std::string names = "ID", values = "'" + IdOf("Barolo Riserva") + "'";
+        for (const TWineField* field : TableFields(TWineTable::twCellar))
+            if (field->ColumnName() != leftOut) {
+                names += ", " + field->ColumnName();
+                values += ", '" + kKept + "'";
+            }
+        m_db->Execute("INSERT INTO CELLAR (" + names + ") VALUES (" + values + ")");
+        m_path = m_db->Path();
+    }
+
+    /// "1" when CELLAR has `column`, else "0".
+    std::string CellarColumns(const std::string& column) const {
+        return QueryRows(m_path, "SELECT CAST(COUNT(*) AS VARCHAR(5)) FROM RDB$RELATION_FIELDS WHERE "
+                                 "RDB$RELATION_NAME = 'CELLAR' AND RDB$FIELD_NAME = '" +
+                                     column + "'")
+            .at(0);
+    }
+    /// How many indexes of CELLAR begin with its key.
+    std::string KeyIndexes() const {
+        return QueryRows(m_path,
+                         "SELECT CAST(COUNT(*) AS VARCHAR(5)) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS "
+                         "S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = 'CELLAR' "
+                         "AND S.RDB$FIELD_NAME = 'ID' AND S.RDB$FIELD_POSITION = 0")
+            .at(0);
+    }
+    TWineCls Barolo(TWineDataModule& dm) {
+        dm.WinesCDS.Locate("ID", IdOf("Barolo Riserva"), loCaseInsensitive);
+        TWineCls wine;
+        dm.LoadWine(wine);
+        return wine;
+    }
+
+    std::string m_path;
+};
+
+TEST_F(OlderCellarTest, GainsTheMissingColumnAndTheIndexOnceAndKeepsItsRows) {
+    const TWineField& newest = NewestCellarField();
+    MakeOlderJournal(newest.ColumnName());
+    ASSERT_EQ(CellarColumns(newest.ColumnName()), "0");
+    ASSERT_EQ(KeyIndexes(), "0");
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE("open " + std::to_string(open));
+        m_dm = std::make_unique<TWineDataModule>();
+        ASSERT_TRUE(m_dm->Connect(m_path)) << m_dm->ConnectError;
+        EXPECT_EQ(m_dm->CellarError, "");
+        EXPECT_TRUE(m_dm->CellarAvailable());
+        EXPECT_EQ(CellarColumns(newest.ColumnName()), "1");
+        EXPECT_EQ(KeyIndexes(), "1");
+    }
+    EXPECT_EQ(m_db->RowCount(), 9);
+
+    // The older build's values show as they were; the new column takes its first value.
+    TWineCls wine = Barolo(*m_dm);
+    for (const TWineField* field : TableFields(TWineTable::twCellar))
+        EXPECT_EQ(wine.*field->Text, field == &newest ? "" : kKept) << field->Name;
+    wine.*newest.Text = kKept;
+    m_dm->UpdateWine(wine);
+    ASSERT_EQ(m_dm->LastError, "");
+    m_dm = std::make_unique<TWineDataModule>();
+    ASSERT_TRUE(m_dm->Connect(m_path)) << m_dm->ConnectError;
+    wine = Barolo(*m_dm);
+    for (const TWineField* field : TableFields(TWineTable::twCellar))
+        EXPECT_EQ(wine.*field->Text, kKept) << field->Name;
+}
+
+// A read-only journal is opened as it is: without the cellar while a column is missing, with it
+// (only slower) when just the index is.
+TEST_F(OlderCellarTest, AReadOnlyOneOpensWithoutWhatItLacksAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string leftOut;
+        bool cellar;
+    };
+    for (const Case& c : {Case{"a column missing", NewestCellarField().ColumnName(), false},
+                          Case{"only the index missing", "", true}}) {
+        SCOPED_TRACE(c.what);
+        MakeOlderJournal(c.leftOut, std::string(c.what) + ".fdb");
+        m_db.reset();
+        ASSERT_EQ(std::system(("gfix -mode read_only -user SYSDBA '" + m_path + "'").c_str()), 0);
+        TWineDataModule dm;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(dm.Connect(m_path)) << dm.ConnectError;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(dm.WinesCDS.RecordCount(), 9);
+        EXPECT_EQ(dm.CellarAvailable(), c.cellar) << dm.CellarError;
+        if (c.cellar) {
+            EXPECT_EQ(dm.CellarError, "");
+            EXPECT_EQ(Barolo(dm).*NewestCellarField().Text, kKept);
+        } else {
+            EXPECT_NE(dm.CellarError.find("read-only"), std::string::npos) << dm.CellarError;
+            EXPECT_FALSE(Barolo(dm).HasCellar());
+            EXPECT_EQ(CellarColumns(c.leftOut), "0");
+        }
+        EXPECT_EQ(KeyIndexes(), "0");
+    }
+}
+
+// A journal a newer build has worked on: a column of CELLAR and a table this build does not know
+// stay as they are, their values too, through edits and additions.
+TEST_F(WineStoreTest, AJournalOfANewerBuildKeepsWhatThisBuildDoesNotKnow) {
+    m_db = std::make_unique<WineDbFile>(PathOf("wines.fdb"));
+    for (const SeedWine& wine : Cellar())
+        m_db->Insert(wine);
+    const std::string barolo = IdOf("Barolo Riserva");
+    m_db->Execute("ALTER TABLE CELLAR ADD EXTRA VARCHAR(30)");
+    m_db->Execute("INSERT INTO CELLAR (ID, BOTTLES, EXTRA) VALUES ('" + barolo +
+                  "', 6, 'from a newer build')");
+    m_db->Execute("CREATE TABLE PICTURES (ID CHAR(38), NAME VARCHAR(30))");
+    m_db->Execute("INSERT INTO PICTURES VALUES ('" + barolo + "', 'label.jpg')");
+
+    m_dm = std::make_unique<TWineDataModule>();
+    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << m_dm->ConnectError;
+    EXPECT_EQ(m_dm->CellarError, "");
+    Cds().Locate("ID", barolo, loCaseInsensitive);
+    TWineCls wine;
+    m_dm->LoadWine(wine);
+    EXPECT_EQ(wine.Bottles, "6");
+    wine.Bottles = "5";
+    wine.Location = "Rack A";
+    m_dm->UpdateWine(wine);
+    ASSERT_EQ(m_dm->LastError, "");
+    TWineCls added;
+    added.InitNew();
+    added.Wine = "Added";
+    added.Bottles = "2";
+    m_dm->AddWine(added);
+    ASSERT_EQ(m_dm->LastError, "");
+
+    const std::string row = "SELECT CAST(BOTTLES AS VARCHAR(11)), LOCATION, EXTRA FROM CELLAR WHERE ID = '";
+    EXPECT_EQ(m_db->Query(row + barolo + "'"), (std::vector<std::string>{"5|Rack A|from a newer build"}));
+    EXPECT_EQ(m_db->Query(row + added.ID + "'"), (std::vector<std::string>{"2|<null>|<null>"}));
+    EXPECT_EQ(m_db->Query("SELECT * FROM PICTURES"), (std::vector<std::string>{barolo + "|label.jpg"}));
+    m_dm = std::make_unique<TWineDataModule>();
+    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << m_dm->ConnectError;
+    EXPECT_EQ(m_dm->CellarError, "") << "opened again";
 }
 
 TEST_F(JournalCellarTest, AddEditAndDeleteKeepTheCellarRowInStep) {
@@ -209,7 +365,7 @@ TEST_F(JournalCellarTest, UndoDeleteBringsBackTheLastDeletedWineWithItsCellarRow
     GoTo("Chablis");
     m_dm->DeleteWine();
     ASSERT_EQ(m_dm->UndoableDeletes(), 2);
-    ASSERT_NE(m_dm->NextUndelete(), nullptr);
+    ASSERT_TRUE(m_dm->NextUndelete());
     EXPECT_EQ(m_dm->NextUndelete()->Wine, "Chablis");
     EXPECT_TRUE(CellarRows().empty());
 

@@ -3,6 +3,7 @@
 #include "DbQuery.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/IBDatabase.h"
+#include "store/WineFields.h"
 #include "store/WinesSchema.h"
 
 #include <cstdio>
@@ -21,6 +22,16 @@ std::string SeedId(int n) {
     char id[39];
     std::snprintf(id, sizeof id, "{00000000-0000-4000-8000-%012d}", n);
     return id;
+}
+
+std::string OlderCellarSql(const std::string& leftOut) {
+    const TOwnedTable& cellar = OwnedTable(TWineTable::twCellar);
+    std::string sql =
+        std::string("CREATE TABLE ") + cellar.Name + " (" + cellar.Key + ' ' + cellar.KeyType + " NOT NULL";
+    for (const TWineField* field : TableFields(TWineTable::twCellar))
+        if (field->ColumnName() != leftOut)
+            sql += ", " + field->ColumnName() + ' ' + field->SqlType;
+    return sql + ")";
 }
 
 WineDbFile::WineDbFile(const std::string& path, const std::vector<std::string>& ddl) : m_path(path) {

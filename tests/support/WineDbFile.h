@@ -35,6 +35,10 @@ struct SeedWine {
 /// The made-up identifier of the `n`th seeded wine, in the program's GUID text form.
 std::string SeedId(int n);
 
+/// CREATE TABLE of CELLAR as an older build (or a hand) made it: every column of the field table
+/// but `leftOut`, and no primary key, so no index on its key either.
+std::string OlderCellarSql(const std::string& leftOut);
+
 /// One row read back: column name -> value (dates as their day number), nullopt for NULL.
 using DbRow = std::map<std::string, std::optional<std::string>>;
 

@@ -1,6 +1,7 @@
 // The database tool's export, import, backup and restore, run as a person runs them.
 
 #include "platform/core/SafeFiles.h"
+#include "store/WinesSchema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -83,7 +85,16 @@ TEST_F(WineDbIoTest, BackupRestoresToTheSameWinesAndCellar) {
     TRun run = Tool({"import", Path("j.fdb"), Path("ct.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const QByteArray original = Exported(Path("j.fdb"));
-    ASSERT_TRUE(original.contains(",6,750,Rack B,3-14,,,\r\n")) << original.right(300).toStdString();
+    // The row ends with the cellar's columns: those the file filled, the rest empty.
+    const std::map<std::string, std::string> filled = {
+        {"BOTTLES", "6"}, {"SIZE_ML", "750"}, {"LOCATION", "Rack B"}, {"BIN", "3-14"}};
+    std::string cellarValues;
+    for (const TColumnInfo& column : CellarColumns()) {
+        const auto it = filled.find(column.Name);
+        cellarValues += "," + (it == filled.end() ? std::string() : it->second);
+    }
+    ASSERT_TRUE(original.contains(QByteArray::fromStdString(cellarValues + "\r\n")))
+        << original.right(300).toStdString();
 
     run = Tool({"backup", Path("j.fdb"), Path("j.fbk")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;

@@ -1,6 +1,8 @@
 #include "ProgramVersion.h"
 #include "platform/db/FbClient.h"
+#include "store/WineFields.h"
 #include "store/WinesSchema.h"
+#include "tests/support/WineDbFile.h"
 #include "tools/WineGenerator.h"
 
 #include <QDir>
@@ -68,7 +70,7 @@ TEST_F(WineDbToolTest, VersionIsTheProjects) {
 }
 
 // The database holds what the generator made for the seed, column for column, and has the shape the
-// program expects: 25 nullable columns of the right kinds, one ascending non-unique index on ID,
+// program expects: WINES's nullable columns of the right kinds, one ascending non-unique index on ID,
 // dialect 3, no character set.
 class WineDbCreateTest : public WineDbToolTest, public ::testing::WithParamInterface<int> {};
 
@@ -120,6 +122,23 @@ TEST_P(WineDbCreateTest, CreatesTableThatReadsBack) {
     EXPECT_EQ(Scalar(*att, "SELECT CAST(TRIM(COALESCE(RDB$CHARACTER_SET_NAME, 'NONE')) AS VARCHAR(63)) "
                            "FROM RDB$DATABASE"),
               "NONE");
+    // Each table of the program's own: its key first, then its fields in the table's order, each of
+    // the type the program needs, and an index on the key.
+    for (const TOwnedTable& table : OwnedTables()) {
+        SCOPED_TRACE(table.Name);
+        std::string expected = table.Key;
+        for (const TWineField* field : TableFields(table.Table))
+            expected += "," + field->ColumnName();
+        EXPECT_EQ(
+            Scalar(*att, std::string("SELECT CAST(LIST(TRIM(RDB$FIELD_NAME), ',') AS VARCHAR(2000)) FROM "
+                                     "(SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "
+                                     "RDB$RELATION_NAME = '") +
+                             table.Name + "' ORDER BY RDB$FIELD_POSITION)"),
+            expected);
+        FbTransaction tra(*att);
+        EXPECT_EQ(OwnedTableMismatch(*att, tra, table), "");
+        EXPECT_TRUE(FbHasIndexOn(*att, tra, table.Name, table.Key));
+    }
     if (wines > 0) {
         // CHAR keeps its pad blanks: the program sees them unless it trims.
         EXPECT_EQ(Scalar(*att, "SELECT FIRST 1 CAST(COLOUR AS VARCHAR(10)) FROM WINES WHERE COLOUR = 'Red'"),
@@ -216,6 +235,62 @@ TEST_F(WineDbToolTest, IndexAddsTheIndexOnIdOnce) {
     att->Detach();
 }
 
+// A journal made by an older build, its CELLAR without the newest column and without the index on
+// its key: a command that only reads leaves it so (and still exports it); one that writes first
+// gives it both, once, and keeps the cellar's rows.
+TEST_F(WineDbToolTest, AnOlderJournalIsUpgradedBeforeACommandThatWritesAndNotForAnExport) {
+    const std::string newest = TableFields(TWineTable::twCellar).back()->ColumnName();
+    const std::string kept = TableFields(TWineTable::twCellar).front()->ColumnName();
+    const std::string hasNewest = "SELECT CAST(COUNT(*) AS VARCHAR(5)) FROM RDB$RELATION_FIELDS WHERE "
+                                  "RDB$RELATION_NAME = 'CELLAR' AND RDB$FIELD_NAME = '" +
+                                  newest + "'";
+    const std::string keyIndexes =
+        "SELECT CAST(COUNT(*) AS VARCHAR(5)) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON "
+        "S.RDB$INDEX_NAME = "
+        "I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = 'CELLAR' AND S.RDB$FIELD_NAME = 'ID'";
+    // The journal's schema and its one cellar value, seen from a connection of the test's own.
+    auto state = [&](const QString& file) {
+        auto att = FbAttachment::Attach(Client(), file.toStdString(), "SYSDBA", "");
+        const std::string seen = Scalar(*att, hasNewest) + " column, " + Scalar(*att, keyIndexes) +
+                                 " index, " +
+                                 Scalar(*att, "SELECT CAST(" + kept + " AS VARCHAR(20)) FROM CELLAR");
+        att->Detach();
+        return seen;
+    };
+    struct Case {
+        const char* name;
+        QStringList args; ///< "@" the journal
+    };
+    for (const Case& c :
+         {Case{"import", {"import", "@", Path("wines.csv")}}, Case{"index", {"index", "@"}}}) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QString(c.name) + ".fdb");
+        ASSERT_EQ(RunTool({"create", file, "--wines", "3"}).ExitCode, 0);
+        {
+            auto att = FbAttachment::Attach(Client(), file.toStdString(), "SYSDBA", "");
+            for (const std::string& sql :
+                 {std::string("DROP TABLE CELLAR"), OlderCellarSql(newest),
+                  "INSERT INTO CELLAR (ID, " + kept + ") SELECT FIRST 1 ID, '3' FROM WINES"}) {
+                FbTransaction tra(*att);
+                att->Execute(tra, sql);
+                tra.Commit();
+            }
+            att->Detach();
+        }
+        TRun run = RunTool({"export", file, Path("wines.csv")});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(state(file), "0 column, 0 index, 3") << "after the export";
+
+        QStringList args = c.args;
+        args.replaceInStrings("@", file);
+        for (int time = 1; time <= 2; ++time) {
+            run = RunTool(args);
+            EXPECT_EQ(run.ExitCode, 0) << run.Err;
+            EXPECT_EQ(state(file), "1 column, 1 index, 3") << "run " << time;
+        }
+    }
+}
+
 TEST_F(WineDbToolTest, IndexRefusesADatabaseWithoutWines) {
     const std::string file = Path("other.fdb").toStdString();
     FbAttachment::Create(Client(), file, "SYSDBA", "")->Detach();
@@ -223,6 +298,9 @@ TEST_F(WineDbToolTest, IndexRefusesADatabaseWithoutWines) {
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "winedb: " + file + " has no table WINES with a column ID\n");
     EXPECT_EQ(run.Out, "");
+    auto att = FbAttachment::Attach(Client(), file, "SYSDBA", "");
+    FbTransaction tra(*att);
+    EXPECT_FALSE(FbHasColumn(*att, tra, "CELLAR", "ID")) << "made a journal's table in another database";
 }
 
 TEST_F(WineDbToolTest, ReadOnlyFolderIsRefused) {

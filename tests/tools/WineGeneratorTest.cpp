@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/SysUtils.h"
+#include "store/WineFields.h"
 #include "store/WinesSchema.h"
 
 #include <QRegularExpression>
@@ -55,7 +56,7 @@ TEST(WineGeneratorTest, SameSeedGivesSameWines) {
 // without the trailing blanks that a CHAR column cannot keep apart from its pad.
 TEST(WineGeneratorTest, EveryValueFitsItsColumn) {
     const auto& columns = WinesColumns();
-    ASSERT_EQ(columns.size(), 25u);
+    ASSERT_EQ(columns.size(), TableFields(TWineTable::twWines).size());
     for (const auto& row : Generate(11, 5000)) {
         ASSERT_EQ(row.size(), columns.size());
         for (size_t c = 0; c < columns.size(); ++c) {
@@ -70,6 +71,24 @@ TEST(WineGeneratorTest, EveryValueFitsItsColumn) {
             EXPECT_TRUE(QString::fromUtf8(v.Text.data(), v.Text.size()).toUtf8().toStdString() == v.Text)
                 << columns[c].Name << " is not UTF-8";
         }
+    }
+}
+
+// Each field of the table gets values, a field added to it too, and none always has one but
+// those a journal always fills.
+TEST(WineGeneratorTest, EveryFieldOfTheTableIsFilledNowAndThen) {
+    const std::vector<const TWineField*> fields = TableFields(TWineTable::twWines);
+    std::vector<int> filled(fields.size());
+    const int wines = 5000;
+    for (const auto& row : Generate(3, wines)) {
+        ASSERT_EQ(row.size(), fields.size());
+        for (size_t c = 0; c < row.size(); ++c)
+            filled[c] += !row[c].IsNull;
+    }
+    const std::set<std::string> always = {"ID", "WINE", "COLOUR", "RATING"};
+    for (size_t c = 0; c < fields.size(); ++c) {
+        EXPECT_GT(filled[c], 0) << fields[c]->ColumnName();
+        EXPECT_EQ(filled[c] == wines, always.count(fields[c]->ColumnName()) > 0) << fields[c]->ColumnName();
     }
 }
 

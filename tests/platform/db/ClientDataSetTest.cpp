@@ -292,6 +292,31 @@ TEST_F(CacheTest, WritingOneFieldKeepsTheOthersOfTheRow) {
     EXPECT_EQ(code->AsString(), "1   ");
 }
 
+// A row kept whole before it goes reads back as its fields read while it was there, NULL apart
+// from an empty text, and while editing as the edit buffer.
+TEST_F(CacheTest, ARowImageReadsBackAsItsFieldsDid) {
+    Open({R("1", T("Merlot"), D(kAug19th2008), T("kept note")), R("2", T(""), N(), N()),
+          R("3", T("Syrah"), D(kAug19th2008), T("old"))});
+    Go("3");
+    cds.Edit();
+    note->SetAsString("being written");
+    const std::string editing = cds.CurrentRowImage();
+    EXPECT_EQ(cds.ImageText(editing, note), "being written");
+    EXPECT_EQ(cds.ImageText(editing, name), name->AsString());
+    EXPECT_EQ(cds.ImageDate(editing, born), kAug19th2008);
+    cds.Cancel();
+    for (const char* row : {"1", "2"}) {
+        Go(row);
+        const std::string image = cds.CurrentRowImage();
+        for (const TField* f : std::initializer_list<const TField*>{name, code, note}) {
+            EXPECT_EQ(cds.ImageText(image, f), f->AsString()) << row << " " << f->FieldName;
+        }
+        EXPECT_EQ(cds.ImageDate(image, born), born->AsDateTime()) << row;
+        cds.Delete();
+        EXPECT_EQ(cds.ImageText(image, code), std::string(row) + "   ") << "after the delete";
+    }
+}
+
 // --- deleting -------------------------------------------------------------------------------------
 
 TEST_F(CacheTest, DeleteMakesTheRowAtTheSamePlaceOrTheNewLastCurrent) {

@@ -1,0 +1,348 @@
+#include "store/WineFields.h"
+
+#include "platform/core/Exceptions.h"
+#include "store/WineCls.h"
+
+#include <algorithm>
+
+std::string TWineField::ColumnName() const {
+    std::string name = Name;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+namespace {
+
+using K = TColumnKind;
+using S = TSortKind;
+using P = TEditorPage;
+using C = TEditorControl;
+using R = TImportRule;
+constexpr TImportService CT = TImportService::isCellarTracker;
+constexpr TImportService Vivino = TImportService::isVivino;
+
+// A text field.
+TWineField Text(const char* name, int width, std::string TWineCls::*member) {
+    TWineField f{name, K::ckText, width};
+    f.Text = member;
+    return f;
+}
+
+TWineField Memo(const char* name, std::string TWineCls::*member) {
+    TWineField f{name, K::ckTextBlob, 0};
+    f.Text = member;
+    return f;
+}
+
+TWineField DateField(const char* name, TDateTime TWineCls::*member) {
+    TWineField f{name, K::ckDate, 0};
+    f.Date = member;
+    f.Sort = S::Natural;
+    return f;
+}
+
+TWineField& Grid(TWineField& f, int order, const char* title, int width = -1) {
+    f.GridOrder = order;
+    f.GridTitle = title;
+    f.GridWidth = width;
+    return f;
+}
+
+TWineField& Editor(TWineField& f, P page, C control, int order) {
+    f.Page = page;
+    f.Control = control;
+    f.EditorOrder = order;
+    return f;
+}
+
+TWineField& Html(TWineField& f, int order, const char* title) {
+    f.HtmlOrder = order;
+    f.HtmlTitle = title;
+    return f;
+}
+
+std::vector<TWineField> MakeFields() {
+    std::vector<TWineField> fields;
+    auto add = [&fields](TWineField f, const char* caption) -> TWineField& {
+        f.Caption = caption;
+        fields.push_back(std::move(f));
+        return fields.back();
+    };
+
+    add(Text("ID", 38, &TWineCls::ID), "ID");
+
+    TWineField& wine = add(Text("Wine", 200, &TWineCls::Wine), "Wine");
+    Grid(wine, 0, "Wine", 62);
+    Editor(wine, P::epWine, C::ecDesigned, 0);
+    Html(wine, 0, "Name");
+    wine.QuickSearched = wine.FreeText = true;
+    // Ascending by name is the designed order itself.
+    wine.Sort = S::Natural;
+    wine.Imports = {{CT, "Wine"}, {Vivino, "Wine name"}};
+
+    TWineField& vineyard = add(Text("Vineyard", 100, &TWineCls::Vineyard), "Vineyard");
+    Grid(vineyard, 1, "Vineyard", 59);
+    Editor(vineyard, P::epWine, C::ecDesigned, 1);
+    Html(vineyard, 1, "Vineyard");
+    vineyard.QuickSearched = vineyard.FreeText = true;
+    // CellarTracker's own Vineyard is the vineyard within the wine's name; the journal's vineyard
+    // is the maker.
+    vineyard.Imports = {{CT, "Producer"}, {Vivino, "Winery"}};
+
+    TWineField& region = add(Text("Region", 30, &TWineCls::Region), "Region");
+    Grid(region, 2, "Region", 49);
+    Editor(region, P::epWine, C::ecDesigned, 2);
+    Html(region, 2, "Region");
+    region.QuickSearched = region.FreeText = true;
+    region.Imports = {{CT, "Region"},
+                      {CT, "Appellation", R::irIfEmpty},
+                      {CT, "SubRegion", R::irIfEmpty},
+                      {Vivino, "Region"},
+                      {Vivino, "Regional wine style", R::irIfEmpty}};
+
+    TWineField& colour = add(Text("Colour", 10, &TWineCls::Colour), "Colour (Type)");
+    Grid(colour, 4, "Type");
+    Editor(colour, P::epWine, C::ecDesigned, 4);
+    Html(colour, 3, "Type");
+    colour.FreeText = true;
+    colour.Imports = {{CT, "Type", R::irColour}, {Vivino, "Wine type", R::irColour}};
+
+    TWineField& purchased = add(DateField("Purchased", &TWineCls::Purchased), "Purchased");
+    Grid(purchased, 5, "Purchased");
+    Editor(purchased, P::epWine, C::ecDesigned, 5);
+    purchased.Imports = {{CT, "PurchaseDate", R::irDate}};
+
+    TWineField& price = add(Text("Price", 20, &TWineCls::Price), "Price");
+    Grid(price, 6, "Price");
+    Editor(price, P::epWine, C::ecDesigned, 6);
+    Html(price, 5, "Price");
+    price.Sort = S::Number;
+    price.FreeText = true;
+    price.Imports = {{CT, "Price"}, {Vivino, "Wine price"}};
+
+    TWineField& vintage = add(Text("Vintage", 4, &TWineCls::Vintage), "Vintage");
+    Grid(vintage, 7, "Vintage", 64);
+    Editor(vintage, P::epWine, C::ecDesigned, 7);
+    Html(vintage, 4, "Vintage");
+    vintage.Sort = S::Number;
+    vintage.FreeText = true;
+    vintage.Imports = {{CT, "Vintage"}, {Vivino, "Vintage"}};
+
+    TWineField& supplier = add(Text("Supplier", 30, &TWineCls::Supplier), "Supplier");
+    Grid(supplier, 3, "Supplier", 53);
+    Editor(supplier, P::epWine, C::ecDesigned, 3);
+    supplier.QuickSearched = supplier.FreeText = true;
+    supplier.Imports = {{CT, "StoreName"}};
+
+    TWineField& rating = add(Text("Rating", 3, &TWineCls::Rating), "Rating");
+    Grid(rating, 8, "Rating", 64);
+    Editor(rating, P::epWine, C::ecDesigned, 9);
+    Html(rating, 6, "Rating");
+    rating.Sort = S::Number;
+    rating.FreeText = true;
+    rating.Imports = {{CT, "MY", R::irScore100}, {Vivino, "Your rating", R::irStars5}};
+
+    TWineField& grape = add(Text("Grape", 30, &TWineCls::Grape), "Grape");
+    Grid(grape, 10, "Grape", 90);
+    Editor(grape, P::epTasting, C::ecCombo, 1);
+    grape.FreeText = grape.TastingSheet = true;
+    grape.Imports = {{CT, "Varietal"}};
+
+    TWineField& notes = add(Memo("Notes", &TWineCls::Notes), "Notes");
+    Editor(notes, P::epWine, C::ecDesigned, 8);
+    Html(notes, 7, "Notes");
+    notes.QuickSearched = notes.FreeText = true;
+    notes.Imports = {{CT, "Note", R::irAppend},
+                     {CT, "TastingNotes", R::irAppend},
+                     {CT, "BottleNote", R::irAppend},
+                     {CT, "ConsumptionNote", R::irAppend},
+                     {Vivino, "Your review", R::irAppend},
+                     {Vivino, "Personal Note", R::irAppend}};
+
+    TWineField& tasted = add(DateField("TasteDate", &TWineCls::TasteDate), "Tasted");
+    Grid(tasted, 11, "Tasted");
+    Editor(tasted, P::epTasting, C::ecDate, 3);
+    tasted.TastingSheet = true;
+    tasted.Imports = {{CT, "ConsumptionDate", R::irDate}, {Vivino, "Scan date", R::irDate}};
+
+    TWineField& image = add(Text("Image", 200, &TWineCls::Image), "Picture");
+    Editor(image, P::epWine, C::ecDesigned, 10);
+
+    TWineField& country = add(Text("Country", 20, &TWineCls::Country), "Country");
+    Grid(country, 9, "Country", 64);
+    Editor(country, P::epTasting, C::ecCombo, 0);
+    country.FreeText = country.TastingSheet = true;
+    country.Imports = {{CT, "Country"}, {Vivino, "Country"}};
+
+    int order = 4;
+    struct TTasting {
+        const char* Name;
+        std::string TWineCls::*Member;
+    };
+    for (const TTasting& t :
+         {TTasting{"Appearance", &TWineCls::Appearance}, TTasting{"Nose", &TWineCls::Nose},
+          TTasting{"Palate", &TWineCls::Palate}, TTasting{"Food", &TWineCls::Food},
+          TTasting{"Conclusion", &TWineCls::Conclusion}}) {
+        TWineField& tasting = add(Text(t.Name, 200, t.Member), t.Name);
+        Editor(tasting, P::epTasting, C::ecEdit, order++);
+        tasting.FreeText = tasting.TastingSheet = true;
+    }
+
+    TWineField& quality = add(Text("Quality", 10, &TWineCls::Quality), "Quality");
+    Grid(quality, 12, "Quality", 52);
+    Editor(quality, P::epTasting, C::ecCombo, 2);
+    quality.FreeText = quality.TastingSheet = true;
+
+    struct TOwn {
+        const char* Name;
+        const char* Caption;
+        std::string TWineCls::*Member;
+    };
+    int own = 1;
+    for (const TOwn& o :
+         {TOwn{"Custom1", "Custom 1", &TWineCls::Custom1}, TOwn{"Custom2", "Custom 2", &TWineCls::Custom2},
+          TOwn{"Custom3", "Custom 3", &TWineCls::Custom3}}) {
+        const char* caption = o.Caption;
+        TWineField& custom = add(Text(o.Name, 50, o.Member), caption);
+        Grid(custom, 12 + own, caption, 80);
+        Editor(custom, P::epOwnFields, C::ecEdit, own - 1);
+        custom.OwnLabel = own++;
+        custom.FreeText = custom.TastingSheet = true;
+    }
+
+    // What another service's export holds that no column takes lands here, as "Column: value".
+    TWineField& memo = add(Memo("CustomMemo", &TWineCls::CustomMemo), "Memo");
+    Editor(memo, P::epOwnFields, C::ecMemo, 3);
+    memo.FreeText = true;
+
+    // The cellar: CELLAR's columns, each a text in the cache, whatever its type in the table.
+    auto cellar = [&add](const char* name, const char* sqlType, int width, std::string TWineCls::*member,
+                         const char* caption) -> TWineField& {
+        TWineField& f = add(Text(name, width, member), caption);
+        f.Table = TWineTable::twCellar;
+        f.SqlType = sqlType;
+        return f;
+    };
+    TWineField& bottles = cellar("Bottles", "INTEGER", 11, &TWineCls::Bottles, "Bottles");
+    Grid(bottles, 16, "Bottles", 48);
+    Editor(bottles, P::epCellar, C::ecSpin, 0);
+    Html(bottles, 8, "Bottles");
+    bottles.Sort = S::Number;
+    bottles.Imports = {{CT, "Quantity", R::irCount}};
+
+    TWineField& size = cellar("Size_Ml", "INTEGER", 11, &TWineCls::SizeMl, "Size (ml)");
+    Editor(size, P::epCellar, C::ecCombo, 1);
+    size.Sort = S::Number;
+    size.Imports = {{CT, "Size", R::irSizeMl}};
+
+    TWineField& location = cellar("Location", "VARCHAR(60)", 60, &TWineCls::Location, "Location");
+    Grid(location, 17, "Location", 80);
+    Editor(location, P::epCellar, C::ecCombo, 2);
+    Html(location, 9, "Place");
+    location.FreeText = true;
+    location.Imports = {{CT, "Location"}};
+
+    TWineField& bin = cellar("Bin", "VARCHAR(30)", 30, &TWineCls::Bin, "Bin");
+    Grid(bin, 18, "Bin", 48);
+    Editor(bin, P::epCellar, C::ecCombo, 3);
+    bin.FreeText = true;
+    bin.Imports = {{CT, "Bin"}};
+
+    // The grid's "Drink" column shows the whole window, "2024–2030", under the first year.
+    TWineField& from = cellar("Drink_From", "SMALLINT", 6, &TWineCls::DrinkFrom, "Drink from");
+    Grid(from, 19, "Drink", 72);
+    Editor(from, P::epCellar, C::ecYear, 4);
+    Html(from, 10, "Window");
+    from.Sort = S::Number;
+    from.Imports = {{CT, "BeginConsume", R::irYear}, {Vivino, "Drinking Window", R::irYearFrom}};
+
+    TWineField& to = cellar("Drink_To", "SMALLINT", 6, &TWineCls::DrinkTo, "Drink to");
+    Editor(to, P::epCellar, C::ecYear, 5);
+    to.Sort = S::Number;
+    to.Imports = {{CT, "EndConsume", R::irYear}, {Vivino, "Drinking Window", R::irYearTo}};
+
+    TWineField& value = cellar("Bottle_Value", "VARCHAR(20)", 20, &TWineCls::BottleValue, "Value");
+    Editor(value, P::epCellar, C::ecEdit, 6);
+    value.Sort = S::Number;
+    value.Imports = {{CT, "Valuation"}};
+    return fields;
+}
+
+} // namespace
+
+std::span<const TWineField> WineFields() {
+    static const std::vector<TWineField> fields = MakeFields();
+    return fields;
+}
+
+const TWineField* FindWineField(std::string_view name) {
+    for (const TWineField& field : WineFields()) {
+        const std::string_view own = field.Name;
+        if (own.size() == name.size() && std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) {
+                auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+                return up(a) == up(b);
+            }))
+            return &field;
+    }
+    return nullptr;
+}
+
+size_t WineFieldIndex(std::string_view name) {
+    const TWineField* field = FindWineField(name);
+    if (!field)
+        throw Exception("no column " + std::string(name));
+    return static_cast<size_t>(field - WineFields().data());
+}
+
+std::vector<const TWineField*> TableFields(TWineTable table) {
+    std::vector<const TWineField*> fields;
+    for (const TWineField& field : WineFields())
+        if (field.Table == table && !(table == TWineTable::twCellar && field.Text == &TWineCls::ID))
+            fields.push_back(&field);
+    return fields;
+}
+
+std::span<const TOwnedTable> OwnedTables() {
+    // A primary key brings its own index on the key; the one named here serves a CELLAR made
+    // without that key (by hand or an older tool), so a save does not read the whole table.
+    static const std::vector<TOwnedTable> tables = {
+        {"CELLAR", TWineTable::twCellar, "ID", "CHAR(38)", {{"CELLAR_ID", "ID"}}},
+    };
+    return tables;
+}
+
+const TOwnedTable& OwnedTable(TWineTable table) {
+    for (const TOwnedTable& owned : OwnedTables())
+        if (owned.Table == table)
+            return owned;
+    throw Exception("the program owns no such table");
+}
+
+std::vector<const TWineField*> GridFields() {
+    std::vector<const TWineField*> shown;
+    for (const TWineField& field : WineFields())
+        if (field.GridOrder >= 0)
+            shown.push_back(&field);
+    std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->GridOrder < b->GridOrder; });
+    return shown;
+}
+
+std::vector<const TWineField*> EditorFields(TEditorPage page) {
+    std::vector<const TWineField*> shown;
+    for (const TWineField& field : WineFields())
+        if (field.Page == page)
+            shown.push_back(&field);
+    std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->EditorOrder < b->EditorOrder; });
+    return shown;
+}
+
+std::string FieldCaption(const TWineField& field, const std::vector<std::string>& ownLabels) {
+    if (field.OwnLabel > 0 && static_cast<size_t>(field.OwnLabel) <= ownLabels.size()) {
+        const std::string& label = ownLabels[static_cast<size_t>(field.OwnLabel) - 1];
+        if (label.find_first_not_of(" \t") != std::string::npos)
+            return label;
+    }
+    return field.Caption;
+}
