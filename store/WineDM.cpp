@@ -57,6 +57,20 @@ template <class F> F* FieldOf(const TClientDataSet& cds, const char* column) {
     return field;
 }
 
+// Runs a step the journal can do without: its failure, named `stage`, or none.
+template <class Step> std::optional<Exception> FailureOf(const std::string& stage, Step step) {
+    try {
+        WithStage(stage, step);
+        return std::nullopt;
+    } catch (const Exception& e) {
+        return e;
+    } catch (const std::exception& e) {
+        Exception failure(e.what());
+        failure.SetStage(stage);
+        return failure;
+    }
+}
+
 // The database's reasons for refusing changes, one after the other.
 std::string Reasons(const std::vector<std::string>& reasons) {
     std::string text;
@@ -173,6 +187,8 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
 
 bool TWineDataModule::Connect(const std::string& path) {
     m_lastFailure.reset();
+    m_indexFailure.reset();
+    m_cellarFailure.reset();
     m_loginRefused = false;
     m_loadAbandoned = false;
     WinesCDS.OnLoadProgress = OnLoadProgress;
@@ -181,10 +197,11 @@ bool TWineDataModule::Connect(const std::string& path) {
             WinesIBDatabase.DatabaseName = path;
             WinesIBDatabase.SetConnected(true);
             // Committed on its own before the run's transaction starts, so that transaction sees it.
-            AddWinesIdIndexOrSayWhyNot(WinesIBDatabase.Attachment());
-            CellarError = AddCellarTableOrSayWhyNot(WinesIBDatabase.Attachment());
+            // A journal that may not be changed opens without them.
+            m_indexFailure = FailureOf("Add Index", [&] { AddWinesIdIndex(WinesIBDatabase.Attachment()); });
+            m_cellarFailure = FailureOf("Add Cellar", [&] { AddCellarTable(WinesIBDatabase.Attachment()); });
             ChooseCellarJoin();
-            m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
+            m_cellarWriter.Reset(!m_cellarFailure ? &WinesIBDatabase.Attachment() : nullptr,
                                  !WinesIBTable.JoinTable.empty());
             WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields,
                                                const TDeltaRecord& change, FbTransaction& tra) {
@@ -222,7 +239,7 @@ void TWineDataModule::KeepFailure(const std::string& stage, const std::string& r
 
 void TWineDataModule::ChooseCellarJoin() {
     bool any = false;
-    if (CellarError.empty()) {
+    if (!m_cellarFailure) {
         // A journal whose cellar holds nothing reads no cellar: its wines load as fast as before.
         FbTransaction tra(WinesIBDatabase.Attachment());
         FbStatement first(WinesIBDatabase.Attachment(), tra,
@@ -263,7 +280,7 @@ void TWineDataModule::SetField(const TWineField& wineField, const TWineCls& wine
         std::string value = Trim(wine.*wineField.Text);
         if (wineField.Table == TWineTable::twCellar) {
             // Without its table the cellar has nothing to keep.
-            if (!CellarError.empty())
+            if (m_cellarFailure)
                 return;
             // A bottle is 750 ml unless it says otherwise.
             if (wineField.Text == &TWineCls::SizeMl && value.empty() && wine.HasCellar())
@@ -471,7 +488,7 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
         // by name, and the type filter in force stays.
         WithStage("Reload", [&] {
             ChooseCellarJoin();
-            m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
+            m_cellarWriter.Reset(!m_cellarFailure ? &WinesIBDatabase.Attachment() : nullptr,
                                  !WinesIBTable.JoinTable.empty());
             WinesCDS.Close();
             WinesCDS.Open();

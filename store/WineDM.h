@@ -73,9 +73,13 @@ public:
     /// How many wines the connected database holds, counted by the database (a progress total).
     int64_t WineCount() { return WinesIBTable.RecordCount(); }
     /// Why the connected journal has no cellar (a read-only journal, a user without the right to
-    /// add the table): the cellar's values then read empty and are not written. Empty when it has.
-    std::string CellarError;
-    bool CellarAvailable() const { return WinesCDS.Active() && CellarError.empty(); }
+    /// add the table or a column): the cellar's values then read empty and are not written.
+    /// nullptr when it has.
+    const Exception* CellarFailure() const { return m_cellarFailure ? &*m_cellarFailure : nullptr; }
+    bool CellarAvailable() const { return WinesCDS.Active() && !m_cellarFailure; }
+    /// Why the connected journal has no index on WINES.ID (a journal that may not be changed):
+    /// every save then reads the whole table. nullptr when it has.
+    const Exception* IndexFailure() const { return m_indexFailure ? &*m_indexFailure : nullptr; }
     /// How many wines of the journal share `id` (identical wines share one cellar row).
     int WinesWithId(const std::string& id);
     /// The bottles of the wines shown.
@@ -172,6 +176,8 @@ private:
     /// Which wines show and in what order; made once the cache has its fields.
     std::unique_ptr<TWineSelection> m_selection;
     std::optional<Exception> m_lastFailure;
+    std::optional<Exception> m_indexFailure;
+    std::optional<Exception> m_cellarFailure;
     void KeepFailure(const std::string& stage, const std::string& reason);
 
 public:

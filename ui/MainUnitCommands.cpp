@@ -70,7 +70,8 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
     // A wine whose picture or rating cannot be shown still opens, after the user is told why.
     TCellarViews::AddPrintCardButton(dialog.get(), *wine, OwnLabels());
     if (!WineDataModule->CellarAvailable())
-        dialog->SetCellarNote("The journal keeps no cellar: " + OneLine(WineDataModule->CellarError), false);
+        dialog->SetCellarNote(
+            "The journal keeps no cellar: " + OneLine(Said(WineDataModule->CellarFailure())), false);
     else if (const int alike = adding ? 1 : WineDataModule->WinesWithId(wine->ID); alike > 1)
         dialog->SetCellarNote("This wine shares its ID with " + std::to_string(alike - 1) +
                                   (alike == 2 ? " identical wine" : " identical wines") +

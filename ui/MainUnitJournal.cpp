@@ -120,6 +120,9 @@ void TMainFrm::LoadJournal() {
     if (m_closedWhileLoading || WineDataModule->LoadAbandoned())
         return;
     if (connected) {
+        if (const Exception* index = WineDataModule->IndexFailure())
+            TApplication::Log("No index on WINES.ID could be added, so every save reads the whole table: " +
+                              OneLine(index->Message()));
         StatusBar1->SetSimpleText("");
         m_journalWindow.Claim(DatabasePathEdit->Text(), [this] { BringForward(); });
         ShowWineCount();
@@ -142,7 +145,7 @@ void TMainFrm::LoadJournal() {
     }
     // The box keeps its wording; the reason goes where a user and a log can read it.
     const Exception* failure = creationFailure ? &*creationFailure : WineDataModule->LastFailure();
-    const std::string reason = failure ? OneLine(failure->Message()) : std::string();
+    const std::string reason = OneLine(Said(failure));
     StatusBar1->SetSimpleText(reason);
     TApplication::Log("Cannot connect to the Wine Database. " + reason);
     ReportFailure("", "Cannot connect to the Wine Database.");

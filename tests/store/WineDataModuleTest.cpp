@@ -115,7 +115,7 @@ TEST_F(WineStoreTest, AFailedConnectKeepsTheEnginesTextUntilTheNextConnect) {
     EXPECT_EQ(failure->Message(), failure->EngineText());
 
     WineDbFile good(PathOf("good.fdb"));
-    ASSERT_TRUE(dm.Connect(good.Path())) << dm.LastFailure()->Message();
+    ASSERT_TRUE(dm.Connect(good.Path())) << Said(dm.LastFailure());
     EXPECT_EQ(dm.LastFailure(), nullptr);
 }
 
