@@ -46,6 +46,19 @@ size_t ColumnIndex(const std::string& name) {
     throw std::runtime_error("no column " + name);
 }
 
+// The place of a column of WINES among a statement's parameters of every column.
+int Param(const std::string& name) {
+    return static_cast<int>(ColumnIndex(name));
+}
+
+// A cellar column's parameter in the cellar's upsert: the ID first, then the cellar's columns.
+int CellarParam(const std::string& name) {
+    for (size_t i = 0; i < CellarColumns().size(); ++i)
+        if (CellarColumns()[i].Name == name)
+            return static_cast<int>(i + 1);
+    throw std::runtime_error("no cellar column " + name);
+}
+
 std::string JournalHeader() {
     std::string header;
     for (const TColumnInfo& c : WinesColumns())
@@ -67,6 +80,18 @@ std::string JournalRecord(const std::map<std::string, std::string>& fields) {
     for (size_t i = 0; i < WinesColumns().size(); ++i) {
         record += i ? "," : "";
         auto it = fields.find(WinesColumns()[i].Name);
+        if (it != fields.end())
+            record += it->second;
+    }
+    return record;
+}
+
+/// A record of the journal's own export: as JournalRecord over WINES' columns, then the cellar's.
+std::string ExportRecord(const std::map<std::string, std::string>& fields) {
+    std::string record;
+    for (size_t i = 0; i < JournalColumns().size(); ++i) {
+        record += i ? "," : "";
+        auto it = fields.find(JournalColumns()[i].Name);
         if (it != fields.end())
             record += it->second;
     }
@@ -356,7 +381,7 @@ TEST_F(JournalTest, ExportForSpreadsheetsDisarmsFormulas) {
         std::map<std::string, std::string> disarmed = id;
         disarmed["NOTES"] = texts[i].second;
         // The cellar's columns, empty, follow.
-        EXPECT_NE(sheet.find(JournalRecord(disarmed) + ",,,,,,,\r\n"), std::string::npos) << i;
+        EXPECT_NE(sheet.find(ExportRecord(disarmed) + "\r\n"), std::string::npos) << i;
     }
     // The default export keeps the texts as they are and reads back byte for byte.
     EXPECT_NE(plain.find(",\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","), std::string::npos);
@@ -415,18 +440,22 @@ TEST_F(JournalTest, ExportWritesRfc4180WithNullApartFromEmpty) {
         for (int i = 0; i < insert.ParamCount(); ++i)
             insert.SetNull(i);
         insert.SetText(0, "{A}");
-        insert.SetText(1, "Say \"hi\", then");
-        insert.SetText(2, "");
-        insert.SetDate(5, 45351);
-        insert.SetBlob(11, tra, "l1\r\nl2");
-        insert.SetBlob(24, tra, "");
+        insert.SetText(Param("WINE"), "Say \"hi\", then");
+        insert.SetText(Param("VINEYARD"), "");
+        insert.SetDate(Param("PURCHASED"), 45351);
+        insert.SetBlob(Param("NOTES"), tra, "l1\r\nl2");
+        insert.SetBlob(Param("CUSTOMMEMO"), tra, "");
         insert.Execute(tra);
         tra.Commit();
     }
-    EXPECT_EQ(
-        Export(att),
-        ExportHeader() + "\r\n" +
-            "{A},\"Say \"\"hi\"\", then\",\"\",,,2024-02-29,,,,,,\"l1\r\nl2\",,,,,,,,,,,,,\"\",,,,,,,\r\n");
+    EXPECT_EQ(Export(att), ExportHeader() + "\r\n" +
+                               ExportRecord({{"ID", "{A}"},
+                                             {"WINE", "\"Say \"\"hi\"\", then\""},
+                                             {"VINEYARD", "\"\""},
+                                             {"PURCHASED", "2024-02-29"},
+                                             {"NOTES", "\"l1\r\nl2\""},
+                                             {"CUSTOMMEMO", "\"\""}}) +
+                               "\r\n");
 }
 
 TEST_F(JournalTest, HtmlListIsSortedEscapedAndSelfContained) {
@@ -437,8 +466,8 @@ TEST_F(JournalTest, HtmlListIsSortedEscapedAndSelfContained) {
         for (const char* name : {"b<script>", "Ros\xE9 & Co", "a"}) {
             for (int i = 0; i < insert.ParamCount(); ++i)
                 insert.SetNull(i);
-            insert.SetText(1, name);
-            insert.SetBlob(11, tra, "one\r\ntwo");
+            insert.SetText(Param("WINE"), name);
+            insert.SetBlob(Param("NOTES"), tra, "one\r\ntwo");
             insert.Execute(tra);
         }
         tra.Commit();
@@ -1089,10 +1118,19 @@ TEST_F(JournalTest, CancelledImportLeavesNothing) {
 namespace {
 
 /// Every cellar row, ordered by ID, its values joined by "|" ("" for NULL).
+// The cellar values the cases below give, in their order; a cellar column they do not name is not read.
+const char* const kCellarShown[] = {"BOTTLES",    "SIZE_ML",  "LOCATION",    "BIN",
+                                    "DRINK_FROM", "DRINK_TO", "BOTTLE_VALUE"};
+
 std::vector<std::string> CellarRows(FbAttachment& att) {
     std::string sql = "SELECT ID";
-    for (const TColumnInfo& c : CellarColumns())
-        sql += ", CAST(" + QuoteIdentifier(c.Name) + " AS VARCHAR(" + std::to_string(c.Length) + "))";
+    for (const char* name : kCellarShown) {
+        const auto c = std::find_if(CellarColumns().begin(), CellarColumns().end(),
+                                    [name](const TColumnInfo& column) { return column.Name == name; });
+        if (c == CellarColumns().end())
+            throw std::runtime_error(std::string("no cellar column ") + name);
+        sql += ", CAST(" + QuoteIdentifier(c->Name) + " AS VARCHAR(" + std::to_string(c->Length) + "))";
+    }
     sql += " FROM CELLAR ORDER BY ID";
     FbTransaction tra(att);
     FbStatement select(att, tra, sql);
@@ -1411,10 +1449,10 @@ TEST_F(JournalTest, TheJournalsCsvRoundTripsTheCellarAndAnOlderJournalKeepsItInT
             cellar.SetText(0, cursor->Values()[0].Text);
             for (int i = 1; i < cellar.ParamCount(); ++i)
                 cellar.SetNull(i);
-            cellar.SetText(1, "4");
-            cellar.SetText(2, "1500");
-            cellar.SetText(3, location);
-            cellar.SetText(5, "2027");
+            cellar.SetText(CellarParam("BOTTLES"), "4");
+            cellar.SetText(CellarParam("SIZE_ML"), "1500");
+            cellar.SetText(CellarParam("LOCATION"), location);
+            cellar.SetText(CellarParam("DRINK_FROM"), "2027");
             cellar.Execute(tra);
         }
         tra.Commit();
