@@ -71,28 +71,41 @@ int Columns(int count, int rows) {
     return std::max(1, (count + rows - 1) / rows);
 }
 
+// Lays its page out again whenever the page changes size, font or style: a new font or style
+// measures the captions anew.
+class TPageArrangement : public QObject {
+public:
+    explicit TPageArrangement(QWidget* page) : QObject(page), m_watched(page) {
+        page->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == m_watched &&
+            (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange))
+            Arrange();
+        return false;
+    }
+
+protected:
+    virtual void Arrange() = 0;
+
+private:
+    QWidget* m_watched;
+};
+
 // Places the column groups whenever the page changes size: More Columns and the own fields' names
 // level with Display Columns, as high as it, wrapping into further columns; the cellar's under the
 // designed groups in rows as wide as they are, or, on a page too short for even one row there, beside
 // the others. Each area scrolls where its room ends.
-class TColumnGroupsLayout : public QObject {
+class TColumnGroupsLayout : public TPageArrangement {
 public:
     TColumnGroupsLayout(QWidget* page, const TColumnGroups& groups, std::vector<TCheckBox*> more,
                         std::vector<TCheckBox*> cellar, std::vector<std::pair<TLabel*, TEdit*>> own,
                         const QRect& upper, const QRect& lower)
-        : QObject(page), m_page(page), m_groups(groups), m_more(std::move(more)), m_cellar(std::move(cellar)),
-          m_own(std::move(own)), m_upper(upper), m_lower(lower) {
-        page->installEventFilter(this);
+        : TPageArrangement(page), m_page(page), m_groups(groups), m_more(std::move(more)),
+          m_cellar(std::move(cellar)), m_own(std::move(own)), m_upper(upper), m_lower(lower) {
         Arrange();
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A new font or style measures the captions anew.
-        const QEvent::Type type = event->type();
-        if (watched == m_page &&
-            (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange))
-            Arrange();
-        return false;
     }
 
 private:
@@ -119,7 +132,7 @@ private:
         return 22 + Columns(static_cast<int>(m_cellar.size()), cols) * kBoxPitch + 4;
     }
 
-    void Arrange() {
+    void Arrange() override {
         // The designed widths, wider only for a longer caption.
         m_moreWidth = 105;
         m_cellarWidth = 97;
@@ -341,22 +354,13 @@ struct TLine {
 // Lays a generated page's fields out again whenever the page changes size: as many lines to a
 // column as its height takes (a memo's least height kept under them), as many columns as its width
 // takes, the rest of the lines under them, scrolling.
-class TFieldFlow : public QObject {
+class TFieldFlow : public TPageArrangement {
 public:
     TFieldFlow(TPanel* page, QGridLayout* grid, std::vector<TLine> lines, std::vector<TLine> memos,
                TLabel* note, bool labelsAbove)
-        : QObject(page), m_page(page), m_grid(grid), m_lines(std::move(lines)), m_memos(std::move(memos)),
-          m_note(note), m_labelsAbove(labelsAbove) {
-        page->installEventFilter(this);
+        : TPageArrangement(page), m_page(page), m_grid(grid), m_lines(std::move(lines)),
+          m_memos(std::move(memos)), m_note(note), m_labelsAbove(labelsAbove) {
         Arrange();
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (watched == m_page &&
-            (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange))
-            Arrange();
-        return false;
     }
 
 private:
@@ -399,7 +403,7 @@ private:
             m_grid->addWidget(line.Control, row, 2 * col + 1, 1, colSpan - 1, align);
     }
 
-    void Arrange() {
+    void Arrange() override {
         const int columns = ColumnsFor(m_page->contentsRect().size());
         if (columns == m_columns)
             return;

@@ -2,6 +2,7 @@
 
 // Whole small files, for tests that check what the program wrote or give it what it reads.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,19 @@ inline void RemovePath(const std::string& path) {
         std::filesystem::permissions(path, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path, ec);
+}
+
+/// What `command` writes to its standard output (run by the shell); empty when it cannot start.
+inline std::string CommandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        out.append(buf, n);
+    pclose(pipe);
+    return out;
 }
 
 /// The first line of the file the environment variable `variable` names; empty when it names none.

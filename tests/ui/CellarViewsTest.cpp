@@ -10,6 +10,7 @@
 #include "platform/forms/Panel.h"
 #include "platform/forms/StatusBar.h"
 #include "tests/platform/picture/PictureSamples.h"
+#include "tests/support/TextFiles.h"
 #include "ui/StatisticsFrm.h"
 
 #include <QApplication>
@@ -27,24 +28,12 @@
 
 namespace {
 
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
-
 std::string PdfText(const std::string& pdf) {
-    return Output("pdftotext -layout '" + pdf + "' -");
+    return CommandOutput("pdftotext -layout '" + pdf + "' -");
 }
 
 int PdfPages(const std::string& pdf) {
-    const std::string info = Output("pdfinfo '" + pdf + "'");
+    const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
 }
@@ -379,7 +368,7 @@ TEST_F(CellarViewsTest, TheEditorPrintsTheWineAsShownOnACardWithItsUprightLabel)
          {"Barolo", "Fontana", "Italia", "Tasting", "Cherries", "Tar and roses, as typed."})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     // The picture stands upright: taller than wide.
-    const std::string images = Output("pdfimages -list '" + pdf + "'");
+    const std::string images = CommandOutput("pdfimages -list '" + pdf + "'");
     const size_t row = images.find("image");
     ASSERT_NE(row, std::string::npos) << images;
     int page = 0, num = 0, width = 0, height = 0;

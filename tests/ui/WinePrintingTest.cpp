@@ -10,6 +10,7 @@
 #include "platform/forms/Panel.h"
 #include "platform/ini/IniFile.h"
 #include "store/WineCls.h"
+#include "tests/support/TextFiles.h"
 #include "ui/CellarViews.h"
 #include "ui/PageSetup.h"
 #include "ui/PrintOutput.h"
@@ -35,18 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPt15Mm = 15 / 25.4 * 72;
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -81,7 +70,7 @@ struct PdfWords {
 
 PdfWords ReadWords(const std::string& pdf) {
     PdfWords out;
-    const std::string xml = Output("pdftotext -bbox '" + pdf + "' -");
+    const std::string xml = CommandOutput("pdftotext -bbox '" + pdf + "' -");
     const std::regex page(R"re(<page width="([0-9.]+)" height="([0-9.]+)")re");
     const std::regex word(
         R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
@@ -282,7 +271,7 @@ TEST_P(WinePrintingFullDiskTest, APdfIsWrittenWholeOrNotAtAll) {
     ASSERT_NO_FATAL_FAILURE(Run(c.command, pdf));
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes()[0].Text;
     EXPECT_TRUE(IsCompletePdf(pdf.string()));
-    EXPECT_NE(Output("pdftotext '" + pdf.string() + "' -").find("Barolo"), std::string::npos);
+    EXPECT_NE(CommandOutput("pdftotext '" + pdf.string() + "' -").find("Barolo"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WinePrintingFullDiskTest, ::testing::ValuesIn(kPrintCases),
@@ -398,7 +387,7 @@ TEST_F(WinePrintingTest, TheListKeepsItsMarginsRightAlignsNumbersAndWrapsLongNam
     EXPECT_LT(last->xMax, words.First("Vineyard")->xMin);
     for (const char* part : {"Rías", "Señorans", "Selección", "Añada", "Vendimia", "Tardía", "Edición"})
         EXPECT_TRUE(words.First(part)) << part;
-    EXPECT_EQ(Output("pdftotext '" + pdf.string() + "' -").find("..."), std::string::npos);
+    EXPECT_EQ(CommandOutput("pdftotext '" + pdf.string() + "' -").find("..."), std::string::npos);
     EXPECT_TRUE(words.First("Page"));
 }
 
@@ -508,7 +497,7 @@ TEST_F(WinePrintingTest, TheCellarListGroupsTheBottlesByLocationAndBin) {
 
     // Top to bottom: each group's line with its bottles, then its wines with theirs.
     std::vector<std::string> lines;
-    std::istringstream text(Output("pdftotext -layout '" + pdf.string() + "' -"));
+    std::istringstream text(CommandOutput("pdftotext -layout '" + pdf.string() + "' -"));
     for (std::string line; std::getline(text, line);) {
         std::string squeezed;
         for (std::istringstream in(line); in >> line;)
@@ -532,7 +521,7 @@ TEST_F(WinePrintingTest, TheCellarListGroupsTheBottlesByLocationAndBin) {
     for (const std::string& line : lines)
         if (std::find(expected.begin(), expected.end(), line) != expected.end())
             found.push_back(line);
-    EXPECT_EQ(found, expected) << Output("pdftotext -layout '" + pdf.string() + "' -");
+    EXPECT_EQ(found, expected) << CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
     EXPECT_FALSE(words.First("chablis"));
     // Every count in the right half stands at the one right edge.
     const std::optional<Word> title = words.First("Bottles");
