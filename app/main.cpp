@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     const std::string settingsFile = ExecutableBaseName() + ".INI";
     ProvideDefaultFile(TUserPlace::upConfig, settingsFile, ShippedDataFolder(KJ_PACKAGE_NAME) + settingsFile);
     TApplication app(argc, argv);
+    // What no box tells goes where a user and a log can read it, also without a display.
+    app.OnLog = [](const std::string& line) { std::cerr << line << std::endl; };
     QApplication::setWindowIcon(ApplicationIcon());
 #ifdef KJ_CLIENT_LIBRARY
     // A build for tests names a client library that is not there.

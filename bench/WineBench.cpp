@@ -321,7 +321,8 @@ void TWineBench::MeasureCellar() {
     m_results.AddTimes(m_wines, "Load, a cellar row for every second wine", loads, 1.3);
 
     std::unique_ptr<TWineDataModule> dm = Load(path, m_wines);
-    Check(dm->CellarAvailable(), "the cellar journal has no cellar: " + dm->CellarError);
+    Check(dm->CellarAvailable(),
+          "the cellar journal has no cellar: " + (dm->CellarFailure() ? dm->CellarFailure()->Message() : ""));
     const TChangeTimes changes = TimeChanges(*dm, floorPath, m_wines, m_runs.Change, true);
     m_results.AddTimes(m_wines, "Add one wine with its cellar row", changes.Adds, 1.3);
     m_results.AddTimes(m_wines, "Update one wine and its cellar row", changes.Updates, 1.3);

@@ -17,13 +17,13 @@
 class ECsvError : public Exception {
 public:
     ECsvError(size_t line, const std::string& reason)
-        : Exception("line " + std::to_string(line) + ": " + reason), m_line(line), m_reason(reason) {}
+        : Exception("line " + std::to_string(line) + ": " + reason), m_line(line) {
+        SetReason(reason);
+    }
     size_t Line() const { return m_line; }
-    const std::string& Reason() const { return m_reason; }
 
 private:
     size_t m_line;
-    std::string m_reason;
 };
 
 /// One field of a record: its bytes and whether it was written in quotes (so that an empty

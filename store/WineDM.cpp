@@ -57,11 +57,31 @@ template <class F> F* FieldOf(const TClientDataSet& cds, const char* column) {
     return field;
 }
 
-// The database's reasons for refusing changes, after the message that says what failed.
-std::string WithReasons(std::string message, const std::vector<std::string>& reasons) {
+// Runs a step the journal can do without: its failure, named `stage`, or none.
+template <class Step> std::optional<Exception> FailureOf(const std::string& stage, Step step) {
+    try {
+        WithStage(stage, step);
+        return std::nullopt;
+    } catch (const Exception& e) {
+        return e;
+    } catch (const std::exception& e) {
+        Exception failure(e.what());
+        failure.SetStage(stage);
+        return failure;
+    }
+}
+
+// The database's reasons for refusing changes, one after the other.
+std::string Reasons(const std::vector<std::string>& reasons) {
+    std::string text;
     for (const std::string& reason : reasons)
-        message += " " + reason;
-    return message;
+        text += (text.empty() ? "" : " ") + reason;
+    return text;
+}
+
+// The database's reasons after the message that says what failed.
+std::string WithReasons(const std::string& message, const std::vector<std::string>& reasons) {
+    return Exception(message, Reasons(reasons), " ").Message();
 }
 
 /// Tells the data module's owner each time a bound control may have posted a change.
@@ -166,46 +186,60 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
 }
 
 bool TWineDataModule::Connect(const std::string& path) {
-    ConnectError.clear();
+    m_lastFailure.reset();
+    m_indexFailure.reset();
+    m_cellarFailure.reset();
     m_loginRefused = false;
     m_loadAbandoned = false;
     WinesCDS.OnLoadProgress = OnLoadProgress;
     try {
-        WinesIBDatabase.DatabaseName = path;
-        WinesIBDatabase.SetConnected(true);
-        // Committed on its own before the run's transaction starts, so that transaction sees it.
-        AddWinesIdIndexOrSayWhyNot(WinesIBDatabase.Attachment());
-        CellarError = AddCellarTableOrSayWhyNot(WinesIBDatabase.Attachment());
-        ChooseCellarJoin();
-        m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
-                             !WinesIBTable.JoinTable.empty());
-        WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
-                                           FbTransaction& tra) { m_cellarWriter.Write(fields, change, tra); };
-        WinesIBTable.SetActive(true);
-        WinesCDS.SetActive(true);
-        WinesCDS.SetIndexFieldNames("Wine");
-        m_selection->Apply();
-        // Ordering keeps whichever row the table gave first; the list starts at its top instead.
-        WinesCDS.First();
+        WithStage("Connect", [&] {
+            WinesIBDatabase.DatabaseName = path;
+            WinesIBDatabase.SetConnected(true);
+            // Committed on its own before the run's transaction starts, so that transaction sees it.
+            // A journal that may not be changed opens without them.
+            m_indexFailure = FailureOf("Add Index", [&] { AddWinesIdIndex(WinesIBDatabase.Attachment()); });
+            m_cellarFailure = FailureOf("Add Cellar", [&] { AddCellarTable(WinesIBDatabase.Attachment()); });
+            ChooseCellarJoin();
+            m_cellarWriter.Reset(!m_cellarFailure ? &WinesIBDatabase.Attachment() : nullptr,
+                                 !WinesIBTable.JoinTable.empty());
+            WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields,
+                                               const TDeltaRecord& change, FbTransaction& tra) {
+                m_cellarWriter.Write(fields, change, tra);
+            };
+            WinesIBTable.SetActive(true);
+            WinesCDS.SetActive(true);
+            WinesCDS.SetIndexFieldNames("Wine");
+            m_selection->Apply();
+            // Ordering keeps whichever row the table gave first; the list starts at its top instead.
+            WinesCDS.First();
+        });
         return true;
     } catch (const ELoadAbandoned& e) {
         m_loadAbandoned = true;
-        ConnectError = e.what();
+        m_lastFailure = e;
     } catch (const EIBError& e) {
         m_loginRefused = e.IBErrorCode() == kLoginRefused;
-        ConnectError = e.what();
-    } catch (const std::exception& e) {
+        m_lastFailure = e;
+    } catch (const Exception& e) {
         // The caller reports the failure; what was opened stays open.
-        ConnectError = e.what();
+        m_lastFailure = e;
+    } catch (const std::exception& e) {
+        KeepFailure("Connect", e.what());
     } catch (...) {
-        ConnectError = "Unknown failure";
+        KeepFailure("Connect", "Unknown failure");
     }
     return false;
 }
 
+void TWineDataModule::KeepFailure(const std::string& stage, const std::string& reason) {
+    m_lastFailure = Exception(reason);
+    m_lastFailure->SetStage(stage);
+}
+
 void TWineDataModule::ChooseCellarJoin() {
     bool any = false;
-    if (CellarError.empty()) {
+    if (!m_cellarFailure) {
         // A journal whose cellar holds nothing reads no cellar: its wines load as fast as before.
         FbTransaction tra(WinesIBDatabase.Attachment());
         FbStatement first(WinesIBDatabase.Attachment(), tra,
@@ -246,7 +280,7 @@ void TWineDataModule::SetField(const TWineField& wineField, const TWineCls& wine
         std::string value = Trim(wine.*wineField.Text);
         if (wineField.Table == TWineTable::twCellar) {
             // Without its table the cellar has nothing to keep.
-            if (!CellarError.empty())
+            if (m_cellarFailure)
                 return;
             // A bottle is 750 ml unless it says otherwise.
             if (wineField.Text == &TWineCls::SizeMl && value.empty() && wine.HasCellar())
@@ -374,7 +408,7 @@ void TWineDataModule::DeleteWine() {
         // The cache has put the row back; keep it the one the user is looking at, and pass on the
         // database's reason.
         WinesCDS.Locate("ID", id, loCaseInsensitive);
-        throw EDatabaseError(WithReasons("The wine could not be deleted.", WinesCDS.ApplyErrors()));
+        throw EDatabaseError("The wine could not be deleted.", Reasons(WinesCDS.ApplyErrors()), " ");
     }
     m_deleted.push_back(std::move(deleted));
 }
@@ -420,7 +454,7 @@ void TWineDataModule::SaveNotes() {
     if (WinesCDS.ChangeCount() == 0)
         return;
     if (WinesCDS.ApplyUpdates(-1) > 0)
-        throw EDatabaseError("The notes could not be saved: " + WinesCDS.ApplyErrors().front());
+        throw EDatabaseError("The notes could not be saved", WinesCDS.ApplyErrors().front(), ": ");
 }
 
 std::vector<std::string> TWineDataModule::ColumnValues(const std::string& column) const {
@@ -429,6 +463,7 @@ std::vector<std::string> TWineDataModule::ColumnValues(const std::string& column
 }
 
 TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImportProgress& progress) {
+    m_lastFailure.reset();
     SaveNotes();
     FbAttachment& att = WinesIBDatabase.Attachment();
     FbTransaction& tra = WinesIBTransaction.Handle();
@@ -437,7 +472,7 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
     att.Execute(tra, "SAVEPOINT WINE_IMPORT");
     TImportSummary summary;
     try {
-        summary = ::ImportWines(att, tra, file, progress);
+        summary = WithStage("Import", [&] { return ::ImportWines(att, tra, file, progress); });
         att.Execute(tra, "RELEASE SAVEPOINT WINE_IMPORT");
     } catch (...) {
         try {
@@ -448,26 +483,32 @@ TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImpo
     }
     // Durable at once, as every save of the window is: a crash later loses none of it.
     tra.CommitRetaining();
-    ReloadError.clear();
     try {
         // The cache reads every row again in the same transaction: the new wines take their places
         // by name, and the type filter in force stays.
-        ChooseCellarJoin();
-        m_cellarWriter.Reset(CellarError.empty() ? &WinesIBDatabase.Attachment() : nullptr,
-                             !WinesIBTable.JoinTable.empty());
-        WinesCDS.Close();
-        WinesCDS.Open();
-        m_selection->Apply();
+        WithStage("Reload", [&] {
+            ChooseCellarJoin();
+            m_cellarWriter.Reset(!m_cellarFailure ? &WinesIBDatabase.Attachment() : nullptr,
+                                 !WinesIBTable.JoinTable.empty());
+            WinesCDS.Close();
+            WinesCDS.Open();
+            m_selection->Apply();
+        });
+    } catch (const Exception& e) {
+        m_lastFailure = e;
     } catch (const std::exception& e) {
-        ReloadError = e.what();
+        KeepFailure("Reload", e.what());
     }
     return summary;
 }
 
 uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat format,
                                       const TExportOptions& options) {
-    if (IsSameFile(file, WinesIBDatabase.DatabaseName))
-        throw Exception(file + " is the journal itself; choose another file");
-    SaveNotes();
-    return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file, options);
+    return WithStage("Export", [&] {
+        if (IsSameFile(file, WinesIBDatabase.DatabaseName))
+            throw Exception(file + " is the journal itself; choose another file");
+        SaveNotes();
+        return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file,
+                             options);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Exceptions.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSetProvider.h"
 #include "platform/db/DataSource.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +59,11 @@ public:
     void SetLogin(const std::string& user, const std::string& password);
 
     /// Opens the database at `path` and fills the cache ordered by name. Never raises: false on any
-    /// failure, leaving open whatever was opened, with the failure's own text in ConnectError.
+    /// failure, leaving open whatever was opened, with the failure (stage "Connect") in LastFailure.
     bool Connect(const std::string& path);
-    /// Why the last Connect failed (the engine's text); empty when it went through.
-    std::string ConnectError;
+    /// The failure of the last Connect, or of the reading again after the last import (stage
+    /// "Reload"); nullptr when it went through. The saves report through LastError.
+    const Exception* LastFailure() const { return m_lastFailure ? &*m_lastFailure : nullptr; }
     /// Told while Connect reads the wines how many it has read so far (every
     /// WinesCDS.LoadProgressStep wines). Returning false abandons the connection: Connect returns
     /// false with LoadAbandoned set and the cache closed.
@@ -70,9 +73,13 @@ public:
     /// How many wines the connected database holds, counted by the database (a progress total).
     int64_t WineCount() { return WinesIBTable.RecordCount(); }
     /// Why the connected journal has no cellar (a read-only journal, a user without the right to
-    /// add the table): the cellar's values then read empty and are not written. Empty when it has.
-    std::string CellarError;
-    bool CellarAvailable() const { return WinesCDS.Active() && CellarError.empty(); }
+    /// add the table or a column): the cellar's values then read empty and are not written.
+    /// nullptr when it has.
+    const Exception* CellarFailure() const { return m_cellarFailure ? &*m_cellarFailure : nullptr; }
+    bool CellarAvailable() const { return WinesCDS.Active() && !m_cellarFailure; }
+    /// Why the connected journal has no index on WINES.ID (a journal that may not be changed):
+    /// every save then reads the whole table. nullptr when it has.
+    const Exception* IndexFailure() const { return m_indexFailure ? &*m_indexFailure : nullptr; }
     /// How many wines of the journal share `id` (identical wines share one cellar row).
     int WinesWithId(const std::string& id);
     /// The bottles of the wines shown.
@@ -168,16 +175,18 @@ private:
     bool m_loadAbandoned = false;
     /// Which wines show and in what order; made once the cache has its fields.
     std::unique_ptr<TWineSelection> m_selection;
+    std::optional<Exception> m_lastFailure;
+    std::optional<Exception> m_indexFailure;
+    std::optional<Exception> m_cellarFailure;
+    void KeepFailure(const std::string& stage, const std::string& reason);
 
 public:
     /// Imports the wines of a CSV file into the open journal inside the run's transaction, all or
     /// nothing: a notes edit still pending is saved first, and a savepoint undoes the whole import
     /// when it fails or `progress` cancels it (EImportCancelled), which raises. Durable once it
     /// returns; the cache then reads every row again (the type filter in force stays), and when
-    /// that fails ReloadError says why.
+    /// that fails LastFailure says why.
     TImportSummary ImportWines(const std::string& file, const TImportProgress& progress);
-    /// Why the cache could not read the rows again after the last import; empty when it could.
-    std::string ReloadError;
     /// Writes every wine of the journal to `file`, a notes edit still pending included; the count.
     /// `file` is replaced only by a complete export, and never when it is the journal itself.
     uint64_t ExportWines(const std::string& file, TExportFormat format, const TExportOptions& options = {});

@@ -17,7 +17,9 @@ class FbTransaction;
 class EImportError : public Exception {
 public:
     EImportError(const std::string& file, size_t line, const std::string& reason)
-        : Exception(file + ":" + std::to_string(line) + ": " + reason), m_line(line) {}
+        : Exception(file + ":" + std::to_string(line) + ": " + reason), m_line(line) {
+        SetReason(reason);
+    }
     size_t Line() const { return m_line; }
 
 private:

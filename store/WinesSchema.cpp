@@ -7,26 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 
 namespace {
-/// Runs `step`; empty when it went through, else its failure's message on one line.
-template <class Step> std::string FailureOf(Step step) noexcept {
-    std::string reason;
-    try {
-        step();
-        return {};
-    } catch (const std::exception& e) {
-        reason = e.what();
-    } catch (...) {
-        reason = "unknown failure";
-    }
-    for (char& c : reason)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return reason;
-}
-
 std::vector<TColumnInfo> ColumnsOf(TWineTable table) {
     std::vector<TColumnInfo> all;
     for (const TWineField* field : TableFields(table))
@@ -324,10 +306,6 @@ bool AddCellarTable(FbAttachment& att) {
     return UpgradeOwnedTable(att, OwnedTable(TWineTable::twCellar));
 }
 
-std::string AddCellarTableOrSayWhyNot(FbAttachment& att) noexcept {
-    return FailureOf([&] { AddCellarTable(att); });
-}
-
 std::string CreateWinesTableSql() {
     std::string sql = "CREATE TABLE " + QuoteIdentifier("WINES") + " (";
     bool first = true;
@@ -379,11 +357,4 @@ std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::str
 
 TFbIndexResult AddWinesIdIndex(FbAttachment& att) {
     return FbAddIndexIfMissing(att, "WINES_ID", "WINES", "ID");
-}
-
-void AddWinesIdIndexOrSayWhyNot(FbAttachment& att) noexcept {
-    const std::string reason = FailureOf([&] { AddWinesIdIndex(att); });
-    if (!reason.empty())
-        std::cerr << "No index on WINES.ID could be added, so every save reads the whole table: " << reason
-                  << std::endl;
 }

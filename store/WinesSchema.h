@@ -71,11 +71,6 @@ constexpr int kJournalPageBuffers = 256;
 /// the database refuses (a read-only journal, a user without the right).
 TFbIndexResult AddWinesIdIndex(FbAttachment& att);
 
-/// AddWinesIdIndex on connecting, before the run's transaction starts. Where the database refuses,
-/// the program goes on without the index (saves then read the whole table) and says so in one
-/// line on standard error. Never raises.
-void AddWinesIdIndexOrSayWhyNot(FbAttachment& att) noexcept;
-
 /// Why the journal's `table` cannot take the program's values, in CellarTableMismatch's sentences
 /// with that table named; empty when its columns fit or there is no such table.
 std::string OwnedTableMismatch(FbAttachment& att, FbTransaction& tra, const TOwnedTable& table);
@@ -100,7 +95,3 @@ void UpgradeOwnedTables(FbAttachment& att);
 
 /// UpgradeOwnedTable for CELLAR.
 bool AddCellarTable(FbAttachment& att);
-
-/// AddCellarTable on connecting: empty when the journal's cellar can be used (as it was, or made or
-/// completed now), else why it cannot.
-std::string AddCellarTableOrSayWhyNot(FbAttachment& att) noexcept;

@@ -261,7 +261,7 @@ int RunIoCommand(const std::vector<std::string>& args) {
         else
             status = Restore(files[0], files[1], replace);
     } catch (const std::exception& e) {
-        std::cerr << "winedb: " << e.what() << '\n';
+        std::cerr << FailureLine("winedb", e) << '\n';
     }
     // Backup and restore are complete and checked, or have failed, by now.
     if (g_servicesUsed)

@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         }
         CreateDatabase(options);
     } catch (const std::exception& e) {
-        std::cerr << "winedb: " << e.what() << '\n';
+        std::cerr << FailureLine("winedb", e) << '\n';
         return kExitFailure;
     }
     std::cout << "Created " << options.File << " with " << options.Wines << " wine"

@@ -63,15 +63,16 @@ bool SetUpPrinter(QPrinter& printer, QWidget* parent, const char* title) {
 
 // Prints through `paint`; a failure is told in a box headed `command` ("Print Wines").
 void Print(QPrinter& printer, const char* command, const TPaintPages& paint) {
-    std::string error = PrintWhole(printer, paint);
-    if (error.empty()) {
-        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-            RememberFileDialogFolder(TFileKind::fkDocument,
-                                     printer.outputFileName().toLocal8Bit().toStdString());
+    try {
+        PrintWhole(printer, paint);
+    } catch (const Exception& e) {
+        std::string reason = e.Message();
+        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+        ReportFailure(command, reason + ".");
         return;
     }
-    error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
-    ShowMessage(std::string(command) + ". " + error + ".");
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        RememberFileDialogFolder(TFileKind::fkDocument, printer.outputFileName().toLocal8Bit().toStdString());
 }
 
 } // namespace
@@ -205,7 +206,7 @@ void TCellarViews::PageSetupActionExecute(TObject*) {
     try {
         WritePageSetup(dialog.Setup());
     } catch (const Exception& e) {
-        ShowMessage(std::string("Page Setup. ") + e.what());
+        ReportFailure("Page Setup", e);
     }
 }
 

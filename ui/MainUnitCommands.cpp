@@ -70,7 +70,8 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
     // A wine whose picture or rating cannot be shown still opens, after the user is told why.
     TCellarViews::AddPrintCardButton(dialog.get(), *wine, OwnLabels());
     if (!WineDataModule->CellarAvailable())
-        dialog->SetCellarNote("The journal keeps no cellar: " + OneLine(WineDataModule->CellarError), false);
+        dialog->SetCellarNote(
+            "The journal keeps no cellar: " + OneLine(Said(WineDataModule->CellarFailure())), false);
     else if (const int alike = adding ? 1 : WineDataModule->WinesWithId(wine->ID); alike > 1)
         dialog->SetCellarNote("This wine shares its ID with " + std::to_string(alike - 1) +
                                   (alike == 2 ? " identical wine" : " identical wines") +
@@ -89,10 +90,10 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
         WineDataModule->UpdateWine(*wine);
     ShowWineCount();
     if (!WineDataModule->LastError.empty())
-        ShowMessage(std::string(adding                     ? "Add Wine. "
-                                : run == TEditorRun::Drink ? "Drink a Bottle. "
-                                                           : "Edit Wine. ") +
-                    WineDataModule->LastError);
+        ReportFailure(adding                     ? "Add Wine"
+                      : run == TEditorRun::Drink ? "Drink a Bottle"
+                                                 : "Edit Wine",
+                      WineDataModule->LastError);
 }
 
 void TMainFrm::AddWineActionExecute(TObject*) {
@@ -151,7 +152,7 @@ void TMainFrm::UndoDeleteActionExecute(TObject*) {
     }
     ShowWineCount();
     if (!WineDataModule->LastError.empty())
-        ShowMessage("Undo Delete. " + WineDataModule->LastError);
+        ReportFailure("Undo Delete", WineDataModule->LastError);
 }
 
 void TMainFrm::QuickSearchActionExecute(TObject*) {

@@ -19,7 +19,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTimer>
-#include <iostream>
+#include <optional>
 
 namespace {
 std::string DefaultDatabasePath() {
@@ -28,14 +28,16 @@ std::string DefaultDatabasePath() {
 
 // An installed program starts a new user with an empty journal in the user's data folder; a path
 // the user chose, and a portable copy's journal, are never made up.
-std::string CreateMissingDefaultJournal(const std::string& path) {
+std::optional<Exception> CreateMissingDefaultJournal(const std::string& path) {
     if (IsPortable() || path != DefaultDatabasePath() || FileExists(path))
-        return "";
+        return std::nullopt;
     try {
         WineDataModule->CreateJournal(path);
-        return "";
+        return std::nullopt;
+    } catch (const Exception& e) {
+        return e;
     } catch (const std::exception& e) {
-        return e.what();
+        return Exception(e.what());
     }
 }
 
@@ -87,7 +89,7 @@ void TMainFrm::LoadJournal() {
     if (!WineDataModule || m_closedWhileLoading || (Application && Application->Terminated()))
         return;
     bool connected = false;
-    std::string creationError;
+    std::optional<Exception> creationFailure;
     {
         m_loading = true;
         m_loadTotal = -1;
@@ -99,7 +101,7 @@ void TMainFrm::LoadJournal() {
             m_loading = false;
         });
         WineDataModule->OnLoadProgress = [this](int64_t read) { return LoadProgress(read); };
-        creationError = CreateMissingDefaultJournal(DatabasePathEdit->Text());
+        creationFailure = CreateMissingDefaultJournal(DatabasePathEdit->Text());
         connected = WineDataModule->Connect(DatabasePathEdit->Text());
     }
     if (m_closedWhileLoading || WineDataModule->LoadAbandoned()) {
@@ -118,6 +120,9 @@ void TMainFrm::LoadJournal() {
     if (m_closedWhileLoading || WineDataModule->LoadAbandoned())
         return;
     if (connected) {
+        if (const Exception* index = WineDataModule->IndexFailure())
+            TApplication::Log("No index on WINES.ID could be added, so every save reads the whole table: " +
+                              OneLine(index->Message()));
         StatusBar1->SetSimpleText("");
         m_journalWindow.Claim(DatabasePathEdit->Text(), [this] { BringForward(); });
         ShowWineCount();
@@ -139,10 +144,11 @@ void TMainFrm::LoadJournal() {
         return;
     }
     // The box keeps its wording; the reason goes where a user and a log can read it.
-    const std::string reason = OneLine(creationError.empty() ? WineDataModule->ConnectError : creationError);
+    const Exception* failure = creationFailure ? &*creationFailure : WineDataModule->LastFailure();
+    const std::string reason = OneLine(Said(failure));
     StatusBar1->SetSimpleText(reason);
-    std::cerr << "Cannot connect to the Wine Database. " << reason << std::endl;
-    ShowMessage("Cannot connect to the Wine Database.");
+    TApplication::Log("Cannot connect to the Wine Database. " + reason);
+    ReportFailure("", "Cannot connect to the Wine Database.");
 }
 
 std::string JournalOpenElsewhereText(const std::string& journal) {

@@ -25,6 +25,10 @@ const char* const kEmptyJournalHint =
 const char* const kNoWineMatches = "No wine matches the filter.";
 } // namespace
 
+std::string Said(const Exception* failure) {
+    return failure ? failure->Message() : std::string();
+}
+
 std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r')
@@ -44,9 +48,8 @@ void TMainFrm::ShowWineCount() {
         if (text.empty())
             text = ThousandsText(total) + (total == 1 ? " wine" : " wines");
         text += ", " + ThousandsText(bottles) + (bottles == 1 ? " bottle" : " bottles");
-    } else if (!WineDataModule->CellarError.empty()) {
-        text +=
-            (text.empty() ? "" : "; ") + std::string("No cellar: ") + OneLine(WineDataModule->CellarError);
+    } else if (const Exception* cellar = WineDataModule->CellarFailure()) {
+        text += (text.empty() ? "" : "; ") + std::string("No cellar: ") + OneLine(cellar->Message());
     }
     StatusBar1->SetSimpleText(text);
     ShowCellarState();

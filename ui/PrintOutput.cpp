@@ -66,12 +66,12 @@ bool IsCompletePdf(const std::string& path) {
     return number() && i < at.size() && at[i++] == ' ' && number() && at.compare(i, 4, " obj") == 0;
 }
 
-std::string PrintWhole(QPrinter& printer, const TPaintPages& paint) {
+void PrintWhole(QPrinter& printer, const TPaintPages& paint) {
     const QString fileName = printer.outputFileName();
     if (printer.outputFormat() != QPrinter::PdfFormat || fileName.isEmpty()) {
         if (!paint(printer) || printer.printerState() == QPrinter::Error)
-            return "the printer did not take the pages";
-        return {};
+            throw Exception("the printer did not take the pages");
+        return;
     }
     const std::string target = fs::absolute(fs::path(fileName.toLocal8Bit().toStdString())).string();
     try {
@@ -81,11 +81,10 @@ std::string PrintWhole(QPrinter& printer, const TPaintPages& paint) {
         const bool painted = paint(printer);
         printer.setOutputFileName(fileName);
         if (!painted || printer.printerState() == QPrinter::Error || !IsCompletePdf(file.TemporaryPath()))
-            return "cannot write " + target + ": " + ShortFileReason(target);
+            throw Exception("cannot write " + target + ": " + ShortFileReason(target));
         file.Commit();
-    } catch (const Exception& e) {
+    } catch (const Exception&) {
         printer.setOutputFileName(fileName);
-        return e.what();
+        throw;
     }
-    return {};
 }

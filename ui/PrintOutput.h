@@ -13,10 +13,10 @@ using TPaintPages = std::function<bool(QPrinter&)>;
 
 /// Runs `paint` on `printer`. A printer that writes a PDF file is pointed at a new file beside the
 /// target for the run and back afterwards; the new file replaces the target only when the run
-/// succeeded and the file is complete. Any other printer is printed to as it is. Returns the
-/// empty string, or why nothing was printed ("cannot write FILE: reason"); on failure a file that
-/// was at the target stays as it was.
-std::string PrintWhole(QPrinter& printer, const TPaintPages& paint);
+/// succeeded and the file is complete. Any other printer is printed to as it is. Raises Exception
+/// with why nothing was printed ("cannot write FILE: reason"); then a file that was at the target
+/// stays as it was.
+void PrintWhole(QPrinter& printer, const TPaintPages& paint);
 
 /// True when the file at `path` ends as a complete PDF does: "%%EOF" after a "startxref" offset
 /// that points at the cross-reference table inside the file (a short file points past its end).

@@ -368,8 +368,7 @@ void TStatisticsFrm::SaveChartClick() {
         StatusLabel->setText("Saved " + QString::fromLocal8Bit(path.c_str()));
     } catch (const std::exception& e) {
         StatusLabel->clear();
-        MessageDlg(std::string("The chart was not saved: ") + e.what() + ".", "Save Chart", mtError, mbOK,
-                   mrOk, mrOk);
+        ReportError(std::string("The chart was not saved: ") + e.what() + ".", "Save Chart");
     }
 }
 

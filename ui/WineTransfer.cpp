@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QProgressDialog>
-#include <iostream>
 
 namespace {
 
@@ -124,7 +123,7 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
                     ".");
     } catch (const std::exception& e) {
         QGuiApplication::restoreOverrideCursor();
-        ShowMessage(std::string("Export Wines. ") + e.what());
+        ReportFailure("Export Wines", e);
     }
 }
 
@@ -161,16 +160,16 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
         progress.close();
         m_form->ShowWineCount();
         if (dynamic_cast<const EImportCancelled*>(&e) && Application && Application->TerminationRequested())
-            std::cerr << Application->Title()
-                      << ": Import Wines. Cancelled by a termination signal: no wines "
-                      << "imported from " << file << "." << std::endl;
+            TApplication::Log(Application->Title() +
+                              ": Import Wines. Cancelled by a termination signal: no wines " +
+                              "imported from " + file + ".");
         else if (dynamic_cast<const EImportCancelled*>(&e))
             ShowMessage("Import cancelled: no wines imported.");
         else
-            ShowMessage(std::string("Import Wines. ") + e.what() + "\nNo wines imported.");
+            ReportFailure("Import Wines", e, "\nNo wines imported.");
         return;
     }
-    if (!WineDataModule->ReloadError.empty())
-        ShowMessage("Import Wines. The list could not be read again: " + WineDataModule->ReloadError);
+    if (const Exception* reload = WineDataModule->LastFailure())
+        ReportFailure("Import Wines", "The list could not be read again: " + reload->Message());
     ShowMessage(DescribeImport(summary));
 }

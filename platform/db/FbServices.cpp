@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <firebird/Interface.h>
-#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -171,8 +170,7 @@ std::vector<std::string> FbServices::Restore(const std::string& backupFile, cons
 }
 
 void FbExitAfterServices(int code) {
-    std::cout.flush();
-    std::cerr.flush();
+    // std::cout and std::cerr write through the C streams (the program never unties them).
     std::fflush(nullptr);
     std::_Exit(code);
 }

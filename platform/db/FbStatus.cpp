@@ -7,5 +7,5 @@ void RaiseFbError(FbClient& client, Firebird::IStatus* status) {
     client.Util->formatStatus(text, sizeof text, status);
     const intptr_t* errors = status->getErrors();
     const long code = (errors && errors[0] == isc_arg_gds) ? static_cast<long>(errors[1]) : 0;
-    throw EIBError(text, 0, code);
+    throw EIBError::FromEngine(text, code);
 }

@@ -17,23 +17,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 
 TApplication* Application = nullptr;
 
 namespace {
-void ErrorBox(const std::string& message, const std::string& caption) {
-    if (Application && Application->TerminationRequested()) {
-        std::cerr << caption << ": " << message << std::endl;
-        return;
-    }
-    try {
-        MessageDlg(message, caption, mtError, mbOK, mrOk, mrOk);
-    } catch (...) {
-        // Nothing is left to report with.
-    }
-}
-
 // How long dialogs get to close after a termination signal before the loops are simply ended: short
 // enough that the tear-down after it still ends the process within three seconds.
 constexpr std::chrono::milliseconds kTerminationGrace(2000);
@@ -151,7 +138,12 @@ void TApplication::HandleException(const std::exception& error) {
     } catch (...) {
         // A failing handler falls back to the plain report.
     }
-    ErrorBox(error.what(), m_title);
+    ReportError(error.what(), m_title);
+}
+
+void TApplication::Log(const std::string& line) {
+    if (Application && Application->OnLog)
+        Application->OnLog(line);
 }
 
 void TApplication::Guard(const std::function<void()>& handler) {
@@ -172,9 +164,9 @@ void TApplication::GuardCall(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        ErrorBox(e.what(), "Error");
+        ReportError(e.what(), "Error");
     } catch (...) {
-        ErrorBox("Unknown failure", "Error");
+        ReportError("Unknown failure", "Error");
     }
 }
 
@@ -183,9 +175,9 @@ int TApplication::RunGuarded(const std::function<void()>& program) {
         program();
         return 0;
     } catch (const std::exception& e) {
-        ErrorBox(e.what(), m_title);
+        ReportError(e.what(), m_title);
     } catch (...) {
-        ErrorBox("Unknown failure", m_title);
+        ReportError("Unknown failure", m_title);
     }
     DestroyComponents();
     return 1;

@@ -80,6 +80,13 @@ public:
     void HandleException(const std::exception& error);
     std::function<void(const std::exception&)> OnException;
 
+    /// Where the program's log lines go: what no box can tell (after a termination signal) and
+    /// what a box leaves out. The program's main sends them to standard error; without one they
+    /// are dropped.
+    std::function<void(const std::string& line)> OnLog;
+    /// A line for the live Application's log.
+    static void Log(const std::string& line);
+
     /// Runs an event handler: any failure goes to HandleException, none leaves this call.
     void Guard(const std::function<void()>& handler);
     /// Guard through the live Application; with none, the failure goes straight to an error box.
@@ -94,7 +101,7 @@ public:
     /// before other threads start. The process keeps them blocked to its end.
     void ListenForTerminationSignals();
     /// A termination signal arrived: nobody may be left to answer a box, so from then on the
-    /// default error report writes to standard error instead, and any other box answers with its
+    /// default error report goes to the log (OnLog) instead, and any other box answers with its
     /// cancel button without showing.
     bool TerminationRequested() const { return m_terminationRequested; }
 

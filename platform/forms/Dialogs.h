@@ -5,6 +5,7 @@
 
 #include "platform/forms/FormTypes.h"
 
+#include <exception>
 #include <string>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -34,3 +35,14 @@ void ShowMessage(const std::string& text);
 /// A box of `type` with `buttons`; returns mrYes, mrNo, mrOk or mrCancel.
 int MessageDlg(const std::string& text, const std::string& caption, TMsgDlgType type, TMsgDlgButtons buttons,
                int defaultButton, int cancelButton);
+
+// Every failure a window tells its user goes through these, so that each box keeps its wording.
+
+/// A plain box: "command. " and the failure's message, then `after` ("\nNo wines imported.");
+/// the message alone without a command.
+void ReportFailure(const std::string& command, const std::exception& failure, const std::string& after = {});
+/// The same for a failure already told as a text (the data module's LastError).
+void ReportFailure(const std::string& command, const std::string& message);
+/// An error box with `caption` (the default report of a failure, a window's own error box). After
+/// a termination signal nobody may be left to answer it: the text goes to the program's log.
+void ReportError(const std::string& text, const std::string& caption);

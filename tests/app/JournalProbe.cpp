@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     UseUserRuntimeFolder("FIREBIRD_LOCK", "firebird");
     TWineDataModule dm;
     if (!dm.Connect(argv[2])) {
-        std::cerr << dm.ConnectError << "\n";
+        std::cerr << dm.LastFailure()->Message() << "\n";
         return 1;
     }
     if (command == "add") {

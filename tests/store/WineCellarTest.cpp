@@ -46,8 +46,8 @@ TEST_F(WineStoreTest, AnOlderJournalGetsItsCellarOnceAndAReadOnlyOneWorksWithout
     ASSERT_FALSE(HasCellarTable(m_db->Path()));
 
     m_dm = std::make_unique<TWineDataModule>();
-    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << m_dm->ConnectError;
-    EXPECT_EQ(m_dm->CellarError, "");
+    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << Said(m_dm->LastFailure());
+    EXPECT_EQ(Said(m_dm->CellarFailure()), "");
     EXPECT_TRUE(m_dm->CellarAvailable());
     EXPECT_TRUE(HasCellarTable(m_db->Path()));
     {
@@ -63,12 +63,10 @@ TEST_F(WineStoreTest, AnOlderJournalGetsItsCellarOnceAndAReadOnlyOneWorksWithout
     m_db.reset();
     ASSERT_EQ(std::system(("gfix -mode read_only -user SYSDBA '" + path + "'").c_str()), 0);
     TWineDataModule dm;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(dm.Connect(path)) << dm.ConnectError;
-    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(dm.Connect(path)) << Said(dm.LastFailure());
     EXPECT_EQ(dm.WinesCDS.RecordCount(), 9);
     EXPECT_FALSE(dm.CellarAvailable());
-    EXPECT_NE(dm.CellarError.find("read-only"), std::string::npos) << dm.CellarError;
+    EXPECT_NE(Said(dm.CellarFailure()).find("read-only"), std::string::npos) << Said(dm.CellarFailure());
     TWineCls wine;
     dm.LoadWine(wine);
     EXPECT_FALSE(wine.HasCellar());
@@ -136,8 +134,8 @@ TEST_F(OlderCellarTest, GainsTheMissingColumnAndTheIndexOnceAndKeepsItsRows) {
     for (int open = 1; open <= 2; ++open) {
         SCOPED_TRACE("open " + std::to_string(open));
         m_dm = std::make_unique<TWineDataModule>();
-        ASSERT_TRUE(m_dm->Connect(m_path)) << m_dm->ConnectError;
-        EXPECT_EQ(m_dm->CellarError, "");
+        ASSERT_TRUE(m_dm->Connect(m_path)) << Said(m_dm->LastFailure());
+        EXPECT_EQ(Said(m_dm->CellarFailure()), "");
         EXPECT_TRUE(m_dm->CellarAvailable());
         EXPECT_EQ(CellarColumns(newest.ColumnName()), "1");
         EXPECT_EQ(KeyIndexes(), "1");
@@ -152,7 +150,7 @@ TEST_F(OlderCellarTest, GainsTheMissingColumnAndTheIndexOnceAndKeepsItsRows) {
     m_dm->UpdateWine(wine);
     ASSERT_EQ(m_dm->LastError, "");
     m_dm = std::make_unique<TWineDataModule>();
-    ASSERT_TRUE(m_dm->Connect(m_path)) << m_dm->ConnectError;
+    ASSERT_TRUE(m_dm->Connect(m_path)) << Said(m_dm->LastFailure());
     wine = Barolo(*m_dm);
     for (const TWineField* field : TableFields(TWineTable::twCellar))
         EXPECT_EQ(wine.*field->Text, kKept) << field->Name;
@@ -173,16 +171,15 @@ TEST_F(OlderCellarTest, AReadOnlyOneOpensWithoutWhatItLacksAndSaysWhy) {
         m_db.reset();
         ASSERT_EQ(std::system(("gfix -mode read_only -user SYSDBA '" + m_path + "'").c_str()), 0);
         TWineDataModule dm;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(dm.Connect(m_path)) << dm.ConnectError;
-        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(dm.Connect(m_path)) << Said(dm.LastFailure());
         EXPECT_EQ(dm.WinesCDS.RecordCount(), 9);
-        EXPECT_EQ(dm.CellarAvailable(), c.cellar) << dm.CellarError;
+        EXPECT_EQ(dm.CellarAvailable(), c.cellar) << Said(dm.CellarFailure());
         if (c.cellar) {
-            EXPECT_EQ(dm.CellarError, "");
+            EXPECT_EQ(Said(dm.CellarFailure()), "");
             EXPECT_EQ(Barolo(dm).*NewestCellarField().Text, kKept);
         } else {
-            EXPECT_NE(dm.CellarError.find("read-only"), std::string::npos) << dm.CellarError;
+            EXPECT_NE(Said(dm.CellarFailure()).find("read-only"), std::string::npos)
+                << Said(dm.CellarFailure());
             EXPECT_FALSE(Barolo(dm).HasCellar());
             EXPECT_EQ(CellarColumns(c.leftOut), "0");
         }
@@ -204,8 +201,8 @@ TEST_F(WineStoreTest, AJournalOfANewerBuildKeepsWhatThisBuildDoesNotKnow) {
     m_db->Execute("INSERT INTO PICTURES VALUES ('" + barolo + "', 'label.jpg')");
 
     m_dm = std::make_unique<TWineDataModule>();
-    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << m_dm->ConnectError;
-    EXPECT_EQ(m_dm->CellarError, "");
+    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << Said(m_dm->LastFailure());
+    EXPECT_EQ(Said(m_dm->CellarFailure()), "");
     Cds().Locate("ID", barolo, loCaseInsensitive);
     TWineCls wine;
     m_dm->LoadWine(wine);
@@ -226,8 +223,8 @@ TEST_F(WineStoreTest, AJournalOfANewerBuildKeepsWhatThisBuildDoesNotKnow) {
     EXPECT_EQ(m_db->Query(row + added.ID + "'"), (std::vector<std::string>{"2|<null>|<null>"}));
     EXPECT_EQ(m_db->Query("SELECT * FROM PICTURES"), (std::vector<std::string>{barolo + "|label.jpg"}));
     m_dm = std::make_unique<TWineDataModule>();
-    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << m_dm->ConnectError;
-    EXPECT_EQ(m_dm->CellarError, "") << "opened again";
+    ASSERT_TRUE(m_dm->Connect(m_db->Path())) << Said(m_dm->LastFailure());
+    EXPECT_EQ(Said(m_dm->CellarFailure()), "") << "opened again";
 }
 
 TEST_F(JournalCellarTest, AddEditAndDeleteKeepTheCellarRowInStep) {

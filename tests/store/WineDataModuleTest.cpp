@@ -93,6 +93,30 @@ TEST_P(ConnectTest, OpensOnlyAFittingWinesTableAndNeverRaises) {
     if (connected) {
         EXPECT_EQ(dm.WinesCDS.RecordCount(), GetParam().rows);
     }
+    // A failure is kept, named by its stage, for the window to tell.
+    const Exception* failure = dm.LastFailure();
+    ASSERT_EQ(failure == nullptr, connected);
+    if (failure) {
+        EXPECT_EQ(failure->Stage(), "Connect");
+        EXPECT_NE(failure->Message(), "");
+    }
+}
+
+// The engine's own words reach the window apart from ours, so the status bar and a log line can
+// quote them; a later Connect that goes through forgets the failure.
+TEST_F(WineStoreTest, AFailedConnectKeepsTheEnginesTextUntilTheNextConnect) {
+    TWineDataModule dm;
+    ASSERT_FALSE(dm.Connect(PathOf("missing.fdb")));
+    const Exception* failure = dm.LastFailure();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->Stage(), "Connect");
+    EXPECT_EQ(failure->Reason(), "");
+    EXPECT_NE(failure->EngineText().find("missing.fdb"), std::string::npos) << failure->EngineText();
+    EXPECT_EQ(failure->Message(), failure->EngineText());
+
+    WineDbFile good(PathOf("good.fdb"));
+    ASSERT_TRUE(dm.Connect(good.Path())) << Said(dm.LastFailure());
+    EXPECT_EQ(dm.LastFailure(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ConnectTest, ::testing::ValuesIn(kConnectCases),

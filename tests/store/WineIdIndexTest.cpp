@@ -44,6 +44,7 @@ TEST_F(OlderJournalTest, ConnectAddsTheIndexOnIdSilentlyAndASaveFindsItsRow) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(connected);
     EXPECT_TRUE(HasIdIndex(m_db->Path()));
+    EXPECT_EQ(m_dm->IndexFailure(), nullptr);
 
     Cds().Locate("ID", IdOf("Tavel"), loCaseInsensitive);
     ASSERT_EQ(Current(), "Tavel");
@@ -58,20 +59,19 @@ TEST_F(OlderJournalTest, ConnectAddsTheIndexOnIdSilentlyAndASaveFindsItsRow) {
     EXPECT_EQ(m_db->RowCount(), 8);
 }
 
-TEST_F(OlderJournalTest, AReadOnlyJournalOpensWithoutTheIndexSayingSoInOneLine) {
+TEST_F(OlderJournalTest, AReadOnlyJournalOpensWithoutTheIndexSayingWhy) {
     const std::string path = m_db->Path();
     m_db.reset(); // the journal is on a medium no one writes to
     ASSERT_NO_FATAL_FAILURE(MakeReadOnly(path));
 
     TWineDataModule dm;
-    testing::internal::CaptureStderr();
-    const bool connected = dm.Connect(path);
-    const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(connected);
+    ASSERT_TRUE(dm.Connect(path)) << Said(dm.LastFailure());
     EXPECT_EQ(dm.WinesCDS.RecordCount(), 9);
-    EXPECT_EQ(said.rfind("No index on WINES.ID could be added", 0), 0u) << said;
-    EXPECT_NE(said.find("read-only"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(dm.LastFailure(), nullptr) << "the journal opened";
+    ASSERT_NE(dm.IndexFailure(), nullptr);
+    EXPECT_EQ(dm.IndexFailure()->Stage(), "Add Index");
+    EXPECT_NE(dm.IndexFailure()->EngineText().find("read-only"), std::string::npos)
+        << Said(dm.IndexFailure());
     EXPECT_FALSE(HasIdIndex(path));
 
     TWineCls wine;

@@ -265,6 +265,7 @@ TEST_P(JournalImportTest, ImportsOrStopsAtTheLine) {
         } catch (const EImportError& e) {
             EXPECT_EQ(e.Line(), c.ErrorLine);
             EXPECT_EQ(e.Message(), file + ":" + std::to_string(c.ErrorLine) + ": " + c.ErrorReason);
+            EXPECT_EQ(e.Reason(), c.ErrorReason) << "the plain reason, without the place";
         }
         EXPECT_EQ(Export(att), before);
         return;
@@ -1261,7 +1262,12 @@ TEST_P(CellarTypeTest, NamedInPlainWordsAndTheImportKeepsTheValues) {
         FbTransaction tra(att);
         EXPECT_EQ(CellarTableMismatch(att, tra), c.Said);
     }
-    EXPECT_EQ(AddCellarTableOrSayWhyNot(att), c.Said) << "on opening";
+    try {
+        AddCellarTable(att);
+        EXPECT_STREQ(c.Said, "") << "on opening";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), c.Said) << "on opening";
+    }
 
     WriteFile(Path("ct.csv"), "iWine,Wine,Vintage,Quantity,Location\r\n1,Barolo,2016,6,Rack B long name\r\n");
     const TImportSummary summary = Import(att, Path("ct.csv"));

@@ -52,15 +52,18 @@ TEST_P(WineLoadProgressTest, ReportsRowsReadAndStopsWhenAsked) {
         return static_cast<int>(reported.size()) != c.StopAtCall;
     };
 
-    EXPECT_EQ(dm.Connect(s_db->Path()), c.Connected) << dm.ConnectError;
+    EXPECT_EQ(dm.Connect(s_db->Path()), c.Connected) << (dm.LastFailure() ? dm.LastFailure()->Message() : "");
     EXPECT_EQ(reported, c.Reported);
     // The count is asked while the table's rows are still being read in the same transaction.
     EXPECT_EQ(totals, std::vector<int64_t>(c.Reported.size(), kWines));
     EXPECT_EQ(dm.LoadAbandoned(), !c.Connected);
     EXPECT_EQ(dm.WinesCDS.Active(), c.Connected);
-    if (!c.Connected)
+    if (!c.Connected) {
+        ASSERT_NE(dm.LastFailure(), nullptr);
+        EXPECT_EQ(dm.LastFailure()->Stage(), "Connect");
         return;
-    EXPECT_TRUE(dm.ConnectError.empty());
+    }
+    EXPECT_EQ(dm.LastFailure(), nullptr);
     EXPECT_EQ(dm.WinesCDS.RecordCount(), kWines);
     EXPECT_EQ(dm.WinesCDS.RecNo(), 1);
     EXPECT_EQ(Trim(dm.WinesCDSWINE->AsString()), "Wine 00001");

@@ -30,6 +30,11 @@ inline const std::string kApplyingError =
 inline const std::string kPostingError = "Error in Data from Wine (Posting Updates). Please contact Support.";
 inline const std::string kNoCurrentWine = "There is no current wine to update.";
 
+// The message of a failure the data module kept; empty for none.
+inline std::string Said(const Exception* failure) {
+    return failure ? failure->Message() : "";
+}
+
 inline int Days(int year, int month, int day) {
     return static_cast<int>(EncodeDate(year, month, day));
 }

@@ -151,8 +151,8 @@ TEST_F(CellarCommandsTest, TheEditorsCellarPageShowsAndSavesTheCellar) {
     EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), "6 wines, 4 bottles");
 }
 
-// A read-only journal made before the cellar: the wines show, the cellar's commands are off, and
-// the status bar and the editor say why.
+// A read-only journal made before the cellar and the index on ID: the wines show, the cellar's
+// commands are off, the status bar and the editor say why, and the log why saves read the table.
 TEST_F(CellarCommandsTest, AReadOnlyJournalWithoutCellarSaysWhyAndOffersNone) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kj-cellar-ro-" + std::to_string(::getpid()));
@@ -163,10 +163,19 @@ TEST_F(CellarCommandsTest, AReadOnlyJournalWithoutCellarSaysWhyAndOffersNone) {
         for (const SeedWine& wine : kCellar)
             db.Insert(wine);
         db.Execute("DROP TABLE CELLAR");
+        db.Execute("DROP INDEX WINES_ID");
     }
     ASSERT_EQ(std::system(("gfix -mode read_only -user SYSDBA '" + path + "'").c_str()), 0);
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    std::vector<std::string> logged;
+    m_app->OnLog = [&logged](const std::string& line) { logged.push_back(line); };
     Start(path);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(
+        logged[0].rfind("No index on WINES.ID could be added, so every save reads the whole table: ", 0), 0u)
+        << logged[0];
+    EXPECT_NE(logged[0].find("read-only"), std::string::npos) << logged[0];
+    EXPECT_EQ(logged[0].find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(MainFrm->WinesDBGrid->model()->rowCount(), 6);
     const std::string status = MainFrm->StatusBar1->SimpleText();
     EXPECT_EQ(status.rfind("No cellar: ", 0), 0u) << status;

@@ -324,11 +324,16 @@ TEST(PrintOutputTest, AFailedPrintKeepsTheOldFileAndSaysWhy) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(c.target.string()));
-        const std::string error = PrintWhole(printer, [&c](QPrinter& to) {
-            QPainter p(&to);
-            p.drawText(100, 100, "Barolo");
-            return c.paints && p.end();
-        });
+        std::string error;
+        try {
+            PrintWhole(printer, [&c](QPrinter& to) {
+                QPainter p(&to);
+                p.drawText(100, 100, "Barolo");
+                return c.paints && p.end();
+            });
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_EQ(ReadAll(old) == "old", !c.error.empty() || c.target != old) << c.name;
         EXPECT_EQ(printer.outputFileName().toStdString(), c.target.string())

@@ -168,8 +168,8 @@ TEST_F(WineTransferTest, ExportWritesTheChosenFormat) {
     EXPECT_LT(html.find("Barolo"), html.find("Zinfandel"));
 }
 
-// A termination signal during an import cancels it at its next batch, as Cancel does, and says so on
-// standard error; the run then ends with its earlier changes stored and none of the import.
+// A termination signal during an import cancels it at its next batch, as Cancel does, and says so in
+// the log; the run then ends with its earlier changes stored and none of the import.
 TEST_F(WineTransferTest, TerminationSignalCancelsTheImportAtItsNextBatch) {
     {
         auto att = CreateWineJournal(FbClient::Load("libfbclient.so.2"), File("big.fdb"));
@@ -195,9 +195,10 @@ TEST_F(WineTransferTest, TerminationSignalCancelsTheImportAtItsNextBatch) {
         }
     });
     signaller.start(0);
-    ::testing::internal::CaptureStderr();
+    std::string err;
+    Application->OnLog = [&err](const std::string& line) { err += line + "\n"; };
     MainFrm->File1->Items(0)->Click();
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    Application->OnLog = nullptr;
     RecordProperty("ms_from_signal_to_cancelled", static_cast<int>(sinceSignal.elapsed()));
     signaller.stop();
     StartedProgram::ProcessEvents();

@@ -260,16 +260,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Nobody may be there to answer a box once the session ends: a failure while closing after a signal
-// is written to standard error instead.
-TEST_F(TerminationSignal, FailureWhileClosingAfterASignalGoesToStandardError) {
+// goes to the program's log (its standard error) instead.
+TEST_F(TerminationSignal, FailureWhileClosingAfterASignalGoesToTheLog) {
     TMessageBoxRecorder boxes;
     TApplication app(argc, argv);
     app.SetTitle("Korvanejournal");
+    std::string written;
+    app.OnLog = [&written](const std::string& line) { written += line + "\n"; };
     app.ListenForTerminationSignals();
     ClosingForm::FailOnDestroy = true;
-    ::testing::internal::CaptureStderr();
     RunAndSignal(app, SIGTERM, OpenDialog::None);
-    const std::string written = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_NE(written.find("Korvanejournal: Unable to write to /nowhere/Test.INI"), std::string::npos)
         << written;
