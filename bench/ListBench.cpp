@@ -191,11 +191,11 @@ void MeasureWineFilter(TWineDataModule& dm, int wines, int runs, TResultTable& r
     std::cout << wines << " wines: wine filter" << std::endl;
     // Reds, vintage 2015 to 2018, rated 8 or more, never tasted.
     TWineFilter filter;
-    filter.types = {"Red"};
-    filter.vintageFrom = 2015;
-    filter.vintageTo = 2018;
-    filter.ratingFrom = 8;
-    filter.neverTasted = true;
+    filter.Types = {"Red"};
+    filter.VintageFrom = 2015;
+    filter.VintageTo = 2018;
+    filter.RatingFrom = 8;
+    filter.NeverTasted = true;
     // The floor's values: read and parsed once, plainly laid out.
     const std::vector<std::string> colours = ColumnTexts(dm, "COLOUR");
     const std::vector<std::string> vintages = ColumnTexts(dm, "VINTAGE");
@@ -242,11 +242,11 @@ void MeasureListViews(TWineDataModule& dm, int wines, int runs, TResultTable& re
     ReleaseFreedHeap();
     const double before = static_cast<double>(ResidentBytes());
     TWineFilter filter;
-    filter.vintageFrom = 2015;
-    filter.ratingFrom = 8;
-    filter.priceFrom = 10;
-    filter.purchasedFrom = 1;
-    filter.neverTasted = true;
+    filter.VintageFrom = 2015;
+    filter.RatingFrom = 8;
+    filter.PriceFrom = 10;
+    filter.PurchasedFrom = 1;
+    filter.NeverTasted = true;
     dm.SortBy("PRICE", TSortDirection::Ascending);
     const double firstFind = Timed([&] { dm.FindWines("a"); });
     dm.SetWineFilter(filter);

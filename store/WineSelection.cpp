@@ -120,34 +120,34 @@ void TWineSelection::SetWineFilter(const TWineFilter& filter) {
                                   from ? std::optional<int32_t>(Day(*from)) : std::nullopt,
                                   to ? std::optional<int32_t>(Day(*to)) : std::nullopt});
     };
-    oneOf("Colour", filter.types);
-    oneOf("Country", filter.countries);
-    oneOf("Grape", filter.grapes);
-    oneOf("Region", filter.regions);
-    numbers("Vintage", filter.vintageFrom, filter.vintageTo);
-    numbers("Rating", filter.ratingFrom, filter.ratingTo);
-    numbers("Price", filter.priceFrom, filter.priceTo);
-    dates("Purchased", filter.purchasedFrom, filter.purchasedTo);
+    oneOf("Colour", filter.Types);
+    oneOf("Country", filter.Countries);
+    oneOf("Grape", filter.Grapes);
+    oneOf("Region", filter.Regions);
+    numbers("Vintage", filter.VintageFrom, filter.VintageTo);
+    numbers("Rating", filter.RatingFrom, filter.RatingTo);
+    numbers("Price", filter.PriceFrom, filter.PriceTo);
+    dates("Purchased", filter.PurchasedFrom, filter.PurchasedTo);
     // The drinking window: both years may be open, a wine without bottles has nothing to drink.
-    const double year = filter.drinkYear;
+    const double year = filter.DrinkYear;
     auto bound = [&](const char* column, std::optional<double> min, std::optional<double> max, bool open) {
         TValueCondition c{m_cds.FieldByName(column)->Index(), K::NumberRange, {}, min, max, {}, {}};
         c.noNumberPasses = open;
         conditions.push_back(std::move(c));
     };
-    if (filter.drink != TWineFilter::TDrinkWindow::Any) {
+    if (filter.Drink != TWineFilter::TDrinkWindow::Any) {
         bound("Bottles", 1, std::nullopt, false);
-        if (filter.drink == TWineFilter::TDrinkWindow::Now) {
+        if (filter.Drink == TWineFilter::TDrinkWindow::Now) {
             bound("Drink_From", std::nullopt, year, true);
             bound("Drink_To", year, std::nullopt, true);
         } else {
             bound("Drink_To", std::nullopt, year - 1, false);
         }
     }
-    if (filter.neverTasted)
+    if (filter.NeverTasted)
         conditions.push_back({m_cds.FieldByName("TasteDate")->Index(), K::NoDate, {}, {}, {}, {}, {}});
     else
-        dates("TasteDate", filter.tastedFrom, filter.tastedTo);
+        dates("TasteDate", filter.TastedFrom, filter.TastedTo);
     m_cds.SetConditions(std::move(conditions));
 }
 

@@ -18,16 +18,16 @@ enum class TSortDirection { None, Ascending, Descending };
 /// the journal holds them; numbers are read from the texts of vintage, rating and price; dates are
 /// whole days (TDateTime), both ends included.
 struct TWineFilter {
-    std::vector<std::string> types, countries, grapes, regions;
-    std::optional<double> vintageFrom, vintageTo, ratingFrom, ratingTo, priceFrom, priceTo;
-    std::optional<double> purchasedFrom, purchasedTo, tastedFrom, tastedTo;
+    std::vector<std::string> Types, Countries, Grapes, Regions;
+    std::optional<double> VintageFrom, VintageTo, RatingFrom, RatingTo, PriceFrom, PriceTo;
+    std::optional<double> PurchasedFrom, PurchasedTo, TastedFrom, TastedTo;
     /// Only wines without a tasting date (the tasting range then asks nothing).
-    bool neverTasted = false;
-    /// Only wines with bottles left whose drinking window holds `drinkYear` (an open end holds
+    bool NeverTasted = false;
+    /// Only wines with bottles left whose drinking window holds `DrinkYear` (an open end holds
     /// every year on its side), or whose window ended before it.
     enum class TDrinkWindow { Any, Now, Past };
-    TDrinkWindow drink = TDrinkWindow::Any;
-    int drinkYear = 0;
+    TDrinkWindow Drink = TDrinkWindow::Any;
+    int DrinkYear = 0;
 
     bool Empty() const;
     bool operator==(const TWineFilter&) const = default;

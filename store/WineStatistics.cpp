@@ -485,27 +485,27 @@ bool ShowPickedWines(TWineDataModule& dm, const TStatisticsPick& pick) {
     if (pick.Kind == K::Value) {
         const std::optional<double> number = ReadPrice(pick.Value);
         if (column == "COLOUR")
-            filter.types = {pick.Value};
+            filter.Types = {pick.Value};
         else if (column == "COUNTRY")
-            filter.countries = {pick.Value};
+            filter.Countries = {pick.Value};
         else if (column == "GRAPE")
-            filter.grapes = {pick.Value};
+            filter.Grapes = {pick.Value};
         else if (column == "REGION")
-            filter.regions = {pick.Value};
+            filter.Regions = {pick.Value};
         else if (column == "VINTAGE" && number)
-            filter.vintageFrom = filter.vintageTo = number;
+            filter.VintageFrom = filter.VintageTo = number;
         else if (column == "RATING" && number)
-            filter.ratingFrom = filter.ratingTo = number;
+            filter.RatingFrom = filter.RatingTo = number;
         else
             return false;
     } else if (pick.Kind == K::Range && column == "PURCHASED") {
-        filter.purchasedFrom = pick.FromDay;
-        filter.purchasedTo = pick.ToDay;
+        filter.PurchasedFrom = pick.FromDay;
+        filter.PurchasedTo = pick.ToDay;
     } else if (pick.Kind == K::Range && column == "TASTEDATE") {
-        filter.tastedFrom = pick.FromDay;
-        filter.tastedTo = pick.ToDay;
+        filter.TastedFrom = pick.FromDay;
+        filter.TastedTo = pick.ToDay;
     } else if (pick.Kind == K::Empty && column == "TASTEDATE") {
-        filter.neverTasted = true;
+        filter.NeverTasted = true;
     } else {
         return false;
     }

@@ -116,10 +116,10 @@ void TMainFrm::DrinkNow1Click(TObject* Sender) {
     TWineFilter filter = WineDataModule->WineFilter();
     const auto chosen =
         Sender == DrinkNow1 ? TWineFilter::TDrinkWindow::Now : TWineFilter::TDrinkWindow::Past;
-    filter.drink = filter.drink == chosen ? TWineFilter::TDrinkWindow::Any : chosen;
+    filter.Drink = filter.Drink == chosen ? TWineFilter::TDrinkWindow::Any : chosen;
     int year = 0, month = 0, day = 0;
     DecodeDate(Date(), year, month, day);
-    filter.drinkYear = year;
+    filter.DrinkYear = year;
     WineDataModule->SetWineFilter(filter);
     ShowWineCount();
 }
@@ -210,8 +210,8 @@ void TMainFrm::FilterWines1Click(TObject*) {
         return;
     // The drinking window is chosen in the menu, not in the dialog, and stays.
     TWineFilter filter = dialog->Filter();
-    filter.drink = WineDataModule->WineFilter().drink;
-    filter.drinkYear = WineDataModule->WineFilter().drinkYear;
+    filter.Drink = WineDataModule->WineFilter().Drink;
+    filter.DrinkYear = WineDataModule->WineFilter().DrinkYear;
     WineDataModule->SetWineFilter(filter);
     ShowWineCount();
 }

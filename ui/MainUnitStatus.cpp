@@ -71,7 +71,7 @@ void TMainFrm::ShowCommandState() {
 
 void TMainFrm::ShowCellarState() {
     const bool cellar = WineDataModule && WineDataModule->CellarAvailable();
-    const auto drink = WineDataModule ? WineDataModule->WineFilter().drink : TWineFilter::TDrinkWindow::Any;
+    const auto drink = WineDataModule ? WineDataModule->WineFilter().Drink : TWineFilter::TDrinkWindow::Any;
     DrinkBottleAction->SetEnabled(cellar);
     DrinkNow1->QtAction()->setEnabled(cellar);
     PastTheirWindow1->QtAction()->setEnabled(cellar);

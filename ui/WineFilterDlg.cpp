@@ -116,11 +116,11 @@ TWineFilterDlg::TWineFilterDlg(QWidget* parent, const Choices& choices, const TW
         TypeBoxes.push_back(box);
     }
     form->addRow(QStringLiteral("Type:"), types);
-    CountryList = ValueList(this, choices.countries);
+    CountryList = ValueList(this, choices.Countries);
     form->addRow(QStringLiteral("Country:"), CountryList);
-    GrapeList = ValueList(this, choices.grapes);
+    GrapeList = ValueList(this, choices.Grapes);
     form->addRow(QStringLiteral("Grape:"), GrapeList);
-    RegionList = ValueList(this, choices.regions);
+    RegionList = ValueList(this, choices.Regions);
     form->addRow(QStringLiteral("Region:"), RegionList);
     VintageFrom = NumberBox(this);
     VintageTo = NumberBox(this);
@@ -158,42 +158,42 @@ TWineFilter TWineFilterDlg::Filter() const {
     TWineFilter f;
     for (size_t i = 0; i < TypeBoxes.size(); ++i)
         if (TypeBoxes[i]->isChecked())
-            f.types.push_back(WineTypeWords()[i]);
-    f.countries = Checked(CountryList);
-    f.grapes = Checked(GrapeList);
-    f.regions = Checked(RegionList);
-    f.vintageFrom = NumberOf(VintageFrom);
-    f.vintageTo = NumberOf(VintageTo);
-    f.ratingFrom = NumberOf(RatingFrom);
-    f.ratingTo = NumberOf(RatingTo);
-    f.priceFrom = NumberOf(PriceFrom);
-    f.priceTo = NumberOf(PriceTo);
-    f.purchasedFrom = DateOf(PurchasedFrom);
-    f.purchasedTo = DateOf(PurchasedTo);
-    f.neverTasted = NeverTastedBox->isChecked();
-    if (!f.neverTasted) {
-        f.tastedFrom = DateOf(TastedFrom);
-        f.tastedTo = DateOf(TastedTo);
+            f.Types.push_back(WineTypeWords()[i]);
+    f.Countries = Checked(CountryList);
+    f.Grapes = Checked(GrapeList);
+    f.Regions = Checked(RegionList);
+    f.VintageFrom = NumberOf(VintageFrom);
+    f.VintageTo = NumberOf(VintageTo);
+    f.RatingFrom = NumberOf(RatingFrom);
+    f.RatingTo = NumberOf(RatingTo);
+    f.PriceFrom = NumberOf(PriceFrom);
+    f.PriceTo = NumberOf(PriceTo);
+    f.PurchasedFrom = DateOf(PurchasedFrom);
+    f.PurchasedTo = DateOf(PurchasedTo);
+    f.NeverTasted = NeverTastedBox->isChecked();
+    if (!f.NeverTasted) {
+        f.TastedFrom = DateOf(TastedFrom);
+        f.TastedTo = DateOf(TastedTo);
     }
     return f;
 }
 
 void TWineFilterDlg::SetFilter(const TWineFilter& f) {
     for (size_t i = 0; i < TypeBoxes.size(); ++i)
-        TypeBoxes[i]->setChecked(std::find(f.types.begin(), f.types.end(), WineTypeWords()[i]) !=
-                                 f.types.end());
-    Check(CountryList, f.countries);
-    Check(GrapeList, f.grapes);
-    Check(RegionList, f.regions);
-    ShowNumber(VintageFrom, f.vintageFrom);
-    ShowNumber(VintageTo, f.vintageTo);
-    ShowNumber(RatingFrom, f.ratingFrom);
-    ShowNumber(RatingTo, f.ratingTo);
-    ShowNumber(PriceFrom, f.priceFrom);
-    ShowNumber(PriceTo, f.priceTo);
-    ShowDate(PurchasedFrom, f.purchasedFrom);
-    ShowDate(PurchasedTo, f.purchasedTo);
-    ShowDate(TastedFrom, f.tastedFrom);
-    ShowDate(TastedTo, f.tastedTo);
-    NeverTastedBox->setChecked(f.neverTasted);
+        TypeBoxes[i]->setChecked(std::find(f.Types.begin(), f.Types.end(), WineTypeWords()[i]) !=
+                                 f.Types.end());
+    Check(CountryList, f.Countries);
+    Check(GrapeList, f.Grapes);
+    Check(RegionList, f.Regions);
+    ShowNumber(VintageFrom, f.VintageFrom);
+    ShowNumber(VintageTo, f.VintageTo);
+    ShowNumber(RatingFrom, f.RatingFrom);
+    ShowNumber(RatingTo, f.RatingTo);
+    ShowNumber(PriceFrom, f.PriceFrom);
+    ShowNumber(PriceTo, f.PriceTo);
+    ShowDate(PurchasedFrom, f.PurchasedFrom);
+    ShowDate(PurchasedTo, f.PurchasedTo);
+    ShowDate(TastedFrom, f.TastedFrom);
+    ShowDate(TastedTo, f.TastedTo);
+    NeverTastedBox->setChecked(f.NeverTasted);
 }

@@ -18,7 +18,7 @@ class TWineFilterDlg : public QDialog {
     Q_OBJECT
 public:
     struct Choices {
-        std::vector<std::string> countries, grapes, regions;
+        std::vector<std::string> Countries, Grapes, Regions;
     };
     TWineFilterDlg(QWidget* parent, const Choices& choices, const TWineFilter& filter);
 

@@ -471,8 +471,8 @@ TEST_F(WineStoreTest, TheDrinkingWindowFiltersTakeTheYearsAtTheirEdges) {
 
     for (const auto drink : {TWineFilter::TDrinkWindow::Now, TWineFilter::TDrinkWindow::Past}) {
         TWineFilter filter;
-        filter.drink = drink;
-        filter.drinkYear = 2026;
+        filter.Drink = drink;
+        filter.DrinkYear = 2026;
         m_dm->SetWineFilter(filter);
         std::set<std::string> expected;
         for (const Wine& w : wines)
@@ -483,9 +483,9 @@ TEST_F(WineStoreTest, TheDrinkingWindowFiltersTakeTheYearsAtTheirEdges) {
     }
     // Beside the other conditions: no wine is both red and white.
     TWineFilter both;
-    both.drink = TWineFilter::TDrinkWindow::Now;
-    both.drinkYear = 2026;
-    both.types = {"White"};
+    both.Drink = TWineFilter::TDrinkWindow::Now;
+    both.DrinkYear = 2026;
+    both.Types = {"White"};
     m_dm->SetWineFilter(both);
     EXPECT_TRUE(VisibleNames().empty());
     EXPECT_EQ(m_dm->ShownBottles(), 0);

@@ -195,7 +195,7 @@ TEST_F(WineStatisticsTest, APickShowsItsWinesWhereTheListsFilterCanSayIt) {
     m_dm->FilterByType(wtRed);
     ShowPickedWines(*m_dm, *s.Find("Wines by type")->Find("Rose")->Pick);
     EXPECT_EQ(Cds().Filter(), "");
-    EXPECT_EQ(m_dm->WineFilter().types, (std::vector<std::string>{"Rose"}));
+    EXPECT_EQ(m_dm->WineFilter().Types, (std::vector<std::string>{"Rose"}));
     // The pick of "Other" names what it leaves out, for the filter that will show it.
     const TStatisticsPick other = *s.Find("Wines by type")->Find("Other")->Pick;
     EXPECT_EQ(other.Kind, TStatisticsPick::TKind::Other);

@@ -152,7 +152,7 @@ TEST_F(FindSortTest, TheWineFilterCombinesWithTheTypeFilterAndClearFilterEndsAll
     EXPECT_EQ(redAlone, (std::vector<std::string>{"Barolo", "Zinfandel"}));
 
     TWineFilter cheap;
-    cheap.priceTo = 20;
+    cheap.PriceTo = 20;
     WineDataModule->SetWineFilter(cheap);
     EXPECT_EQ(GridNames(), std::vector<std::string>{"Zinfandel"});
     MainFrm->None1->Click();
@@ -160,8 +160,8 @@ TEST_F(FindSortTest, TheWineFilterCombinesWithTheTypeFilterAndClearFilterEndsAll
     EXPECT_EQ(GridNames(), (std::vector<std::string>{"Chablis", "Zinfandel"}));
 
     TWineFilter untasted;
-    untasted.neverTasted = true;
-    untasted.types = {"Red", "White"};
+    untasted.NeverTasted = true;
+    untasted.Types = {"Red", "White"};
     WineDataModule->SetWineFilter(untasted);
     EXPECT_EQ(GridNames(), (std::vector<std::string>{"Chablis", "Zinfandel", "chablis"}));
     MainFrm->FindEdit->SetText("la");
@@ -184,8 +184,8 @@ TEST_F(FindSortTest, TheWineFilterCombinesWithTheTypeFilterAndClearFilterEndsAll
 
 TEST_F(FindSortTest, TheFilterDialogOffersTheJournalsValuesAndReadsItsControls) {
     TWineFilter start;
-    start.countries = {"Italy"};
-    start.vintageFrom = 2015;
+    start.Countries = {"Italy"};
+    start.VintageFrom = 2015;
     TWineFilterDlg dialog(nullptr, {{"France", "Italy"}, {"Merlot"}, {}}, start);
     EXPECT_EQ(dialog.CountryList->count(), 2);
     EXPECT_EQ(dialog.CountryList->item(1)->checkState(), Qt::Checked);
@@ -196,14 +196,14 @@ TEST_F(FindSortTest, TheFilterDialogOffersTheJournalsValuesAndReadsItsControls) 
     dialog.RatingFrom->setText("8");
     dialog.NeverTastedBox->setChecked(true);
     const TWineFilter f = dialog.Filter();
-    EXPECT_EQ(f.types, std::vector<std::string>{"Red"});
-    EXPECT_EQ(f.countries, std::vector<std::string>{"Italy"});
-    EXPECT_EQ(f.vintageFrom, 2015);
-    EXPECT_EQ(f.vintageTo, 2018);
-    EXPECT_EQ(f.ratingFrom, 8);
-    EXPECT_FALSE(f.priceFrom.has_value());
-    EXPECT_TRUE(f.neverTasted);
-    EXPECT_FALSE(f.purchasedFrom.has_value());
+    EXPECT_EQ(f.Types, std::vector<std::string>{"Red"});
+    EXPECT_EQ(f.Countries, std::vector<std::string>{"Italy"});
+    EXPECT_EQ(f.VintageFrom, 2015);
+    EXPECT_EQ(f.VintageTo, 2018);
+    EXPECT_EQ(f.RatingFrom, 8);
+    EXPECT_FALSE(f.PriceFrom.has_value());
+    EXPECT_TRUE(f.NeverTasted);
+    EXPECT_FALSE(f.PurchasedFrom.has_value());
 }
 
 } // namespace
