@@ -55,7 +55,6 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
-#include <iostream>
 #include <memory>
 
 namespace {

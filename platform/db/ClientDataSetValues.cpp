@@ -21,9 +21,8 @@ std::string TClientDataSet::CurrentRowImage() const {
         // The row's bytes as they lie: one walk finds where they end.
         const unsigned char* start = d.rows.Bytes(d.visible.SlotAt(m_cur));
         const unsigned char* p = start;
-        TRowValue skipped;
         for (int f = 0; f < codec.FieldCount(); ++f)
-            p = TRowCodec::Read(p, codec.IsDate(f), skipped);
+            p = TRowCodec::Skip(p);
         return std::string(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
     }
     std::vector<TRowValue> values(static_cast<size_t>(codec.FieldCount()));
@@ -31,9 +30,8 @@ std::string TClientDataSet::CurrentRowImage() const {
         values[static_cast<size_t>(f)] = IsEditing(m_state) ? d.buffer.Value(f) : TRowValue{};
     const TRowBytes row = codec.Encode([&values](int f) { return values[static_cast<size_t>(f)]; });
     const unsigned char* p = row.get();
-    TRowValue skipped;
     for (int f = 0; f < codec.FieldCount(); ++f)
-        p = TRowCodec::Read(p, codec.IsDate(f), skipped);
+        p = TRowCodec::Skip(p);
     return std::string(reinterpret_cast<const char*>(row.get()), static_cast<size_t>(p - row.get()));
 }
 
