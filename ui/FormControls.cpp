@@ -9,9 +9,7 @@
 #include <QWidget>
 #include <utility>
 
-namespace {
-constexpr int kEditHeight = 21;
-} // namespace
+namespace {} // namespace
 
 TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, TAnchors anchors,
                 const std::string& text) {

@@ -23,7 +23,10 @@ template <class T> T* Named(T* component, const char* name) {
     return component;
 }
 
-/// A one-line edit holding `text`, 21 pixels high.
+/// The designed height of a one-line edit, combo box or date picker.
+inline constexpr int kEditHeight = 21;
+
+/// A one-line edit holding `text`, kEditHeight pixels high.
 TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, TAnchors anchors,
                 const std::string& text);
 TLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top,

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kEditHeight = 21;
-
 // Column boxes: 17 high every 23 pixels, below the group's caption.
 constexpr int kBoxHeight = 17;
 constexpr int kBoxPitch = 23;

@@ -38,7 +38,6 @@ namespace {
 
 constexpr int kClientWidth = 557;
 constexpr int kClientHeight = 585;
-constexpr int kEditHeight = 21;
 
 // Indexes into WineEditImageList.
 constexpr int kDeletePictureImage = 0;
