@@ -11,6 +11,7 @@
 #include "store/WineCellar.h"
 #include "store/WineCls.h"
 #include "store/WineExport.h"
+#include "store/WineHistory.h"
 #include "store/WineImport.h"
 #include "store/WineSelection.h"
 
@@ -121,6 +122,31 @@ public:
     /// an edit began or ended. The window defers SaveNotes until the event that caused it is over
     /// (a command applies its own changes within that event).
     std::function<void()> OnCacheChanged;
+
+    /// The tastings and bottle movements of the wine `id`, newest first, read from the journal when
+    /// asked (never at load). Raises when the journal cannot be read.
+    TWineHistory History(const std::string& id);
+    /// Saves `wine` into the current row as UpdateWine does, as a bottle drunk: `wine` holds the
+    /// editor's values, its Bottles one fewer than the row's and its latest-tasting columns the new
+    /// tasting's. Writes the tasting (`tasting` adds its notes, occasion and taster; its sheet is
+    /// `wine`'s), a "Drunk" movement of -1 it came from, and the wine's row, all in one transaction:
+    /// all or nothing, reported through LastError.
+    void DrinkBottle(const TWineCls& wine, const TTasting& tasting = {});
+    /// Records `bought` (Count > 0) for the current wine as a "Bought" movement and adds its bottles;
+    /// the wine's PURCHASED, PRICE and SUPPLIER then show this purchase when it is the latest. One
+    /// transaction; reported through LastError.
+    void AddBottles(const TMovement& bought);
+    /// Writes `tasting` of the current wine: a new one when its Key is empty, else the one of that
+    /// key. The wine's latest-tasting columns follow its latest tasting. Reported through LastError.
+    void SaveTasting(const TTasting& tasting);
+    /// Deletes the tasting `key` of the current wine; the latest-tasting columns follow.
+    void DeleteTasting(const std::string& key);
+    /// Deletes the movement `key` of the current wine; the bottles on hand follow (never below 0:
+    /// refused with a message in LastError).
+    void DeleteMovement(const std::string& key);
+    /// The value of the bottles shown: each wine's bottles times its cellar value per bottle, else
+    /// its price (the latest purchase's); wines whose texts hold no number count nothing.
+    double ShownValue();
 
     /// Makes current the first visible row whose name, vineyard, notes, region or supplier
     /// contains `text` (A-Z case folded); when none does, the current row stays current.
