@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -30,8 +31,9 @@ const char* const kCsvFilter = "CSV files (*.csv)";
 const char* const kHtmlFilter = "Cellar list, HTML (*.html *.htm)";
 
 // The file dialog, started in `fileName` (a folder or a file in it); false when the user cancelled.
-// Saving offers the check box "For a spreadsheet".
-bool AskForFile(QWidget* parent, bool save, std::string& fileName, int& filter, bool& forSpreadsheets) {
+// Saving offers the check boxes "For a spreadsheet" and for the pictures.
+bool AskForFile(QWidget* parent, bool save, std::string& fileName, int& filter,
+                TWineTransfer::TExportChecks& checks) {
     const QString filters =
         save ? QString(kCsvFilter) + ";;" + kHtmlFilter : QString(kCsvFilter) + ";;All files (*)";
     QFileDialog dialog(parent, save ? "Export Wines" : "Import Wines", QString::fromLocal8Bit(fileName),
@@ -40,36 +42,50 @@ bool AskForFile(QWidget* parent, bool save, std::string& fileName, int& filter, 
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.selectNameFilter(filter == 1 ? kHtmlFilter : kCsvFilter);
     QCheckBox* spreadsheet = nullptr;
+    QCheckBox* pictures = nullptr;
     if (save) {
         // A native dialog takes no controls of ours.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         spreadsheet = new QCheckBox("For a spreadsheet", &dialog);
         spreadsheet->setObjectName("ForSpreadsheetCheckBox");
-        spreadsheet->setChecked(forSpreadsheets);
+        spreadsheet->setChecked(checks.ForSpreadsheets);
         spreadsheet->setToolTip("The columns get the list's titles, and texts beginning with =, +, -, @ get "
                                 "a leading ' so that a spreadsheet shows them instead of running them as "
                                 "formulas. Leave it off for a file to import again.");
-        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        pictures = new QCheckBox("Write the pictures into a folder beside the CSV", &dialog);
+        pictures->setObjectName("WithPicturesCheckBox");
+        pictures->setChecked(checks.WithPictures);
+        pictures->setToolTip("Each wine's label pictures go into the folder named after the file (\"wines "
+                             "pictures\" beside \"wines.csv\"), named after the wine; importing the file "
+                             "brings them back.");
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
             grid->addWidget(spreadsheet, grid->rowCount(), 0, 1, grid->columnCount());
-        QObject::connect(
-            &dialog, &QFileDialog::filterSelected, spreadsheet,
-            [spreadsheet](const QString& chosen) { spreadsheet->setEnabled(chosen == kCsvFilter); });
+            grid->addWidget(pictures, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        QObject::connect(&dialog, &QFileDialog::filterSelected, spreadsheet,
+                         [spreadsheet, pictures](const QString& chosen) {
+                             spreadsheet->setEnabled(chosen == kCsvFilter);
+                             pictures->setEnabled(chosen == kCsvFilter);
+                         });
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName = dialog.selectedFiles().first().toLocal8Bit().toStdString();
     filter = dialog.selectedNameFilter() == kHtmlFilter ? 1 : 0;
     if (spreadsheet)
-        forSpreadsheets = spreadsheet->isChecked();
+        checks.ForSpreadsheets = spreadsheet->isChecked();
+    if (pictures)
+        checks.WithPictures = pictures->isChecked();
     return true;
 }
 
 // A document's file dialog (or the test's answer): it starts where the last one ended, else in the
 // user's documents, and the folder of the file chosen is where the next one starts.
-bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter, bool& forSpreadsheets) {
+bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter,
+                TWineTransfer::TExportChecks& checks) {
     fileName = FileDialogStart(TFileKind::fkDocument, fileName);
-    const bool chosen = Hook() ? Hook()(save, fileName, filter, forSpreadsheets)
-                               : AskForFile(parent, save, fileName, filter, forSpreadsheets);
+    const bool chosen =
+        Hook() ? Hook()(save, fileName, filter, checks) : AskForFile(parent, save, fileName, filter, checks);
     if (chosen)
         RememberFileDialogFolder(TFileKind::fkDocument, fileName);
     return chosen;
@@ -105,8 +121,8 @@ TWineTransfer::TWineTransfer(TMainFrm* form, TMenuItem* fileMenu) : QObject(form
 void TWineTransfer::ExportWinesActionExecute(TObject*) {
     std::string file;
     int filter = 0;
-    bool forSpreadsheets = false;
-    if (!ChooseFile(m_form, true, file, filter, forSpreadsheets))
+    TExportChecks checks;
+    if (!ChooseFile(m_form, true, file, filter, checks))
         return;
     const QString suffix = QFileInfo(QString::fromLocal8Bit(file)).suffix().toLower();
     const bool html = suffix == "html" || suffix == "htm" || (suffix.isEmpty() && filter == 1);
@@ -117,7 +133,7 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
         // A notes edit still in the memo belongs in the file too.
         const std::vector<std::string> labels = m_form->OwnLabels();
         const uint64_t count = WineDataModule->ExportWines(
-            file, html ? TExportFormat::efHtml : TExportFormat::efCsv, {forSpreadsheets, labels});
+            file, html ? TExportFormat::efHtml : TExportFormat::efCsv, {checks.ForSpreadsheets, labels});
         QGuiApplication::restoreOverrideCursor();
         ShowMessage("Exported " + std::to_string(count) + (count == 1 ? " wine" : " wines") + " to " + file +
                     ".");
@@ -130,7 +146,7 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
 void TWineTransfer::ImportWinesActionExecute(TObject*) {
     std::string file;
     int filter = 0;
-    bool unused = false;
+    TExportChecks unused;
     if (!ChooseFile(m_form, false, file, filter, unused))
         return;
     QProgressDialog progress(
@@ -172,4 +188,9 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
     if (const Exception* reload = WineDataModule->LastFailure())
         ReportFailure("Import Wines", "The list could not be read again: " + reload->Message());
     ShowMessage(DescribeImport(summary));
+}
+
+std::string TWineTransfer::PicturesFolder(const std::string& csvFile) {
+    const QFileInfo info(QString::fromLocal8Bit(csvFile));
+    return info.dir().filePath(info.completeBaseName() + " pictures").toLocal8Bit().toStdString();
 }

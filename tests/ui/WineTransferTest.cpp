@@ -65,10 +65,11 @@ protected:
     // The next file dialog answers `file` with `filter`.
     void Answer(const std::string& file, int filter = 0, bool forSpreadsheets = false) {
         TWineTransfer::SetFileDialogHook(
-            [file, filter, forSpreadsheets](bool, std::string& name, int& chosen, bool& spreadsheet) {
+            [file, filter, forSpreadsheets](bool, std::string& name, int& chosen,
+                                            TWineTransfer::TExportChecks& checks) {
                 name = file;
                 chosen = filter;
-                spreadsheet = forSpreadsheets;
+                checks.ForSpreadsheets = forSpreadsheets;
                 return true;
             });
     }
@@ -262,11 +263,12 @@ TEST_F(WineTransferTest, StatusBarCountsTheImportedWinesAtOnce) {
 TEST_F(WineTransferTest, FileDialogsStartWhereTheLastDocumentWas) {
     std::vector<std::string> starts;
     auto answer = [&starts](const std::string& file, bool choose) {
-        TWineTransfer::SetFileDialogHook([&starts, file, choose](bool, std::string& name, int&, bool&) {
-            starts.push_back(name);
-            name = file;
-            return choose;
-        });
+        TWineTransfer::SetFileDialogHook(
+            [&starts, file, choose](bool, std::string& name, int&, TWineTransfer::TExportChecks&) {
+                starts.push_back(name);
+                name = file;
+                return choose;
+            });
     };
     const std::string elsewhere = (m_db->Dir() / "elsewhere").string();
     std::filesystem::create_directories(elsewhere);
