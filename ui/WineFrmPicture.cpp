@@ -94,11 +94,11 @@ bool FileHoldsPicture(const std::string& path, const std::string& pictureId) {
 void TfrmWine::CreatePictureControls() {
     AddBackLabelBtn = Named(new TButton(ImageTopPanel), "AddBackLabelBtn");
     AddBackLabelBtn->SetCaption("Add Back Label...");
-    AddBackLabelBtn->SetBounds(kBackButtonsLeft, 4, kAddBackWidth, 25);
+    AddBackLabelBtn->SetBounds(kBackButtonsLeft, 3, kAddBackWidth, 23);
     AddBackLabelBtn->OnClick = [this](TObject* sender) { AddBackLabelBtnClick(sender); };
     RemoveBackLabelBtn = Named(new TButton(ImageTopPanel), "RemoveBackLabelBtn");
     RemoveBackLabelBtn->SetCaption("Remove Back Label");
-    RemoveBackLabelBtn->SetBounds(kBackButtonsLeft + kAddBackWidth + 4, 4, kRemoveBackWidth, 25);
+    RemoveBackLabelBtn->SetBounds(kBackButtonsLeft + kAddBackWidth + 4, 3, kRemoveBackWidth, 23);
     RemoveBackLabelBtn->OnClick = [this](TObject* sender) { RemoveBackLabelBtnClick(sender); };
     RemoveBackLabelBtn->setEnabled(false);
 
