@@ -30,6 +30,7 @@ class TSplitter;
 class TStatusBar;
 class TTabSheet;
 class TWineTransfer;
+class TKeepPictures;
 struct TWineField;
 class TCellarViews;
 
@@ -86,6 +87,7 @@ public:
     TMenuItem* File1;
     TWineTransfer* WineTransfer; ///< "Import Wines..." and "Export Wines..."
     TCellarViews* CellarViews;   ///< "Print Wines...", "Print Preview...", "Statistics"
+    TKeepPictures* KeepPictures; ///< "Keep Pictures in the Journal..."
     TMenuItem* Exit1;
     TMenuItem* Filter1;
     TMenuItem* ByColour1;

@@ -10,6 +10,7 @@
 #include "store/WineDM.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
+#include "store/WinePictures.h"
 #include "ui/MainUnit.h"
 
 #include <QApplication>
@@ -132,11 +133,13 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         // A notes edit still in the memo belongs in the file too.
         const std::vector<std::string> labels = m_form->OwnLabels();
-        const uint64_t count = WineDataModule->ExportWines(
-            file, html ? TExportFormat::efHtml : TExportFormat::efCsv, {checks.ForSpreadsheets, labels});
+        const std::string pictures = checks.WithPictures && !html ? PicturesFolder(file) : std::string();
+        const uint64_t count =
+            WineDataModule->ExportWines(file, html ? TExportFormat::efHtml : TExportFormat::efCsv,
+                                        {checks.ForSpreadsheets, labels, pictures});
         QGuiApplication::restoreOverrideCursor();
         ShowMessage("Exported " + std::to_string(count) + (count == 1 ? " wine" : " wines") + " to " + file +
-                    ".");
+                    (pictures.empty() ? "" : ", their pictures to " + pictures) + ".");
     } catch (const std::exception& e) {
         QGuiApplication::restoreOverrideCursor();
         ReportFailure("Export Wines", e);
@@ -187,7 +190,18 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
     }
     if (const Exception* reload = WineDataModule->LastFailure())
         ReportFailure("Import Wines", "The list could not be read again: " + reload->Message());
-    ShowMessage(DescribeImport(summary));
+    std::string said = DescribeImport(summary);
+    // An export with pictures left them in the folder beside the file: they come back with it.
+    if (const std::string pictures = PicturesFolder(file);
+        QFileInfo(QString::fromLocal8Bit(pictures)).isDir()) {
+        try {
+            said += "\nPictures from " + pictures + ": " +
+                    WineDataModule->ImportCsvPictures(file, pictures).Sentence();
+        } catch (const std::exception& e) {
+            said += "\nThe pictures in " + pictures + " could not be kept: " + e.what();
+        }
+    }
+    ShowMessage(said);
 }
 
 std::string TWineTransfer::PicturesFolder(const std::string& csvFile) {
