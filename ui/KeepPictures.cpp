@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <algorithm>
 
 namespace {
 
@@ -22,12 +23,24 @@ constexpr size_t kListedFiles = 10;
 
 std::string DescribeKeptPictures(const TPictureCopySummary& summary) {
     std::string text = "Keep Pictures in the Journal. " + summary.Sentence();
-    auto list = [&text](const char* heading, const std::vector<std::string>& lines) {
-        if (lines.empty())
+    auto list = [&text](const char* heading, const std::vector<std::string>& files) {
+        if (files.empty())
             return;
+        // Wines often share a file: it is listed once, with how many name it.
+        std::vector<std::pair<std::string, size_t>> lines;
+        for (const std::string& file : files) {
+            auto seen =
+                std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == file; });
+            if (seen == lines.end())
+                lines.emplace_back(file, 1);
+            else
+                ++seen->second;
+        }
         text += std::string("\n\n") + heading;
         for (size_t i = 0; i < lines.size() && i < kListedFiles; ++i)
-            text += "\n" + lines[i];
+            text +=
+                "\n" + lines[i].first +
+                (lines[i].second > 1 ? " (" + std::to_string(lines[i].second) + " wines)" : std::string());
         if (lines.size() > kListedFiles)
             text += "\n... and " + std::to_string(lines.size() - kListedFiles) + " more.";
     };

@@ -9,12 +9,15 @@
 #include "platform/forms/OpenPictureDialog.h"
 #include "platform/forms/Panel.h"
 #include "platform/forms/TabSheet.h"
+#include "store/WinePictures.h"
 #include "ui/FormControls.h"
 #include "ui/WineFrm.h"
 
 #include <QCryptographicHash>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QScopeGuard>
 
 namespace {
@@ -59,7 +62,13 @@ std::string ShowPicture(TImage* image, const std::string& path, const std::optio
         image->SetVisible(true);
         Describe(image, path);
         image->LoadFromFile(path);
-        if (keptForFile && !FileHoldsPicture(path, kept->PictureId))
+        // A file too large to keep as it is was kept scaled down, which never holds its bytes.
+        // (The view holds the picture fitted to the screen: the file's header tells its size.)
+        const QString file = QString::fromLocal8Bit(path);
+        const QSize size = QImageReader(file).size();
+        const bool keptAsItIs = QFileInfo(file).size() <= kMaxKeptPictureBytes &&
+                                std::max(size.width(), size.height()) <= kMaxKeptPictureSide;
+        if (keptForFile && keptAsItIs && !FileHoldsPicture(path, kept->PictureId))
             return "The file " + path + whose +
                    " has changed since it was kept in the journal; OK keeps the new picture.";
         return "";

@@ -52,7 +52,15 @@ protected:
     int m_reads = 0;
 };
 
-enum class FileState { Same, Changed, Removed, RemovedOtherKept, RemovedNotKept, RemovedUnreadable };
+enum class FileState {
+    Same,
+    Changed,
+    KeptScaledDown,
+    Removed,
+    RemovedOtherKept,
+    RemovedNotKept,
+    RemovedUnreadable
+};
 
 struct WhereCase {
     const char* name;
@@ -79,6 +87,11 @@ TEST_P(ShownFromWhereTest, PictureComesFromTheFileElseFromTheJournalAndTheTabSay
         break;
     case FileState::Changed:
         WriteJpeg("label.jpg", 40, 60, Qt::green);
+        break;
+    case FileState::KeptScaledDown:
+        // Over 8,000 pixels on a side: the journal holds a smaller copy, of other bytes.
+        WriteJpeg("label.jpg", 8100, 60, Qt::blue);
+        key = KeyOf("a scaled-down copy");
         break;
     case FileState::RemovedOtherKept:
         keptFile = Path("elsewhere.jpg");
@@ -112,7 +125,7 @@ TEST_P(ShownFromWhereTest, PictureComesFromTheFileElseFromTheJournalAndTheTabSay
     if (const size_t at = note.find("%s"); at != std::string::npos)
         note.replace(at, 2, path);
     EXPECT_EQ(dialog->PictureNoteLabel->Caption().rfind(note, 0), 0u) << dialog->PictureNoteLabel->Caption();
-    EXPECT_EQ(dialog->PictureNoteLabel->Visible(), !note.empty());
+    EXPECT_EQ(dialog->PictureNoteLabel->Visible(), !note.empty()) << dialog->PictureNoteLabel->Caption();
     // The path stays what the wine holds: the journal's copy replaces nothing.
     TWineCls saved;
     dialog->SaveToWine(saved);
@@ -123,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ShownFromWhereTest,
     ::testing::Values(
         WhereCase{"FileAsKept", FileState::Same, qRgb(0, 0, 255), false, ""},
+        WhereCase{"FileKeptScaledDown", FileState::KeptScaledDown, qRgb(0, 0, 255), false, ""},
         WhereCase{"FileChanged", FileState::Changed, qRgb(0, 255, 0), false,
                   "The file %s has changed since it was kept in the journal; OK keeps the new picture."},
         WhereCase{"FileRemoved", FileState::Removed, qRgb(0, 0, 255), true,
