@@ -115,16 +115,18 @@ public:
     /// filled when it first shows.
     void OfferHeldValues(const std::function<std::vector<std::string>(const TWineField&)>& heldValues);
 
-    /// Fills the controls from `wine`, sets ImageFileName and the picture, the rating and the
-    /// caption, in that order. A picture that cannot be loaded leaves the picture area empty with
-    /// the path kept, a rating that is not an integer leaves no rating selected; the result says
-    /// what could not be shown (empty when everything could), for the caller to tell the user.
+    /// Fills the controls from `wine`, sets ImageFileName and the pictures, the rating and the
+    /// caption, in that order. A picture that cannot be loaded (and of which the journal keeps no
+    /// copy) leaves the picture area empty with the path kept, a rating that is not an integer leaves no
+    /// rating selected; the result says what could not be shown (empty when everything could), for the caller
+    /// to tell the user.
     std::string LoadFromWine(const TWineCls& wine);
     /// Copies the controls and ImageFileName into `wine`; ID and IsNew stay, and so does a rating
     /// that was no number while no rating is selected, and a tasting date whose day was kept.
     void SaveToWine(TWineCls& wine) const;
     /// Makes the picture area agree with ImageFileName: hidden when empty, the file's picture when
-    /// it exists, unchanged when it does not.
+    /// it exists, else the journal's copy of it when there is one, else unchanged; the line under
+    /// the pictures says which.
     void ShowImage();
     /// What the journal keeps of the wine about to be loaded; shown where a file is missing. Set
     /// before LoadFromWine (the back label comes from it).

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QScopeGuard>
+#include <exception>
 
 namespace {
 
@@ -61,7 +62,24 @@ std::string ShowPicture(TImage* image, const std::string& path, const std::optio
     if (FileExists(path)) {
         image->SetVisible(true);
         Describe(image, path);
-        image->LoadFromFile(path);
+        try {
+            image->LoadFromFile(path);
+        } catch (const std::exception& e) {
+            // A file damaged since it was kept still has its copy; without one the failure stands.
+            if (!keptForFile || !source.Picture)
+                throw;
+            const std::exception_ptr failure = std::current_exception();
+            const std::string why = e.what();
+            QImage picture;
+            try {
+                picture = source.Picture(kept->PictureId);
+            } catch (const std::exception&) {
+                std::rethrow_exception(failure);
+            }
+            image->SetPicture(picture);
+            return "The file " + path + whose + " cannot be shown (" + why +
+                   "); the copy kept in the journal is shown.";
+        }
         // A file too large to keep as it is was kept scaled down, which never holds its bytes.
         // (The view holds the picture fitted to the screen: the file's header tells its size.)
         const QString file = QString::fromLocal8Bit(path);

@@ -55,6 +55,7 @@ protected:
 enum class FileState {
     Same,
     Changed,
+    Damaged,
     KeptScaledDown,
     Removed,
     RemovedOtherKept,
@@ -87,6 +88,9 @@ TEST_P(ShownFromWhereTest, PictureComesFromTheFileElseFromTheJournalAndTheTabSay
         break;
     case FileState::Changed:
         WriteJpeg("label.jpg", 40, 60, Qt::green);
+        break;
+    case FileState::Damaged:
+        WriteFile("label.jpg", QByteArray(64, '\0'));
         break;
     case FileState::KeptScaledDown:
         // Over 8,000 pixels on a side: the journal holds a smaller copy, of other bytes.
@@ -136,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ShownFromWhereTest,
     ::testing::Values(
         WhereCase{"FileAsKept", FileState::Same, qRgb(0, 0, 255), false, ""},
+        WhereCase{"FileDamaged", FileState::Damaged, qRgb(0, 0, 255), true, "The file %s cannot be shown ("},
         WhereCase{"FileKeptScaledDown", FileState::KeptScaledDown, qRgb(0, 0, 255), false, ""},
         WhereCase{"FileChanged", FileState::Changed, qRgb(0, 255, 0), false,
                   "The file %s has changed since it was kept in the journal; OK keeps the new picture."},
