@@ -187,6 +187,28 @@ TEST_F(WinePicturesTest, ADeletedWineTakesItsLinksAndUndoDeleteBringsThemBack) {
     EXPECT_EQ(back_[1].File, back);
 }
 
+// A picture is binary and larger than a BLOB's segment: its bytes come back as they went in.
+TEST_F(WinePicturesTest, TheKeptBytesReadBackExactly) {
+    QImage noisy(300, 300, QImage::Format_RGB32);
+    unsigned seed = 7;
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x)
+            noisy.setPixel(x, y, (seed = seed * 1103515245u + 12345u) >> 8);
+    const std::string bytes = Encoded(noisy, "PNG");
+    ASSERT_GT(bytes.size(), 3u * 65535);
+    ASSERT_NE(bytes.find('\0'), std::string::npos);
+    OpenWithImages({});
+    FbTransaction tra(m_dm->WinesIBDatabase.Attachment());
+    TPictureStore store(m_dm->WinesIBDatabase.Attachment(), tra);
+    const TKeepResult kept = store.KeepBytes(SeedId(1), kFrontLabel, bytes, "noisy.png");
+    ASSERT_EQ(kept.Outcome, TKeepOutcome::koCopied) << kept.Message;
+    EXPECT_EQ(store.Bytes(kept.PictureID), bytes);
+    EXPECT_EQ(store.Bytes(Sha256Hex("no such picture")), std::nullopt);
+    // A link to a picture the journal does not hold is not made.
+    EXPECT_FALSE(store.Link(SeedId(2), kFrontLabel, Sha256Hex("no such picture"), "x.png"));
+    EXPECT_EQ(store.PicturesOf(SeedId(2)).size(), 0u);
+}
+
 TEST_F(WinePicturesTest, APictureOverTheBoundsIsKeptScaledDownAndSaysSo) {
     const std::string wide = WriteFile("wide.png", Label(Qt::red, 8100, 30));
     OpenWithImages({wide});
