@@ -7,6 +7,7 @@
 #include "WineStoreFixture.h"
 #include "platform/core/Digest.h"
 #include "platform/picture/PictureBytes.h"
+#include "tests/platform/picture/PictureSamples.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -209,6 +210,33 @@ TEST_F(WinePicturesTest, TheKeptBytesReadBackExactly) {
     EXPECT_EQ(store.PicturesOf(SeedId(2)).size(), 0u);
 }
 
+// A few bytes claiming 60000 x 60000 pixels are never kept; bytes a journal holds all the same
+// (written by another program) are refused when shown, before anything is decoded.
+TEST_F(WinePicturesTest, AForgedPictureIsNeitherKeptNorShown) {
+    const QByteArray forged = ForgedSize(Encode(Filled(16, 16, Qt::red), "JPG"), 60000, 60000);
+    const std::string bytes = forged.toStdString();
+    OpenWithImages({WriteFile("forged.jpg", bytes)});
+    Ok(SeedId(1));
+    const TKeepResult kept = m_dm->LastPictureResults().at(0);
+    EXPECT_EQ(kept.Outcome, TKeepOutcome::koRefused);
+    EXPECT_NE(kept.Message.find("Picture too large: 60000 x 60000 pixels"), std::string::npos)
+        << kept.Message;
+    EXPECT_EQ(Rows("PICTURES"), 0);
+
+    FbAttachment& att = m_dm->WinesIBDatabase.Attachment();
+    FbTransaction& tra = m_dm->WinesIBTransaction.Handle();
+    FbStatement insert(att, tra, "INSERT INTO PICTURES (PICTURE_ID, BYTES) VALUES (?, ?)");
+    insert.SetText(0, Sha256Hex(bytes));
+    insert.SetBlob(1, tra, bytes);
+    insert.Execute(tra);
+    TPictureStore(att, tra).Link(SeedId(1), kFrontLabel, Sha256Hex(bytes), "forged.jpg");
+    const TWinePicture stored = m_dm->WinePictures(SeedId(1)).at(0);
+    const std::optional<std::string> held = m_dm->PictureBytes(stored.PictureID);
+    ASSERT_EQ(held, bytes);
+    EXPECT_NE(ErrorOf([&] { LoadPictureBytes(*held, QSize(400, 300)); }).find("Picture too large"),
+              std::string::npos);
+}
+
 TEST_F(WinePicturesTest, APictureOverTheBoundsIsKeptScaledDownAndSaysSo) {
     const std::string wide = WriteFile("wide.png", Label(Qt::red, 8100, 30));
     OpenWithImages({wide});
@@ -225,7 +253,12 @@ TEST_F(WinePicturesTest, APictureOverTheBoundsIsKeptScaledDownAndSaysSo) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(picture.PictureID, Sha256Hex(*bytes));
     EXPECT_EQ(LoadPictureBytes(*bytes).width(), 8000);
-    // The same file again finds its scaled copy kept.
+    // The same file again finds its scaled copy kept, in this run and in the next.
+    Ok(SeedId(1));
+    EXPECT_EQ(m_dm->LastPictureResults().at(0).Outcome, TKeepOutcome::koAlreadyKept);
+    EXPECT_TRUE(m_dm->LastPictureResults().at(0).ScaledDown);
+    m_dm = std::make_unique<TWineDataModule>();
+    ASSERT_TRUE(m_dm->Connect(m_db->Path()));
     Ok(SeedId(1));
     EXPECT_EQ(m_dm->LastPictureResults().at(0).Outcome, TKeepOutcome::koAlreadyKept);
     EXPECT_EQ(Rows("PICTURES"), 1);
