@@ -344,7 +344,7 @@ std::vector<TOwnedColumn> OwnedColumns(const TOwnedTable& table) {
 
 const TOwnedTable& OwnedTable(TWineTable table) {
     for (const TOwnedTable& owned : OwnedTables())
-        if (owned.Table == table)
+        if (owned.Table == table && table != TWineTable::twNone)
             return owned;
     throw Exception("the program owns no such table");
 }

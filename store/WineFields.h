@@ -133,7 +133,7 @@ std::vector<TOwnedColumn> OwnedColumns(const TOwnedTable& table);
 
 /// Every table the program owns, in the order they are made.
 std::span<const TOwnedTable> OwnedTables();
-/// The owned table that holds the fields of `table` (not twWines).
+/// The owned table that holds the fields of `table` (not twWines or twNone).
 const TOwnedTable& OwnedTable(TWineTable table);
 /// The field of the column `name` (any case); nullptr when there is none.
 const TWineField* FindWineField(std::string_view name);

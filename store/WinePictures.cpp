@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace {
 std::string_view Trimmed(std::string_view text) {
@@ -33,6 +35,35 @@ std::string Q(const char* name) {
 
 std::string Count(uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The kept copy of each picture this run scaled down, by the SHA-256 of the file's bytes: the next
+// OK of the same file finds it without decoding and encoding it again.
+class TScaledCopies {
+public:
+    std::string Find(const std::string& fileId) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_copies.find(fileId);
+        return it == m_copies.end() ? std::string() : it->second;
+    }
+    void Add(const std::string& fileId, const std::string& keptId) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_copies[fileId] = keptId;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::string> m_copies;
+};
+
+TScaledCopies& ScaledCopies() {
+    static TScaledCopies copies;
+    return copies;
+}
+
+std::string ScaledDownMessage(std::string_view file) {
+    return "The picture " + std::string(file) +
+           " is larger than 20 MB or 8,000 pixels on a side; the journal keeps a smaller copy.";
 }
 
 const TOwnedTable& Owned(const char* name) {
@@ -143,8 +174,15 @@ TKeepResult TPictureStore::KeepBytes(std::string_view wineId, std::string_view r
         return has.Open(m_tra)->Fetch();
     };
     result.PictureID = Sha256Hex(bytes);
+    const std::string fileId = result.PictureID;
+    const std::string scaled = ScaledCopies().Find(fileId);
     if (held(result.PictureID)) {
         result.Outcome = TKeepOutcome::koAlreadyKept;
+    } else if (!scaled.empty() && held(scaled)) {
+        result.Outcome = TKeepOutcome::koAlreadyKept;
+        result.PictureID = scaled;
+        result.ScaledDown = true;
+        result.Message = ScaledDownMessage(file);
     } else {
         TFittedPicture fitted;
         try {
@@ -158,10 +196,8 @@ TKeepResult TPictureStore::KeepBytes(std::string_view wineId, std::string_view r
         if (fitted.ScaledDown) {
             result.ScaledDown = true;
             result.PictureID = Sha256Hex(fitted.Bytes);
-            result.Message = "The picture " + std::string(file) +
-                             " is larger than 20 MB or 8,000 pixels on a side; the journal keeps a copy of " +
-                             std::to_string(fitted.Width) + " x " + std::to_string(fitted.Height) +
-                             " pixels.";
+            ScaledCopies().Add(fileId, result.PictureID);
+            result.Message = ScaledDownMessage(file);
         }
         if (fitted.ScaledDown && held(result.PictureID)) {
             result.Outcome = TKeepOutcome::koAlreadyKept;

@@ -11,14 +11,13 @@
 #endif
 
 namespace {
-template <size_t N>
-std::array<std::uint8_t, N> Digest(std::string_view data,
 #ifdef _WIN32
-                                   LPCWSTR algorithm
+using TAlgorithm = LPCWSTR;
 #else
-                                   const EVP_MD* algorithm
+using TAlgorithm = const EVP_MD*;
 #endif
-) {
+
+template <size_t N> std::array<std::uint8_t, N> Digest(std::string_view data, TAlgorithm algorithm) {
     std::array<std::uint8_t, N> digest{};
     // A digest over memory fails only when the library cannot allocate its context.
 #ifdef _WIN32
