@@ -87,5 +87,9 @@ void TKeepPictures::KeepPicturesActionExecute(TObject*) {
         return;
     }
     progress.close();
-    ShowMessage(DescribeKeptPictures(summary));
+    // A termination signal stopped it: the run is ending, and no box may hold the end up.
+    if (summary.Cancelled && Application && Application->TerminationRequested())
+        TApplication::Log(Application->Title() + ": " + DescribeKeptPictures(summary));
+    else
+        ShowMessage(DescribeKeptPictures(summary));
 }
