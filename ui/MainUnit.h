@@ -30,6 +30,8 @@ class TSplitter;
 class TStatusBar;
 class TTabSheet;
 class TWineTransfer;
+class TBackupCommands;
+class TAutoBackup;
 struct TWineField;
 class TCellarViews;
 
@@ -86,6 +88,8 @@ public:
     TMenuItem* File1;
     TWineTransfer* WineTransfer; ///< "Import Wines..." and "Export Wines..."
     TCellarViews* CellarViews;   ///< "Print Wines...", "Print Preview...", "Statistics"
+    TBackupCommands* BackupCommands; ///< "Back Up Journal..." and "Restore Journal..."
+    TAutoBackup* AutoBackup;         ///< the daily backups and their Settings group
     TMenuItem* Exit1;
     TMenuItem* Filter1;
     TMenuItem* ByColour1;
