@@ -4,8 +4,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SafeFiles.h"
 #include "platform/db/BackupJob.h"
-#include "platform/db/FbClient.h"
 #include "platform/db/FbAttachment.h"
+#include "platform/db/FbClient.h"
 #include "platform/db/FbServices.h"
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
@@ -157,8 +157,7 @@ void TBackupCommands::BackUpJournalActionExecute(TObject*) {
     }
     try {
         // What the notes box still holds is a change the user has made.
-        if (WineDataModule->HasUnsavedEdit())
-            WineDataModule->SaveNotes();
+        WineDataModule->SaveNotes();
         TBackupJob job(WineDataModule->WinesIBDatabase.Client(), std::filesystem::absolute(journal).string(),
                        file, true);
         const QString name = QFileInfo(QString::fromLocal8Bit(file)).fileName();
@@ -166,9 +165,12 @@ void TBackupCommands::BackUpJournalActionExecute(TObject*) {
                 m_form, "BackupProgressDialog", "Back Up Journal",
                 QString("Backing up the journal to %1...").arg(name), true, [&job] { return job.Finished(); },
                 [&job] { return job.LastLine(); })) {
-            job.Abandon();
-            ShowMessage("Backup cancelled: " + file + " was not written.");
-            return;
+            if (job.Abandon()) {
+                ShowMessage("Backup cancelled: " + file + " was not written.");
+                return;
+            }
+            // Too late to cancel: the backup was being put in place.
+            job.Wait();
         }
         if (!job.Succeeded())
             throw Exception(job.Failure());

@@ -86,8 +86,8 @@ public:
 
     TMainMenu* MainMenu;
     TMenuItem* File1;
-    TWineTransfer* WineTransfer; ///< "Import Wines..." and "Export Wines..."
-    TCellarViews* CellarViews;   ///< "Print Wines...", "Print Preview...", "Statistics"
+    TWineTransfer* WineTransfer;     ///< "Import Wines..." and "Export Wines..."
+    TCellarViews* CellarViews;       ///< "Print Wines...", "Print Preview...", "Statistics"
     TBackupCommands* BackupCommands; ///< "Back Up Journal..." and "Restore Journal..."
     TAutoBackup* AutoBackup;         ///< the daily backups and their Settings group
     TMenuItem* Exit1;

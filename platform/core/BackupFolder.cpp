@@ -24,8 +24,8 @@ std::optional<std::time_t> StampOf(const std::string& name, const std::string& s
         return std::nullopt;
     std::tm tm{};
     char end[8] = {};
-    if (std::sscanf(name.c_str() + stem.size(), "-%4d-%2d-%2d-%2d%2d%2d%7s", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
-                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec, end) != 7 ||
+    if (std::sscanf(name.c_str() + stem.size(), "-%4d-%2d-%2d-%2d%2d%2d%7s", &tm.tm_year, &tm.tm_mon,
+                    &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, end) != 7 ||
         std::string(end) != kExtension)
         return std::nullopt;
     for (size_t i = stem.size() + 1; i < name.size() - 4; ++i)

@@ -13,6 +13,9 @@
 // Everything the thread touches lives here, so that it may outlive the job that started it: an
 // abandoned thread finishes (or the process ends) on its own.
 struct TBackupJob::TShared {
+    enum { Running, Committing, Abandoned };
+    // Either the thread puts the new file in place or the job is abandoned, never both.
+    std::atomic<int> State{Running};
     std::atomic<bool> Stop{false};
     mutable std::mutex Lock;
     std::condition_variable Ended;
@@ -58,12 +61,13 @@ void RunBackup(FbClient& client, const std::string& database, const std::string&
                 };
             services.Backup(database, out.TemporaryPath(), lines);
         }
-        if (shared->Stop)
-            throw EServiceAbandoned();
         // The service has ended without an error; the file it leaves must be there too.
         std::error_code ec;
         if (std::filesystem::file_size(out.TemporaryPath(), ec) == 0 || ec)
             throw Exception("the backup " + target + " was not written");
+        int running = TBackupJob::TShared::Running;
+        if (!shared->State.compare_exchange_strong(running, TBackupJob::TShared::Committing))
+            throw EServiceAbandoned();
         out.Commit();
         shared->End(true, "");
     } catch (const EServiceAbandoned&) {
@@ -109,12 +113,13 @@ int TBackupJob::Lines() const {
     return m_shared->Lines;
 }
 
-void TBackupJob::Abandon() {
+bool TBackupJob::Abandon() {
+    int running = TShared::Running;
+    if (!m_shared->State.compare_exchange_strong(running, TShared::Abandoned))
+        return running == TShared::Abandoned;
     std::string temporary;
     {
         std::lock_guard<std::mutex> guard(m_shared->Lock);
-        if (m_shared->Finished)
-            return;
         m_shared->Stop = true;
         temporary = m_shared->Temporary;
     }
@@ -123,6 +128,7 @@ void TBackupJob::Abandon() {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
     }
+    return true;
 }
 
 void TBackupJob::Wait() const {

@@ -34,8 +34,9 @@ public:
     /// Gives the backup up without waiting for it: the service stops being read, the new file is
     /// removed, and `target` stays as it was. A file the service makes after that has this
     /// process's id in its name (".NAME.writing-PID") and is removed by RemoveLeftovers once the
-    /// process has ended.
-    void Abandon();
+    /// process has ended. False when it was too late: the backup is complete, or is being put in
+    /// place and soon Succeeded.
+    bool Abandon();
     /// Blocks until Finished (a tool, a measurement).
     void Wait() const;
 

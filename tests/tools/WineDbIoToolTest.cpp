@@ -11,8 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <map>
 #include <sys/mount.h>
@@ -380,8 +380,9 @@ TEST_F(WineDbIoTest, WritingCommandsNeverDestroyAFile) {
                     << run.Err;
                 if (std::string(c.Command) == "backup") {
                     // One line that names the window's command, which needs no closing.
-                    EXPECT_NE(run.Err.find("back it up in the journal's window with File > Back Up Journal..."),
-                              std::string::npos)
+                    EXPECT_NE(
+                        run.Err.find("back it up in the journal's window with File > Back Up Journal..."),
+                        std::string::npos)
                         << run.Err;
                     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
                 }

@@ -1,6 +1,7 @@
 // The automatic backups' folder, names and rotation.
 
 #include "platform/core/BackupFolder.h"
+
 #include "platform/core/ProgramPlaces.h"
 
 #include <cstdlib>
@@ -59,9 +60,13 @@ TEST_F(BackupFolderTest, OnlyTheJournalsBackupsCountAndTheNewestStay) {
 
     for (int day = 1; day <= 9; ++day)
         Touch(BackupFileName("Wines.fdb", when - day * 86400));
-    const std::vector<std::string> others = {
-        "Wines.fbk", "Cellar-2027-01-01-090507.fbk", "Wines-2027-01-01-0905.fbk", "Wines-2027-01-01-09050x.fbk",
-        ".Wines-2027-01-04-090507.fbk.writing-12", "Wines-2027-01-01-090507.fbk.txt", "notes.txt"};
+    const std::vector<std::string> others = {"Wines.fbk",
+                                             "Cellar-2027-01-01-090507.fbk",
+                                             "Wines-2027-01-01-0905.fbk",
+                                             "Wines-2027-01-01-09050x.fbk",
+                                             ".Wines-2027-01-04-090507.fbk.writing-12",
+                                             "Wines-2027-01-01-090507.fbk.txt",
+                                             "notes.txt"};
     for (const std::string& name : others)
         Touch(name);
     ASSERT_EQ(Names().size(), 9u);

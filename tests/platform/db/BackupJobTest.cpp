@@ -1,10 +1,11 @@
 // A backup made on a thread of its own while this process has the database open and goes on
 // changing it; what it leaves, and what it never leaves, when it fails or is given up.
 
+#include "platform/db/BackupJob.h"
+
 #include "DbQuery.h"
 #include "FbTestDb.h"
 #include "platform/core/SafeFiles.h"
-#include "platform/db/BackupJob.h"
 #include "platform/db/FbAttachment.h"
 #include "platform/db/FbServices.h"
 #include "platform/db/FbStatement.h"
@@ -47,8 +48,8 @@ bool HaveGbak() {
 // Restores `backup` with the stock tool into `database`; its output, empty when it went well.
 std::string GbakRestore(const fs::path& backup, const fs::path& database) {
     const fs::path log = database.string() + ".log";
-    const std::string command = "gbak -c -user SYSDBA '" + backup.string() + "' '" + database.string() + "' >'" +
-                                log.string() + "' 2>&1";
+    const std::string command = "gbak -c -user SYSDBA '" + backup.string() + "' '" + database.string() +
+                                "' >'" + log.string() + "' 2>&1";
     return std::system(command.c_str()) == 0 ? std::string() : "gbak failed: " + Contents(log);
 }
 
