@@ -177,8 +177,10 @@ TEST_F(BackupCommandsTest, SettingsGroupInFreeRoom) {
     const QRect group = backups->AutoBackupGroupBox->geometry();
     EXPECT_TRUE(page->rect().contains(group)) << page->width() << "x" << page->height();
     for (QObject* child : page->children())
-        if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible() && w != backups->AutoBackupGroupBox)
+        if (auto* w = qobject_cast<QWidget*>(child);
+            w && w->isVisible() && w != backups->AutoBackupGroupBox) {
             EXPECT_FALSE(group.intersects(w->geometry())) << w->objectName().toStdString();
+        }
     for (QWidget* w : std::initializer_list<QWidget*>{backups->AutoBackupCheckBox, backups->KeepBackupsLabel,
                                                       backups->KeepBackupsSpinEdit}) {
         EXPECT_TRUE(backups->AutoBackupGroupBox->rect().contains(w->geometry()))
@@ -204,8 +206,10 @@ TEST_F(BackupCommandsTest, BackUpWhileTheJournalIsOpenAndEdited) {
     WineDataModule->WinesCDSNOTES->SetAsString("Decant an hour.");
     int during = 0;
     TBackupCommands::ProgressHook = [&during] {
-        if (during < 3)
-            AddWine("Edited meanwhile " + std::to_string(during), 20 + during++);
+        if (during < 3) {
+            AddWine("Edited meanwhile " + std::to_string(during), 20 + during);
+            ++during;
+        }
     };
     std::ofstream(File("j.fbk"), std::ios::binary) << "last week's backup";
     Answer({File("j.fbk").string()});
@@ -241,10 +245,9 @@ TEST_F(BackupCommandsTest, RefusedOrCancelledBackupLeavesFilesAsTheyWere) {
     };
     Answer({File("old.fbk").string()});
     MainFrm->BackupCommands->BackUpJournal1->Click();
-    if (LastBox().rfind("Backed up", 0) != 0) // a tiny journal may be done first
-        EXPECT_EQ(LastBox(), "Backup cancelled: " + File("old.fbk").string() + " was not written.");
-    else
+    if (LastBox().rfind("Backed up", 0) == 0) // a very fast machine may be done first
         GTEST_SKIP() << "the backup ended before its first look";
+    EXPECT_EQ(LastBox(), "Backup cancelled: " + File("old.fbk").string() + " was not written.");
     EXPECT_TRUE(Bytes(File("old.fbk")) == "last week's backup");
     EXPECT_EQ(Names(m_db->Dir()), (std::vector<std::string>{"Big.fdb", "Wines.fdb", "old.fbk"}));
 }
@@ -315,9 +318,10 @@ TEST_F(BackupCommandsTest, DailyBackupKeepsTheNewestSeven) {
               std::vector<std::string>(older.begin() + 2, older.end()))
         << "the two oldest went";
     EXPECT_TRUE(fs::exists(folder / "mine.fbk"));
-    if (HaveGbak())
+    if (HaveGbak()) {
         EXPECT_EQ(RestoredNames(folder / kept.back(), File("r.fdb")),
                   (std::vector<std::string>{"Barolo", "Tavel"}));
+    }
 
     MainFrm->AutoBackup->KeepBackupsSpinEdit->setValue(3);
     EXPECT_EQ(TIniFile(SettingsFile()).ReadInteger("KeepBackupsSpinEdit", "Value", 0), 3);
@@ -359,10 +363,11 @@ TEST_F(BackupCommandsTest, BackupStartsByItselfWhenADayOld) {
             return BackupsOf(folder.string(), m_db->Path()).size() > before &&
                    !MainFrm->AutoBackup->Running();
         };
-        if (c.Starts)
+        if (c.Starts) {
             EXPECT_TRUE(RunUntil(made));
-        else
+        } else {
             QTest::qWait(1000); // it had its looks: a hundred of them
+        }
         EXPECT_EQ(made(), c.Starts);
         m_program->Exit();
         m_program.reset();
@@ -388,6 +393,9 @@ TEST_F(BackupCommandsTest, FullDiskKeepsTheOlderBackups) {
     ASSERT_TRUE(MainFrm->AutoBackup->BackUpNow());
     ASSERT_TRUE(RunUntil([] { return !MainFrm->AutoBackup->Running(); }));
     EXPECT_EQ(MainFrm->StatusBar1->SimpleText().rfind("The automatic backup failed: ", 0), 0u)
+        << MainFrm->StatusBar1->SimpleText();
+    // The engine's words for it.
+    EXPECT_NE(MainFrm->StatusBar1->SimpleText().find("disk space exhausted"), std::string::npos)
         << MainFrm->StatusBar1->SimpleText();
     EXPECT_EQ(BackupsOf(folder.string(), m_db->Path()), older);
     for (int day = 3; day >= 1; --day)
