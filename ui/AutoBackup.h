@@ -36,7 +36,7 @@ public:
     /// How often it looks whether a backup is due, how long the user must have left the window
     /// alone, how old the newest backup may grow, and how long it waits after a failure.
     static inline int LookMs = 60'000;
-    static inline int IdleMs = 60'000;
+    static inline int IdleMs = 120'000;
     static inline std::chrono::seconds Interval{24 * 60 * 60};
     static inline std::chrono::seconds RetryAfter{60 * 60};
 

@@ -389,6 +389,8 @@ TEST_F(BackupCommandsTest, FullDiskKeepsTheOlderBackups) {
     for (int day = 3; day >= 1; --day)
         std::ofstream(folder / BackupFileName(m_db->Path(), now - day * 86400)) << "backup of day " << day;
     const std::vector<std::string> older = BackupsOf(folder.string(), m_db->Path());
+    // As many as are kept: room is made only after a new one is whole, never before.
+    MainFrm->AutoBackup->KeepBackupsSpinEdit->setValue(3);
     disk.Fill();
     ASSERT_TRUE(MainFrm->AutoBackup->BackUpNow());
     ASSERT_TRUE(RunUntil([] { return !MainFrm->AutoBackup->Running(); }));
@@ -412,7 +414,10 @@ TEST_F(BackupCommandsTest, FullDiskKeepsTheOlderBackups) {
     disk.Free();
     ASSERT_TRUE(MainFrm->AutoBackup->BackUpNow());
     ASSERT_TRUE(RunUntil([] { return !MainFrm->AutoBackup->Running(); }));
-    EXPECT_EQ(BackupsOf(folder.string(), m_db->Path()).size(), 4u);
+    const std::vector<std::string> after = BackupsOf(folder.string(), m_db->Path());
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.end() - 1),
+              std::vector<std::string>(older.begin() + 1, older.end()));
     m_program->Exit();
 }
 
