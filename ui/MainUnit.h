@@ -86,10 +86,12 @@ public:
 
     TMainMenu* MainMenu;
     TMenuItem* File1;
-    TWineTransfer* WineTransfer;     ///< "Import Wines..." and "Export Wines..."
-    TCellarViews* CellarViews;       ///< "Print Wines...", "Print Preview...", "Statistics"
-    TBackupCommands* BackupCommands; ///< "Back Up Journal..." and "Restore Journal..."
-    TAutoBackup* AutoBackup;         ///< the daily backups and their Settings group
+    TWineTransfer* WineTransfer; ///< "Import Wines..." and "Export Wines..."
+    TCellarViews* CellarViews;   ///< "Print Wines...", "Print Preview...", "Statistics"
+    /// "Back Up Journal..." and "Restore Journal...", above Exit.
+    TBackupCommands* BackupCommands;
+    /// The daily backups and their group on the Settings page.
+    TAutoBackup* AutoBackup;
     TMenuItem* Exit1;
     TMenuItem* Filter1;
     TMenuItem* ByColour1;
