@@ -74,7 +74,7 @@ std::string WithSuffix(std::string file, const char* suffix) {
 }
 
 // A progress dialog over `form` that looks at `finished` every few milliseconds, the window
-// living meanwhile, and shows `line()` under `title`; true when it ran to the end, false when the
+// living meanwhile, and shows `line()` under `text`; true when it ran to the end, false when the
 // user (or a termination signal) cancelled.
 bool Follow(QWidget* form, const char* name, const QString& caption, const QString& text, bool cancellable,
             const std::function<bool()>& finished, const std::function<std::string()>& line) {
