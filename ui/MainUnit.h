@@ -30,6 +30,8 @@ class TSplitter;
 class TStatusBar;
 class TTabSheet;
 class TWineTransfer;
+class TBackupCommands;
+class TAutoBackup;
 struct TWineField;
 class TCellarViews;
 
@@ -86,6 +88,10 @@ public:
     TMenuItem* File1;
     TWineTransfer* WineTransfer; ///< "Import Wines..." and "Export Wines..."
     TCellarViews* CellarViews;   ///< "Print Wines...", "Print Preview...", "Statistics"
+    /// "Back Up Journal..." and "Restore Journal...", above Exit.
+    TBackupCommands* BackupCommands;
+    /// The daily backups and their group on the Settings page.
+    TAutoBackup* AutoBackup;
     TMenuItem* Exit1;
     TMenuItem* Filter1;
     TMenuItem* ByColour1;

@@ -86,9 +86,10 @@ TEST_F(WineTransferTest, FileMenuHasBothItemsAboveExit) {
     std::vector<std::string> captions;
     for (int i = 0; i < MainFrm->File1->Count(); ++i)
         captions.push_back(MainFrm->File1->Items(i)->Caption());
-    EXPECT_EQ(captions, (std::vector<std::string>{"Import Wines...", "Export Wines...", "Print Wines...",
-                                                  "Print Preview...", "Print Cellar List...", "Page Setup...",
-                                                  "Undo Delete", "Exit"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Import Wines...", "Export Wines...", "Print Wines...",
+                                        "Print Preview...", "Print Cellar List...", "Page Setup...",
+                                        "Undo Delete", "Back Up Journal...", "Restore Journal...", "Exit"}));
 }
 
 // The new wines show in the grid in name order at once, and are stored with the run's changes.
