@@ -3,6 +3,7 @@
 
 #include "ProgramVersion.h"
 #include "platform/core/ProgramPlaces.h"
+#include "platform/db/FbServices.h"
 #include "platform/db/IBDatabase.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -61,29 +62,37 @@ int main(int argc, char** argv) {
     // package's screenshot does; a portable copy starts as the program is built.
     const std::string settingsFile = ExecutableBaseName() + ".INI";
     ProvideDefaultFile(TUserPlace::upConfig, settingsFile, ShippedDataFolder(KJ_PACKAGE_NAME) + settingsFile);
-    TApplication app(argc, argv);
-    // What no box tells goes where a user and a log can read it, also without a display.
-    app.OnLog = [](const std::string& line) { std::cerr << line << std::endl; };
-    QApplication::setWindowIcon(ApplicationIcon());
+    int status = 0;
+    {
+        TApplication app(argc, argv);
+        // What no box tells goes where a user and a log can read it, also without a display.
+        app.OnLog = [](const std::string& line) { std::cerr << line << std::endl; };
+        QApplication::setWindowIcon(ApplicationIcon());
 #ifdef KJ_CLIENT_LIBRARY
-    // A build for tests names a client library that is not there.
-    TIBDatabase::SetClientLibraryName(KJ_CLIENT_LIBRARY);
+        // A build for tests names a client library that is not there.
+        TIBDatabase::SetClientLibraryName(KJ_CLIENT_LIBRARY);
 #endif
-    return app.RunGuarded([] {
-        Application->Initialize();
-        Application->CreateForm(MainFrm);
-        // The main window has read which journal to open. One that the program's other window has
-        // open stays that window's: it comes forward, and this start ends before showing anything.
-        const std::string journal = MainFrm->DatabasePathEdit->Text();
-        if (TDocumentWindow::HandOver(journal,
-                                      [&journal] { ShowMessage(JournalOpenElsewhereText(journal)); })) {
-            // The other window owns the settings too: this start writes nothing back.
-            Application->AbandonComponents();
-            return;
-        }
-        Application->CreateForm(WineDataModule);
-        Application->CreateForm(frmWine);
-        Application->CreateForm(frmKVAbout);
-        Application->Run();
-    });
+        status = app.RunGuarded([] {
+            Application->Initialize();
+            Application->CreateForm(MainFrm);
+            // The main window has read which journal to open. One that the program's other window has
+            // open stays that window's: it comes forward, and this start ends before showing anything.
+            const std::string journal = MainFrm->DatabasePathEdit->Text();
+            if (TDocumentWindow::HandOver(journal,
+                                          [&journal] { ShowMessage(JournalOpenElsewhereText(journal)); })) {
+                // The other window owns the settings too: this start writes nothing back.
+                Application->AbandonComponents();
+                return;
+            }
+            Application->CreateForm(WineDataModule);
+            Application->CreateForm(frmWine);
+            Application->CreateForm(frmKVAbout);
+            Application->Run();
+        });
+    }
+    // A run that backed its journal up ends without unloading the engine (see FbServices.h); the
+    // window, the journal and the settings are closed by now.
+    if (FbServicesUsed())
+        FbExitAfterServices(status);
+    return status;
 }

@@ -2,6 +2,7 @@
 // times the data module's operations and the main window's start against plain floors, and prints
 // the figures as a table.
 
+#include "bench/BackupBench.h"
 #include "bench/BenchDatabase.h"
 #include "bench/ResultTable.h"
 #include "bench/ScratchFolder.h"
@@ -9,6 +10,7 @@
 #include "bench/StatisticsBench.h"
 #include "bench/Stopwatch.h"
 #include "bench/WineBench.h"
+#include "platform/db/FbServices.h"
 #include "platform/forms/Application.h"
 
 #include <algorithm>
@@ -22,7 +24,8 @@
 
 namespace {
 const char* const kUsage =
-    "Usage: kj_bench [--sizes N,N,...] [--folder DIR] [--statistics-only | --list-only | --window-only]\n"
+    "Usage: kj_bench [--sizes N,N,...] [--folder DIR]\n"
+    "                [--statistics-only | --list-only | --window-only | --backup-only]\n"
     "\n"
     "Generates journals of made-up wines in a new folder in memory (removed at the end), times\n"
     "loading, the first filter after a load, quick search, filter by type, adding, updating and\n"
@@ -42,6 +45,8 @@ const char* const kUsage =
     "                   filter against their floors, and the memory their caches take\n"
     "  --window-only    only the main window's rows: its start, a keystroke in its find box, and\n"
     "                   the same start beside kj_peer\n"
+    "  --backup-only    only the backups' rows: Back Up Journal of the open journal against the\n"
+    "                   stock gbak -b, and the window's event loop during an automatic backup\n"
     "\n"
     "Exit status: 0 when every target judged holds, 1 when one is missed, 2 on a failure.\n";
 
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
     bool statisticsOnly = false;
     bool listOnly = false;
     bool windowOnly = false;
+    bool backupOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -120,6 +126,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--window-only") {
             windowOnly = true;
+            continue;
+        }
+        if (arg == "--backup-only") {
+            backupOnly = true;
             continue;
         }
         if (arg == "--list-only") {
@@ -162,11 +172,19 @@ int main(int argc, char** argv) {
                 std::filesystem::remove(journals.IndexedCopy);
                 continue;
             }
+            if (backupOnly) {
+                TBackupBench(journals, wines, results).Run();
+                std::filesystem::remove(journals.IndexedCopy);
+                continue;
+            }
             if (!statisticsOnly) {
                 TWineBench(journals, wines, results).Run();
                 TStartUpBench(path, wines, results).Run();
             }
             TStatisticsBench(path, wines, results).Run();
+            // At the judged size only: each backup row reads the whole journal a few times over.
+            if (wines == largest)
+                TBackupBench(journals, wines, results).Run();
             if (wines == largest)
                 largestJournals = journals;
             else
@@ -182,5 +200,9 @@ int main(int argc, char** argv) {
     results.Print(std::cout);
     std::cout << "\nMeasured and Floor: medians of the runs; Ratio: median of the runs' own ratios (each run "
               << "times both back to back).\n";
-    return results.Missed() ? 1 : 0;
+    const int status = results.Missed() ? 1 : 0;
+    // The backups used the engine's services: the process ends without unloading it.
+    if (FbServicesUsed())
+        FbExitAfterServices(status);
+    return status;
 }

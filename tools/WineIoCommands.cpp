@@ -50,7 +50,8 @@ const char* const kIoCommandsHelp =
     "         UTF-8. Wines whose ID the journal holds are skipped, so importing a file\n"
     "         twice adds nothing; texts too long for their column are cut. A malformed file stops\n"
     "         the import with its line number and leaves the journal unchanged.\n"
-    "backup   writes a backup of the journal in the format of Firebird's gbak.\n"
+    "backup   writes a backup of the journal in the format of Firebird's gbak. A journal open in\n"
+    "         the program's window is backed up there, with File > Back Up Journal...\n"
     "restore  makes a journal from a backup (this tool's or gbak's). An existing journal file is\n"
     "         replaced only with --replace, only once the restore is complete, and never while a\n"
     "         program has it open. What a killed restore left in the folder is removed.\n"
@@ -167,8 +168,11 @@ template <class F> void WithServices(F&& action) {
 
 int Backup(const std::string& journal, const std::string& file) {
     CheckNotTheSameFile(journal, "journal", file);
+    // The engine holds the file for the one process that has it open: the program's window backs it up
+    // without closing it.
     if (IsFileLockedByOthers(journal))
-        throw Exception(journal + " is open in another program; close it first");
+        throw Exception(journal + " is open in another program; close it first, or back it up in the " +
+                        "journal's window with File > Back Up Journal...");
     TReplacingFile out(std::filesystem::absolute(file).string());
     out.CloseForOthers();
     WithServices([&](FbServices& services) { services.Backup(DatabasePath(journal), out.TemporaryPath()); });

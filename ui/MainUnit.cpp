@@ -15,6 +15,7 @@
 #include "settings/FrmSettings.h"
 #include "store/WineCls.h"
 #include "store/WineDM.h"
+#include "ui/AutoBackup.h"
 #include "ui/FormControls.h"
 
 #include <QPointer>
@@ -71,6 +72,7 @@ TMainFrm::TMainFrm() : TForm("MainFrm") {
 
     BuildWinesPage();
     BuildSettingsPage();
+    AutoBackup = new TAutoBackup(this);
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] {
         MainPageControl->SetActivePageIndex(0);

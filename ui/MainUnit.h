@@ -30,6 +30,8 @@ class TSplitter;
 class TStatusBar;
 class TTabSheet;
 class TWineTransfer;
+class TBackupCommands;
+class TAutoBackup;
 class TKeepPictures;
 struct TWineField;
 class TCellarViews;
@@ -87,7 +89,12 @@ public:
     TMenuItem* File1;
     TWineTransfer* WineTransfer; ///< "Import Wines..." and "Export Wines..."
     TCellarViews* CellarViews;   ///< "Print Wines...", "Print Preview...", "Statistics"
-    TKeepPictures* KeepPictures; ///< "Keep Pictures in the Journal..."
+    /// "Back Up Journal..." and "Restore Journal...", above Exit.
+    TBackupCommands* BackupCommands;
+    /// The daily backups and their group on the Settings page.
+    TAutoBackup* AutoBackup;
+    /// "Keep Pictures in the Journal...", above Exit.
+    TKeepPictures* KeepPictures;
     TMenuItem* Exit1;
     TMenuItem* Filter1;
     TMenuItem* ByColour1;

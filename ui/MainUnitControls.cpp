@@ -33,6 +33,7 @@
 #include "store/WineCls.h"
 #include "store/WineDM.h"
 #include "ui/Artwork.h"
+#include "ui/BackupCommands.h"
 #include "ui/CellarViews.h"
 #include "ui/FormControls.h"
 #include "ui/GeneratedPages.h"
@@ -160,6 +161,7 @@ void TMainFrm::BuildMenus() {
     UndoDelete1->QtAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     UndoDelete1->QtAction()->setShortcutContext(Qt::WindowShortcut);
     addAction(UndoDelete1->QtAction());
+    BackupCommands = new TBackupCommands(this, File1);
     KeepPictures = new TKeepPictures(this, File1);
     Exit1 = actionItem("Exit1", ExitAction);
     File1->Add(Exit1);

@@ -49,11 +49,18 @@ private:
     FbDisposable<IXpbBuilder> m_builder;
 };
 
+std::atomic<bool> g_servicesUsed{false};
+
 } // namespace
+
+bool FbServicesUsed() {
+    return g_servicesUsed.load();
+}
 
 FbServices::FbServices(FbClient& client, const std::string& server, const std::string& user,
                        const std::string& password)
     : m_client(client) {
+    g_servicesUsed = true;
     TSpb spb(client, IXpbBuilder::SPB_ATTACH);
     if (!user.empty())
         spb.String(isc_spb_user_name, user);
@@ -80,6 +87,7 @@ void FbServices::Run(const std::vector<unsigned char>& spb, const TOutputLine& v
     const unsigned char items[] = {isc_info_svc_line};
     std::vector<unsigned char> buffer(16384);
     for (;;) {
+        CheckStop();
         Query(items, sizeof items, buffer);
         const unsigned char* p = buffer.data();
         if (*p != isc_info_svc_line)
@@ -105,11 +113,17 @@ void FbServices::Query(const unsigned char* items, size_t count, std::vector<uns
     });
 }
 
+void FbServices::CheckStop() const {
+    if (m_stop && m_stop->load())
+        throw EServiceAbandoned();
+}
+
 void FbServices::WaitUntilStopped(std::vector<unsigned char>& buffer) {
     // The last line comes while the service's thread may still be closing the database; what follows
     // (renaming its file, the end of the process) must not overtake it.
     const unsigned char items[] = {isc_info_svc_running};
     for (;;) {
+        CheckStop();
         Query(items, sizeof items, buffer);
         if (buffer[0] != isc_info_svc_running)
             return;

@@ -3,6 +3,7 @@
 // The Firebird services manager of the loaded client library: backup and restore in the format
 // the stock gbak tool reads and writes.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ public:
     std::vector<std::string> Restore(const std::string& backupFile, const std::string& database, bool replace,
                                      const TOutputLine& verbose = {});
 
+    /// From now on an action under way gives up at its next look at the service once `stop` is set
+    /// (nullptr: never): it raises EServiceAbandoned without waiting for the service, which goes on
+    /// writing until it is done or the process ends. `stop` must outlive this object.
+    void StopWhen(const std::atomic<bool>* stop) { m_stop = stop; }
+
 private:
     // Starts the action in `spb` and reads the service's output until it ends.
     void Run(const std::vector<unsigned char>& spb, const TOutputLine& verbose);
@@ -48,9 +54,22 @@ private:
     /// Asks the service until it says it no longer runs; `buffer` takes the answers.
     void WaitUntilStopped(std::vector<unsigned char>& buffer);
 
+    void CheckStop() const;
+
     FbClient& m_client;
     Firebird::IService* m_service = nullptr;
+    const std::atomic<bool>* m_stop = nullptr;
 };
+
+/// An action of the services manager given up at the caller's request (FbServices::StopWhen).
+class EServiceAbandoned : public std::exception {
+public:
+    const char* what() const noexcept override { return "the service's action was abandoned"; }
+};
+
+/// True once this process has attached to a services manager: it should end through
+/// FbExitAfterServices.
+bool FbServicesUsed();
 
 /// Ends a process that used the embedded services manager with `code`, without running the exit
 /// handlers: the client library's own handler unloads the engine, and unloading it while one of its

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -377,6 +378,14 @@ TEST_F(WineDbIoTest, WritingCommandsNeverDestroyAFile) {
                 EXPECT_EQ(run.ExitCode, 1) << run.Out;
                 EXPECT_NE(run.Err.find(" is open in another program; close it first"), std::string::npos)
                     << run.Err;
+                if (std::string(c.Command) == "backup") {
+                    // One line that names the window's command, which needs no closing.
+                    EXPECT_NE(
+                        run.Err.find("back it up in the journal's window with File > Back Up Journal..."),
+                        std::string::npos)
+                        << run.Err;
+                    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+                }
                 if (std::string(c.Command) == "restore") {
                     EXPECT_EQ(Exported(target), Exported(Path("good.fdb")));
                 } else {

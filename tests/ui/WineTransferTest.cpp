@@ -89,7 +89,8 @@ TEST_F(WineTransferTest, FileMenuHasBothItemsAboveExit) {
         captions.push_back(MainFrm->File1->Items(i)->Caption());
     EXPECT_EQ(captions, (std::vector<std::string>{"Import Wines...", "Export Wines...", "Print Wines...",
                                                   "Print Preview...", "Print Cellar List...", "Page Setup...",
-                                                  "Undo Delete", "Keep Pictures in the Journal...", "Exit"}));
+                                                  "Undo Delete", "Back Up Journal...", "Restore Journal...",
+                                                  "Keep Pictures in the Journal...", "Exit"}));
 }
 
 // The new wines show in the grid in name order at once, and are stored with the run's changes.
