@@ -6,6 +6,9 @@
 #include "store/WineDM.h"
 #include "ui/WineFrm.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 TKeptPictures KeptPicturesOf(const std::string& wineId) {
     TKeptPictures kept;
     if (!WineDataModule || Trim(wineId).empty())
@@ -26,7 +29,11 @@ TKeptPictures KeptPicturesOf(const std::string& wineId) {
         const std::optional<std::string> bytes = WineDataModule->PictureBytes(pictureId);
         if (!bytes)
             throw Exception("the journal no longer holds it.");
-        return LoadPictureBytes(*bytes);
+        // As the view loads a file: never larger than the largest screen, whatever the bytes hold.
+        QSize largest;
+        for (const QScreen* screen : QGuiApplication::screens())
+            largest = largest.expandedTo(screen->geometry().size() * screen->devicePixelRatio());
+        return LoadPictureBytes(*bytes, largest);
     };
     return kept;
 }

@@ -4,18 +4,23 @@
 // pictures beside the CSV and the import brings them back.
 
 #include "CommandsFixture.h"
+#include "TextFiles.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/OpenPictureDialog.h"
 #include "platform/forms/PageControl.h"
 #include "platform/forms/TabSheet.h"
+#include "ui/CellarViews.h"
 #include "ui/KeepPictures.h"
 #include "ui/WineTransfer.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -132,6 +137,7 @@ TEST_F(KeptPicturesTest, TheBackLabelIsKeptShownAndRemoved) {
     const std::string front = Picture(db.Dir(), "front.png", Qt::red);
     const std::string back = Picture(db.Dir(), "back.png", Qt::blue, {60, 40});
     const std::string backKey = KeyOf(back);
+    const std::string card = (db.Dir() / "card.pdf").string();
     ASSERT_NO_FATAL_FAILURE(GoTo("Tavel"));
     ASSERT_NO_FATAL_FAILURE(Edit([&](TfrmWine& editor) {
         Choose(front);
@@ -154,11 +160,27 @@ TEST_F(KeptPicturesTest, TheBackLabelIsKeptShownAndRemoved) {
                   "The file " + back +
                       " of the back label is missing; the copy kept in the journal is shown.");
         // The card prints what the tab shows, the back label from the journal too.
-        EXPECT_FALSE(editor.ShownBack().isNull());
+        TCellarViews::PrintDialogHook = [card](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(card));
+            return true;
+        };
+        editor.findChild<TButton*>("PrintCardBtn")->click();
+        TCellarViews::PrintDialogHook = nullptr;
         editor.RemoveBackLabelBtn->click();
         editor.OKBtn->click();
     }));
     EXPECT_EQ(Links(db), (std::vector<std::string>{"Tavel|front|" + KeyOf(front)}));
+    // Front tall, back wide, each scaled up for the paper.
+    const std::string images = CommandOutput("pdfimages -list '" + card + "'");
+    std::istringstream rows(images.substr(images.find('\n', images.find("----")) + 1));
+    std::string sizes;
+    for (std::string row; std::getline(rows, row);) {
+        int page = 0, num = 0, width = 0, height = 0;
+        if (std::sscanf(row.c_str(), "%d %d %*s %d %d", &page, &num, &width, &height) == 4)
+            sizes += (width > height ? "wide " : "tall ");
+    }
+    EXPECT_EQ(sizes, "tall wide ") << images;
 }
 
 TEST_F(KeptPicturesTest, APictureTooLargeIsStoredScaledDownAndTheUserIsTold) {
