@@ -28,6 +28,9 @@ constexpr int kBackButtonsLeft = 62;
 constexpr int kAddBackWidth = 105;
 constexpr int kRemoveBackWidth = 115;
 
+const char* const kNoPicture = "This wine has no label picture.";
+const char* const kNoFrontPicture = "This wine has no front label picture.";
+
 // Keeps the back label at half the tab and the note's height fitting its lines as the tab resizes.
 class TPictureTabWatcher : public QObject {
 public:
@@ -163,7 +166,7 @@ void TfrmWine::ShowImage() {
     m_frontNote.clear();
     if (ImageFileName.empty()) {
         WineImage->SetVisible(false);
-        m_frontNote = "This wine has no label picture.";
+        m_frontNote = kNoPicture;
         return;
     }
     // A path to a file that is gone is no error: the area shows the journal's copy, or stays as it
@@ -189,7 +192,8 @@ void TfrmWine::ShowBackLabel() {
 }
 
 void TfrmWine::SayPictureNotes() {
-    std::string text = m_frontNote;
+    // Beside a back label, "no picture" would say too much.
+    std::string text = m_frontNote == kNoPicture && !m_backFile.empty() ? kNoFrontPicture : m_frontNote;
     if (!m_backNote.empty())
         text += (text.empty() ? "" : "\n") + m_backNote;
     PictureNoteLabel->SetCaption(text);

@@ -171,6 +171,9 @@ TEST_F(KeptPictureTest, AWineWithoutAPictureSaysSo) {
     EXPECT_FALSE(dialog->PictureNoteLabel->Visible());
     dialog->SpeedButton2->click();
     EXPECT_EQ(dialog->PictureNoteLabel->Caption(), "This wine has no label picture.");
+    // With a back label only, the front is what it lacks.
+    dialog->AddBackLabelBtn->click();
+    EXPECT_EQ(dialog->PictureNoteLabel->Caption(), "This wine has no front label picture.");
 }
 
 // The kept back label comes with the wine and shows right of the front, which keeps its designed
