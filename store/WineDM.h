@@ -103,13 +103,15 @@ public:
     /// LastError.
     void UpdateWine(const TWineCls& wine);
     /// Deletes the current row from the cache and from the database; raises on any failure,
-    /// including a deletion the database refuses. The deleted wine is kept for UndoDelete.
+    /// including a deletion the database refuses. The deleted wine is kept for UndoDelete. Its
+    /// pictures' links go with it unless an identical wine holds them; the pictures stay kept.
     void DeleteWine();
     /// How many of this run's deletions UndoDelete can still bring back, the last one first.
     int UndoableDeletes() const { return static_cast<int>(m_deleted.size()); }
     /// The wine UndoDelete brings back next; none when there is none.
     std::optional<TWineCls> NextUndelete() const;
-    /// Adds the wine deleted last back as AddWine does, with its ID and its cellar values, and
+    /// Adds the wine deleted last back as AddWine does, with its ID, its cellar values and its
+    /// pictures, and
     /// makes it current (when the list's filters let it show). A failed save says why in LastError
     /// and keeps the wine for another try; with nothing to bring back, LastError says so.
     void UndoDelete();

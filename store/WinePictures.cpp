@@ -2,7 +2,6 @@
 
 #include "platform/core/Digest.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/SafeFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
 #include "store/WineFields.h"
@@ -12,12 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
-#include <sstream>
 #include <unordered_map>
 
 namespace {
@@ -152,16 +150,23 @@ TKeepResult TPictureStore::KeepFile(std::string_view wineId, std::string_view ro
                                                                    : path + " is not a file.";
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (in)
-        bytes << in.rdbuf();
-    if (!in || in.bad()) {
+    // Read whole to be hashed: a file no picture the program shows could fill is not read at all.
+    constexpr std::uintmax_t kMaxFileBytes = 512u << 20;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxFileBytes) {
         result.Outcome = TKeepOutcome::koRefused;
-        result.Message = "Cannot read " + path + ": " + std::strerror(errno);
+        result.Message = path + ": more than 512 MB, too large for a picture";
         return result;
     }
-    return KeepBytes(wineId, role, std::move(bytes).str(), path);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(error ? 0 : static_cast<size_t>(size), '\0');
+    if (error || !in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
+        in.peek() != EOF) {
+        result.Outcome = TKeepOutcome::koRefused;
+        result.Message = "Cannot read " + path + ": " + (error ? error.message() : std::strerror(errno));
+        return result;
+    }
+    return KeepBytes(wineId, role, bytes, path);
 }
 
 TKeepResult TPictureStore::KeepBytes(std::string_view wineId, std::string_view role, std::string_view bytes,

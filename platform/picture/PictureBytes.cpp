@@ -7,11 +7,15 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
+// The box a picture kept as it is is decoded into to see that it is whole.
+constexpr int kCheckSide = 128;
+
 QImage Decode(std::string_view bytes, const QSize& fitInto, long long maxBytes) {
     const TPictureMagic* magic = PictureMagicOf(bytes);
     if (!magic)
@@ -24,6 +28,24 @@ QImage Decode(std::string_view bytes, const QSize& fitInto, long long maxBytes) 
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     return ReadWithQt(buffer, magic->QtFormat, magic->InvalidMessage, fitInto, maxBytes);
+}
+
+// The size a picture shows at, upright, and what showing it whole takes, from its header alone.
+QSize DeclaredSize(std::string_view bytes, long long& cost) {
+    const TPictureMagic* magic = PictureMagicOf(bytes);
+    if (!magic)
+        throw Exception("Not a picture the program reads");
+    if (!magic->QtFormat)
+        return ReadJpegSize(bytes, cost);
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer, magic->QtFormat).size();
+    if (!size.isValid())
+        throw Exception(magic->InvalidMessage);
+    // As ReadWithQt counts it: 4 bytes a pixel.
+    cost = 4LL * size.width() * size.height();
+    return size;
 }
 
 // The box a picture of `size` is scaled into so that it has at most `maxSide` pixels on a side
@@ -47,11 +69,15 @@ TFittedPicture FitPicture(std::string_view bytes, long long maxBytes, int maxSid
     fitted.Type = PictureType(bytes);
     if (static_cast<long long>(bytes.size()) <= maxBytes) {
         try {
-            const QImage whole = LoadPictureBytes(bytes);
-            if (whole.width() <= maxSide && whole.height() <= maxSide) {
+            long long cost = 0;
+            const QSize size = DeclaredSize(bytes, cost);
+            if (size.width() <= maxSide && size.height() <= maxSide && cost <= kMaxPictureMemoryBytes) {
+                // Decoded small, which reads all of it all the same: a damaged picture is found at
+                // a fraction of the cost of decoding it whole.
+                LoadPictureBytes(bytes, QSize(kCheckSide, kCheckSide));
                 fitted.Bytes = bytes;
-                fitted.Width = whole.width();
-                fitted.Height = whole.height();
+                fitted.Width = size.width();
+                fitted.Height = size.height();
                 return fitted;
             }
         } catch (const Exception&) {

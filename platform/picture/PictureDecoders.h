@@ -25,6 +25,10 @@ std::string OverBudgetMessage(long long width, long long height, long long maxBy
 /// Exception for a damaged picture or one over the bounds.
 QImage ReadJpeg(FILE* file, std::string_view bytes, const QSize& fitInto, long long maxBytes);
 
+/// The size a JPEG held in `bytes` shows at, upright, and in `fullCost` the memory decoding it whole
+/// takes, from its header alone. Raises Exception as ReadJpeg does for a header it refuses.
+QSize ReadJpegSize(std::string_view bytes, long long& fullCost);
+
 /// Decodes a picture of Qt's format `qtFormat` from `device`, with the declared sizes checked
 /// first; `maxBytes` as for ReadJpeg. `invalidMessage` is raised for a damaged picture.
 QImage ReadWithQt(QIODevice& device, const char* qtFormat, const char* invalidMessage, const QSize& fitInto,

@@ -162,6 +162,9 @@ struct TJpegJob {
     const unsigned char* Bytes = nullptr;
     size_t ByteCount = 0;
     long long MaxBytes = 0;
+    bool HeaderOnly = false; // then only the two below are found
+    QSize Upright;
+    unsigned long long FullCost = 0;
     QSize FitInto;
     int Orientation = 1;
     jpeg_decompress_struct Info{};
@@ -268,6 +271,17 @@ bool DecodeJpeg(TJpegJob& job) {
         format = QImage::Format_RGB888;
         break;
     }
+    if (job.HeaderOnly) {
+        const unsigned components = info.out_color_space == JCS_GRAYSCALE ? 1
+                                    : info.out_color_space == JCS_CMYK    ? 4
+                                                                          : 3;
+        job.Upright = stored;
+        job.FullCost =
+            1ULL * info.image_width * info.image_height * components * (job.Orientation == 1 ? 1 : 2) +
+            coefficients;
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
     // Bytes held in memory may have forged their header: what the picture would take (its pixels,
     // a turned copy of them, the coefficients of several scans) is known before anything is made.
     if (job.MaxBytes > 0) {
@@ -325,6 +339,17 @@ QImage ReadJpeg(FILE* file, std::string_view bytes, const QSize& fitInto, long l
     if (file && std::ferror(file))
         throw Exception(std::string("Cannot read the picture file. ") + std::strerror(errno));
     return Upright(job->Image, job->Orientation);
+}
+
+QSize ReadJpegSize(std::string_view bytes, long long& fullCost) {
+    auto job = std::make_unique<TJpegJob>();
+    job->Bytes = reinterpret_cast<const unsigned char*>(bytes.data());
+    job->ByteCount = bytes.size();
+    job->HeaderOnly = true;
+    if (!DecodeJpeg(*job))
+        throw Exception(job->Error.Message);
+    fullCost = static_cast<long long>(job->FullCost);
+    return job->Upright;
 }
 
 std::string EncodeJpeg(const QImage& image, int quality) {

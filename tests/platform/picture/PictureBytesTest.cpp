@@ -134,8 +134,12 @@ TEST(PictureBytesTest, APictureOverTheBoundsIsKeptScaledDownWithinThem) {
         EXPECT_NEAR(static_cast<double>(shown.width()) / shown.height(),
                     static_cast<double>(original.width()) / original.height(), 0.02);
     }
-    // What no decoder reads cannot be kept at all.
-    EXPECT_NE(ErrorOf([] { FitPicture(View(Garbage()), 20 << 20, 8000); }), "");
+    // What no decoder reads, or reads only in part, cannot be kept at all.
+    for (const QByteArray& damaged : {Garbage(), Cut(LibJpeg(NoisyPicture(600, 400)), 0.7),
+                                      Cut(Encode(NoisyPicture(600, 400), "PNG"), 0.7),
+                                      ForgedSize(LibJpeg(Filled(16, 16, Qt::red)), 3000, 2000)})
+        EXPECT_NE(ErrorOf([&] { FitPicture(View(damaged), 20 << 20, 8000); }), "")
+            << damaged.size() << " bytes";
 }
 
 } // namespace
