@@ -200,12 +200,14 @@ bool TWineDataModule::Connect(const std::string& path) {
             // A journal that may not be changed opens without them.
             m_indexFailure = FailureOf("Add Index", [&] { AddWinesIdIndex(WinesIBDatabase.Attachment()); });
             m_cellarFailure = FailureOf("Add Cellar", [&] { AddCellarTable(WinesIBDatabase.Attachment()); });
+            PreparePictures();
             ChooseCellarJoin();
             m_cellarWriter.Reset(!m_cellarFailure ? &WinesIBDatabase.Attachment() : nullptr,
                                  !WinesIBTable.JoinTable.empty());
             WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields,
                                                const TDeltaRecord& change, FbTransaction& tra) {
                 m_cellarWriter.Write(fields, change, tra);
+                WritePictureChange(fields, change, tra);
             };
             WinesIBTable.SetActive(true);
             WinesCDS.SetActive(true);
@@ -351,6 +353,7 @@ std::vector<std::string> TWineDataModule::HeldValues(const std::string& fieldNam
 
 void TWineDataModule::SaveWine(const TWineCls& wine) {
     LastError.clear();
+    BeginPictureSave(wine);
 
     // A failure here leaves the fields written so far; the post below still stores them.
     try {
@@ -381,6 +384,7 @@ void TWineDataModule::SaveWine(const TWineCls& wine) {
     } catch (...) {
         LastError = kApplyingError;
     }
+    EndPictureSave(wine);
 }
 
 void TWineDataModule::AddWine(const TWineCls& wine) {
@@ -403,6 +407,7 @@ void TWineDataModule::DeleteWine() {
     // Kept before the row goes, as one copy of its bytes: the cellar's values are only in the
     // cache's row, and a delete should not pay for reading every field of it.
     std::string deleted = WinesCDS.CurrentRowImage();
+    std::vector<TWinePicture> pictures = PicturesForUndo(id);
     WinesCDS.Delete();
     if (WinesCDS.ApplyUpdates(-1) != 0) {
         // The cache has put the row back; keep it the one the user is looking at, and pass on the
@@ -411,6 +416,7 @@ void TWineDataModule::DeleteWine() {
         throw EDatabaseError("The wine could not be deleted.", Reasons(WinesCDS.ApplyErrors()), " ");
     }
     m_deleted.push_back(std::move(deleted));
+    m_deletedPictures.push_back(std::move(pictures));
 }
 
 std::optional<TWineCls> TWineDataModule::NextUndelete() const {
@@ -433,10 +439,13 @@ void TWineDataModule::UndoDelete() {
         return;
     }
     const TWineCls wine = *NextUndelete();
+    m_restoredPictures = m_deletedPictures.back();
     AddWine(wine);
+    m_restoredPictures.clear();
     if (!LastError.empty())
         return;
     m_deleted.pop_back();
+    m_deletedPictures.pop_back();
     // The appended row is current unless a filter hides it; identical wines share the ID, and
     // then the one that came back is as good as its twin.
     if (Trim(WinesCDSID->AsString()) != wine.ID)

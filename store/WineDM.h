@@ -13,6 +13,7 @@
 #include "store/WineExport.h"
 #include "store/WineHistory.h"
 #include "store/WineImport.h"
+#include "store/WinePictures.h"
 #include "store/WineSelection.h"
 
 #include <chrono>
@@ -102,13 +103,15 @@ public:
     /// LastError.
     void UpdateWine(const TWineCls& wine);
     /// Deletes the current row from the cache and from the database; raises on any failure,
-    /// including a deletion the database refuses. The deleted wine is kept for UndoDelete.
+    /// including a deletion the database refuses. The deleted wine is kept for UndoDelete. Its
+    /// pictures' links go with it unless an identical wine holds them; the pictures stay kept.
     void DeleteWine();
     /// How many of this run's deletions UndoDelete can still bring back, the last one first.
     int UndoableDeletes() const { return static_cast<int>(m_deleted.size()); }
     /// The wine UndoDelete brings back next; none when there is none.
     std::optional<TWineCls> NextUndelete() const;
-    /// Adds the wine deleted last back as AddWine does, with its ID and its cellar values, and
+    /// Adds the wine deleted last back as AddWine does, with its ID, its cellar values and its
+    /// pictures, and
     /// makes it current (when the list's filters let it show). A failed save says why in LastError
     /// and keeps the wine for another try; with nothing to bring back, LastError says so.
     void UndoDelete();
@@ -216,6 +219,60 @@ public:
     /// Writes every wine of the journal to `file`, a notes edit still pending included; the count.
     /// `file` is replaced only by a complete export, and never when it is the journal itself.
     uint64_t ExportWines(const std::string& file, TExportFormat format, const TExportOptions& options = {});
+
+    // The label pictures kept in the journal (WineDMPictures.cpp). Every AddWine and UpdateWine
+    // keeps the file IMAGE names as the wine's front label, in the save's transaction: a file of
+    // other bytes than the kept copy becomes the kept copy, an emptied IMAGE removes it, a missing
+    // file leaves the kept copy as it is.
+
+    /// Picture files the next AddWine or UpdateWine keeps with its wine beside IMAGE's (the back
+    /// label); one for the front label stands instead of IMAGE's file. Cleared by that save.
+    void SetPictureFiles(std::vector<TPictureFile> files) { m_pictureFiles = std::move(files); }
+    /// What the last AddWine, UpdateWine or UndoDelete did with the wine's picture files (the front
+    /// label's first): a scaled-down copy's or a refused file's Message is for the user.
+    const std::vector<TKeepResult>& LastPictureResults() const { return m_pictureResults; }
+    /// The pictures kept for the wine `id`, front label first; read when asked. None while the
+    /// journal keeps no pictures.
+    std::vector<TWinePicture> WinePictures(const std::string& id);
+    /// The bytes of the kept picture `pictureId` (LoadPictureBytes shows them); none when the
+    /// journal does not hold it.
+    std::optional<std::string> PictureBytes(const std::string& pictureId);
+    /// Keeps in the journal the file each wine's IMAGE names (File > Keep Pictures in the
+    /// Journal...), in the run's transaction under a savepoint; what was copied before a cancel
+    /// stays. Durable once it returns; raises, keeping nothing, when the database refuses.
+    TPictureCopySummary KeepImagePictures(const TPictureProgress& progress = {});
+    /// Brings in the pictures a CSV export with pictures names (its PICTURE and BACK_PICTURE
+    /// columns, files in `dir`) for the wines of that file the journal holds; as KeepImagePictures.
+    TPictureCopySummary ImportCsvPictures(const std::string& csvFile, const std::string& dir);
+    /// Why the connected journal keeps no pictures (a journal that may not be changed): pictures
+    /// are then neither kept nor read. nullptr when it does.
+    const Exception* PicturesFailure() const { return m_picturesFailure ? &*m_picturesFailure : nullptr; }
+
+private:
+    /// Connect's step: the picture tables made or upgraded, or the reason they are not.
+    void PreparePictures();
+    /// The AfterChange part of the pictures: a deleted wine's links go, the saved wine's are written.
+    void WritePictureChange(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
+                            FbTransaction& tra);
+    /// The saved wine's pictures (IMAGE's file, the files set, a deleted wine's links brought back).
+    void WriteWinePictures(const std::string& id, const std::string& image, FbTransaction& tra);
+    /// The links a deleted wine's Undo Delete brings back; none when they cannot be read (the
+    /// wine then comes back without them, its IMAGE's file kept again if it is there).
+    std::vector<TWinePicture> PicturesForUndo(const std::string& id) noexcept;
+    /// Around SaveWine: which wine's pictures the save writes, and writing them in a savepoint of
+    /// their own when the save changed no row.
+    void BeginPictureSave(const TWineCls& wine);
+    void EndPictureSave(const TWineCls& wine);
+    /// Runs `step` in the run's transaction under a savepoint, durable when it returns.
+    template <class Step> auto InPictureSavepoint(Step step);
+    std::vector<TPictureFile> m_pictureFiles;
+    std::vector<TKeepResult> m_pictureResults;
+    std::string m_pictureWineId; ///< of the save under way; empty outside SaveWine
+    bool m_picturesWritten = false;
+    std::optional<Exception> m_picturesFailure;
+    /// The links of each of m_deleted's wines, and those UndoDelete brings back with the next save.
+    std::vector<std::vector<TWinePicture>> m_deletedPictures;
+    std::vector<TWinePicture> m_restoredPictures;
 };
 
 /// The program-wide data module, created at start-up.

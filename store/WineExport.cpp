@@ -6,6 +6,7 @@
 #include "store/WineCellar.h"
 #include "store/WineCls.h"
 #include "store/WineCsv.h"
+#include "store/WineCsvPictures.h"
 #include "store/WinesSchema.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -77,6 +79,12 @@ void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, const TExpo
         else
             AppendCsvField(out, columns[i].Name);
     }
+    std::optional<TCsvPictureColumns> pictures;
+    if (!options.PicturesDir.empty()) {
+        pictures.emplace(att, tra, options.PicturesDir);
+        pictures->AppendHeader(out);
+    }
+    const size_t id = WineFieldIndex("ID");
     out += "\r\n";
     FbStatement select(att, tra, SelectJournalSql(att, tra));
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
@@ -95,6 +103,8 @@ void WriteCsv(FbAttachment& att, FbTransaction& tra, TOutFile& file, const TExpo
             else
                 AppendCsvField(out, v.Text);
         }
+        if (pictures)
+            pictures->AppendRow(out, values[id].Text);
         out += "\r\n";
         ++count;
         file.FlushIfFull();

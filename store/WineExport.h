@@ -27,6 +27,9 @@ struct TExportOptions {
     /// The user's names of the own fields (CUSTOM1-CUSTOM3), as the HTML list and a spreadsheet's
     /// header row show them.
     std::vector<std::string> OwnLabels;
+    /// CSV only: a folder the wines' kept pictures are written into, named after their wines, and
+    /// the file names in a column per picture role after the journal's; empty: no pictures.
+    std::string PicturesDir = {};
 };
 
 /// Writes every row of WINES, as `tra` sees them, to the file at `path`; returns the number of

@@ -309,13 +309,42 @@ std::span<const TOwnedTable> OwnedTables() {
     // without that key (by hand or an older tool), so a save does not read the whole table.
     static const std::vector<TOwnedTable> tables = {
         {"CELLAR", TWineTable::twCellar, "ID", "CHAR(38)", {{"CELLAR_ID", "ID"}}},
+        // A label picture's bytes once, under the SHA-256 of the bytes, however many wines show it.
+        {"PICTURES",
+         TWineTable::twNone,
+         "PICTURE_ID",
+         "CHAR(64)",
+         {},
+         {{"BYTES", "BLOB SUB_TYPE 0"},
+          {"BYTE_COUNT", "INTEGER"},
+          {"TYPE", "VARCHAR(20)"},
+          {"WIDTH", "INTEGER"},
+          {"HEIGHT", "INTEGER"}}},
+        // A wine's picture in one role; the key is the name GUID of the wine's ID and the role.
+        {"WINE_PICTURES",
+         TWineTable::twNone,
+         "LINK_ID",
+         "CHAR(38)",
+         {{"WINE_PICTURES_WINE", "WINE_ID"}},
+         {{"WINE_ID", "CHAR(38)"},
+          {"ROLE", "VARCHAR(10)"},
+          {"PICTURE_ID", "CHAR(64)"},
+          {"FILE", "VARCHAR(200)"}}},
     };
     return tables;
 }
 
+std::vector<TOwnedColumn> OwnedColumns(const TOwnedTable& table) {
+    std::vector<TOwnedColumn> columns;
+    for (const TWineField* field : TableFields(table.Table))
+        columns.push_back({field->ColumnName(), field->SqlType});
+    columns.insert(columns.end(), table.Columns.begin(), table.Columns.end());
+    return columns;
+}
+
 const TOwnedTable& OwnedTable(TWineTable table) {
     for (const TOwnedTable& owned : OwnedTables())
-        if (owned.Table == table)
+        if (owned.Table == table && table != TWineTable::twNone)
             return owned;
     throw Exception("the program owns no such table");
 }

@@ -17,8 +17,9 @@ class TWineCls;
 /// Where the wine editor shows a field.
 enum class TEditorPage { epNone, epWine, epTasting, epOwnFields, epCellar };
 
-/// The table a field's column lives in: WINES, or CELLAR beside it (one row per wine ID).
-enum class TWineTable { twWines, twCellar };
+/// The table a field's column lives in: WINES, or CELLAR beside it (one row per wine ID). twNone:
+/// a table of the program's whose columns are no wine's fields (TOwnedTable::Columns).
+enum class TWineTable { twWines, twCellar, twNone };
 
 /// The kind of control that shows a field in the editor. ecCombo offers the values the journal
 /// already holds, most used first; the designed page's controls are built by the editor itself.
@@ -109,20 +110,30 @@ struct TOwnedIndex {
     const char* Column;
 };
 
+/// A column of an owned table that is no field of a wine (a picture's bytes, a link's role).
+struct TOwnedColumn {
+    std::string Name;
+    std::string SqlType;
+};
+
 /// A table the program owns beside the designed WINES: its name, its key (the first column, one
-/// row per key), its indexes; its other columns are TableFields(Table). Its DDL and the upgrade of
-/// an older journal are made from this alone.
+/// row per key), its indexes; its other columns are TableFields(Table), then Columns. Its DDL and
+/// the upgrade of an older journal are made from this alone.
 struct TOwnedTable {
     const char* Name;
     TWineTable Table;
     const char* Key;
     const char* KeyType;
     std::vector<TOwnedIndex> Indexes;
+    std::vector<TOwnedColumn> Columns = {};
 };
+
+/// The columns of `table` after its key, in table order: its fields' and then its own.
+std::vector<TOwnedColumn> OwnedColumns(const TOwnedTable& table);
 
 /// Every table the program owns, in the order they are made.
 std::span<const TOwnedTable> OwnedTables();
-/// The owned table that holds the fields of `table` (not twWines).
+/// The owned table that holds the fields of `table` (not twWines or twNone).
 const TOwnedTable& OwnedTable(TWineTable table);
 /// The field of the column `name` (any case); nullptr when there is none.
 const TWineField* FindWineField(std::string_view name);

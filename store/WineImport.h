@@ -43,7 +43,8 @@ using TImportProgress = std::function<bool(uint64_t done, uint64_t total, uint64
 /// - Journal export (its header names the ID column): every row as it is, ID included; its
 ///   columns found by their names (in any order, without regard to case), a column of the journal's
 ///   that the file lacks (an older export's) NULL, a column the journal does not have kept in
-///   CUSTOMMEMO as "Column: value" lines; an empty field is NULL, "" an empty text, dates
+///   CUSTOMMEMO as "Column: value" lines (a picture column of an export with pictures aside:
+///   ImportCsvPictures reads those); an empty field is NULL, "" an empty text, dates
 ///   YYYY-MM-DD; bytes untouched. A header that names the journal's columns but not ID is refused.
 /// - CellarTracker or Vivino export: what fits goes into its column, a score becomes the 0-10
 ///   rating (rounded, the original kept in the notes), the rest goes into NOTES and CUSTOMMEMO as

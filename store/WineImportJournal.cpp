@@ -1,6 +1,7 @@
 #include "store/WineImportJournal.h"
 
 #include "store/WineCls.h"
+#include "store/WineCsvPictures.h"
 #include "store/WinesSchema.h"
 
 #include <cstdlib>
@@ -48,7 +49,9 @@ TJournalCsvMap::TJournalCsvMap(const std::vector<TCsvField>& header) {
     for (const TCsvField& name : header) {
         const TWineField* field = FieldNamed(name);
         const size_t index = field ? static_cast<size_t>(field - WineFields().data()) : taken.size();
-        if (index < taken.size() && !taken[index]) {
+        if (!field && IsCsvPictureColumn(name.Text)) {
+            m_fields.push_back(kPictureColumn);
+        } else if (index < taken.size() && !taken[index]) {
             taken[index] = true;
             m_fields.push_back(static_cast<int>(index));
         } else {
@@ -61,6 +64,8 @@ void TJournalCsvMap::Read(const std::vector<TCsvField>& fields, std::vector<TImp
                           std::vector<bool>& used, size_t line) const {
     const std::vector<TColumnInfo>& columns = JournalColumns();
     for (size_t i = 0; i < fields.size() && i < m_fields.size(); ++i) {
+        // A picture's file name is read with the pictures, never kept as a wine's value.
+        used[i] = used[i] || m_fields[i] == kPictureColumn;
         if (m_fields[i] < 0)
             continue;
         used[i] = true;

@@ -37,5 +37,6 @@ public:
               size_t line) const;
 
 private:
-    std::vector<int> m_fields; ///< per column of the file
+    std::vector<int> m_fields;                ///< per column of the file
+    static constexpr int kPictureColumn = -2; ///< a column naming a picture file
 };

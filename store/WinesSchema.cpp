@@ -96,8 +96,8 @@ std::string UpsertCellarSql() {
 std::string CreateOwnedTableSql(const TOwnedTable& table) {
     std::string sql = "CREATE TABLE " + QuoteIdentifier(table.Name) + " (" + QuoteIdentifier(table.Key) +
                       ' ' + table.KeyType + " NOT NULL PRIMARY KEY";
-    for (const TWineField* field : TableFields(table.Table))
-        sql += ", " + QuoteIdentifier(field->ColumnName()) + ' ' + field->SqlType;
+    for (const TOwnedColumn& column : OwnedColumns(table))
+        sql += ", " + QuoteIdentifier(column.Name) + ' ' + column.SqlType;
     return sql + ")";
 }
 
@@ -113,7 +113,7 @@ struct TColumnType {
 };
 
 // RDB$FIELD_TYPE of the types the cellar's columns are compared with.
-constexpr int kSmallint = 7, kInteger = 8, kBigint = 16, kInt128 = 26, kChar = 14, kVarchar = 37;
+constexpr int kSmallint = 7, kInteger = 8, kBigint = 16, kInt128 = 26, kChar = 14, kVarchar = 37, kBlob = 261;
 
 // The width rank of a whole-number type; 0 for any other.
 int WholeNumberRank(int type) {
@@ -167,8 +167,8 @@ std::string TypeText(const TColumnType& t) {
     case 24:
     case 25:
         return "DECFLOAT";
-    case 261:
-        return t.SubType == 1 ? "BLOB SUB_TYPE TEXT" : "BLOB";
+    case kBlob:
+        return t.SubType == 1 ? "BLOB SUB_TYPE TEXT" : "BLOB SUB_TYPE " + std::to_string(t.SubType);
     default:
         return "a type of number " + std::to_string(t.Type);
     }
@@ -178,6 +178,8 @@ std::string TypeText(const TColumnType& t) {
 // "CHAR(38)"): the same kind, at least as wide. A CHAR pads what it holds, so it stands for a
 // VARCHAR never, and for a CHAR only at the same length.
 bool Takes(const TColumnType& t, std::string_view wanted) {
+    if (wanted.substr(0, 4) == "BLOB")
+        return t.Type == kBlob && t.SubType == 0;
     if (wanted == "SMALLINT" || wanted == "INTEGER")
         return t.Scale == 0 &&
                WholeNumberRank(t.Type) >= WholeNumberRank(wanted == "SMALLINT" ? kSmallint : kInteger);
@@ -223,8 +225,8 @@ std::vector<TColumnProblem> ColumnProblems(FbAttachment& att, FbTransaction& tra
     if (!exists)
         return {};
     std::vector<std::pair<std::string, std::string>> wanted = {{table.Key, table.KeyType}};
-    for (const TWineField* field : TableFields(table.Table))
-        wanted.emplace_back(field->ColumnName(), field->SqlType);
+    for (const TOwnedColumn& column : OwnedColumns(table))
+        wanted.emplace_back(column.Name, column.SqlType);
     std::vector<TColumnProblem> problems;
     for (const auto& [name, type] : wanted) {
         const auto it =
@@ -344,7 +346,7 @@ std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::str
         att->Execute(ddl, CreateWinesTableSql());
         ddl.Commit();
         AddWinesIdIndex(*att);
-        AddCellarTable(*att);
+        UpgradeOwnedTables(*att);
     } catch (...) {
         // A file without its table is no journal: leave none behind.
         att.reset();

@@ -6,6 +6,7 @@
 #include "platform/db/FbIndex.h"
 #include "platform/db/FbServices.h"
 #include "platform/db/IBDatabase.h"
+#include "store/WineCsvPictures.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
 #include "store/WinesSchema.h"
@@ -15,8 +16,8 @@
 
 const char* const kIoCommandsUsage =
     "       winedb export <journal.fdb> <file> [--format csv|html] [--for-spreadsheets]\n"
-    "                     [--columns-file]\n"
-    "       winedb import <journal.fdb> <file.csv>\n"
+    "                     [--columns-file] [--pictures DIR]\n"
+    "       winedb import <journal.fdb> <file.csv> [--pictures DIR]\n"
     "       winedb backup <journal.fdb> <file.fbk>\n"
     "       winedb restore <file.fbk> <journal.fdb> [--replace]\n";
 
@@ -34,6 +35,9 @@ const char* const kIoCommandsHelp =
     "                       for a file you import again, which then reads back byte for byte.\n"
     "           --columns-file  also writes <file>.columns.txt, which lists each column of the\n"
     "                       CSV file with its name for the user and what it holds.\n"
+    "           --pictures DIR  also writes the wines' kept pictures into the folder DIR, named\n"
+    "                       after their wines, and their file names in the last columns (PICTURE,\n"
+    "                       BACK_PICTURE); import --pictures DIR brings them back.\n"
     "import   adds the wines of a CSV file to the journal, all or nothing: a file this tool\n"
     "         exported (read back exactly, IDs included) or a CSV export of CellarTracker or\n"
     "         Vivino, recognised by its header (scores become the 0-10 rating, the original kept\n"
@@ -90,13 +94,13 @@ void CheckNotTheSameFile(const std::string& input, const char* what, const std::
 }
 
 int Export(const std::string& journal, const std::string& file, TExportFormat format, bool forSpreadsheets,
-           bool columnsFile) {
+           bool columnsFile, const std::string& pictures) {
     CheckNotTheSameFile(journal, "journal", file);
     auto att = AttachJournal(journal);
     uint64_t count = 0;
     {
         FbTransaction tra(*att);
-        count = ExportWines(*att, tra, format, file, {forSpreadsheets, {}});
+        count = ExportWines(*att, tra, format, file, {forSpreadsheets, {}, pictures});
         tra.Commit();
     }
     att->Detach();
@@ -109,10 +113,11 @@ int Export(const std::string& journal, const std::string& file, TExportFormat fo
     return 0;
 }
 
-int Import(const std::string& journal, const std::string& file) {
+int Import(const std::string& journal, const std::string& file, const std::string& pictures) {
     auto att = AttachJournal(journal);
     UpgradeBeforeWriting(*att);
     TImportSummary summary;
+    std::string picturesSummary;
     {
         FbTransaction tra(*att);
         // Progress only where it is worth watching: a file of more than a few thousand wines.
@@ -137,10 +142,14 @@ int Import(const std::string& journal, const std::string& file) {
         }
         if (shown >= 0)
             std::cerr << '\n';
+        if (!pictures.empty())
+            picturesSummary = ImportCsvPictures(*att, tra, file, pictures).Sentence();
         tra.Commit();
     }
     att->Detach();
     std::cout << DescribeImport(summary) << '\n';
+    if (!pictures.empty())
+        std::cout << picturesSummary << '\n';
     return 0;
 }
 
@@ -217,6 +226,7 @@ int RunIoCommand(const std::vector<std::string>& args) {
     bool replace = false;
     bool forSpreadsheets = false;
     bool columnsFile = false;
+    std::string pictures;
     try {
         for (size_t i = 1; i < args.size(); ++i) {
             const std::string& arg = args[i];
@@ -236,6 +246,10 @@ int RunIoCommand(const std::vector<std::string>& args) {
                 forSpreadsheets = true;
             } else if (command == "export" && arg == "--columns-file") {
                 columnsFile = true;
+            } else if ((command == "export" || command == "import") && arg == "--pictures") {
+                if (i + 1 == args.size() || args[i + 1].empty())
+                    throw TUsage{"--pictures needs a folder"};
+                pictures = args[++i];
             } else if (command == "restore" && arg == "--replace") {
                 replace = true;
             } else if (arg.rfind("--", 0) == 0 || arg.empty()) {
@@ -250,6 +264,8 @@ int RunIoCommand(const std::vector<std::string>& args) {
             throw TUsage{"--for-spreadsheets is an option of CSV files"};
         if (columnsFile && format != TExportFormat::efCsv)
             throw TUsage{"--columns-file is an option of CSV files"};
+        if (!pictures.empty() && format != TExportFormat::efCsv)
+            throw TUsage{"--pictures is an option of CSV files"};
     } catch (const TUsage& e) {
         std::cerr << "winedb: " << e.Message << "\nTry 'winedb --help' for more information.\n";
         return kExitUsage;
@@ -257,9 +273,9 @@ int RunIoCommand(const std::vector<std::string>& args) {
     int status = kExitFailure;
     try {
         if (command == "export")
-            status = Export(files[0], files[1], format, forSpreadsheets, columnsFile);
+            status = Export(files[0], files[1], format, forSpreadsheets, columnsFile, pictures);
         else if (command == "import")
-            status = Import(files[0], files[1]);
+            status = Import(files[0], files[1], pictures);
         else if (command == "backup")
             status = Backup(files[0], files[1]);
         else

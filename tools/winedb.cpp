@@ -10,6 +10,7 @@
 #include "store/WinesSchema.h"
 #include "tools/WineFiller.h"
 #include "tools/WineIoCommands.h"
+#include "tools/WinePictureCommands.h"
 
 #include <cerrno>
 #include <charconv>
@@ -26,7 +27,7 @@ namespace {
 std::string Usage() {
     return std::string("Usage: winedb create <file.fdb> [--wines N] [--seed S]\n"
                        "       winedb index <file.fdb>\n") +
-           kIoCommandsUsage +
+           kIoCommandsUsage + kPictureCommandsUsage +
            "       winedb --help | --version\n"
            "\n"
            "create   makes a new Firebird database file (SQL dialect 3, no character set) holding the\n"
@@ -39,7 +40,7 @@ std::string Usage() {
            "index    adds the ascending index on WINES.ID that new journals get, so that saving a wine\n"
            "         does not read the whole table, to an existing journal that has none (the program\n"
            "         also adds it when it opens such a journal). A journal that has one is left as it is.\n" +
-           kIoCommandsHelp +
+           kIoCommandsHelp + kPictureCommandsHelp +
            "\n"
            "  --help      show this text\n"
            "  --version   show the version\n"
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
     UseUserRuntimeFolder("FIREBIRD_LOCK", "firebird");
     if (!args.empty() && IsIoCommand(args[0]))
         return RunIoCommand(args);
+    if (!args.empty() && IsPictureCommand(args[0]))
+        return RunPictureCommand(args);
     TOptions options;
     try {
         options = ParseArguments(args);

@@ -221,7 +221,11 @@ TButton* TCellarViews::AddPrintCardButton(TfrmWine* editor, const TWineCls& wine
     button->OnClick = [editor, wine, ownLabels](TObject*) {
         TWineCls shown = wine;
         editor->SaveToWine(shown);
-        const TWineCard card = WineCardOf(shown, ownLabels);
+        TWineCard card = WineCardOf(shown, ownLabels);
+        // As the picture tab shows them: the journal's copy of a label whose file is gone too.
+        card.Front = editor->ShownFront();
+        card.Back = editor->ShownBack();
+        card.BackImagePath = editor->BackLabelFile();
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName("Tasting card");
         if (SetUpPrinter(printer, editor, "Print Card"))

@@ -32,6 +32,7 @@ class TTabSheet;
 class TWineTransfer;
 class TBackupCommands;
 class TAutoBackup;
+class TKeepPictures;
 struct TWineField;
 class TCellarViews;
 
@@ -92,6 +93,8 @@ public:
     TBackupCommands* BackupCommands;
     /// The daily backups and their group on the Settings page.
     TAutoBackup* AutoBackup;
+    /// "Keep Pictures in the Journal...", above Exit.
+    TKeepPictures* KeepPictures;
     TMenuItem* Exit1;
     TMenuItem* Filter1;
     TMenuItem* ByColour1;

@@ -15,6 +15,7 @@
 #include "store/WineCls.h"
 #include "store/WineDM.h"
 #include "ui/CellarViews.h"
+#include "ui/EditorPictures.h"
 #include "ui/MainUnit.h"
 #include "ui/MainUnitText.h"
 #include "ui/WebSites.h"
@@ -77,6 +78,7 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
                                   (alike == 2 ? " identical wine" : " identical wines") +
                                   ": they share one cellar row, and these values are theirs too.",
                               true);
+    dialog->OfferKeptPictures(KeptPicturesOf(wine->ID));
     if (const std::string problems = dialog->LoadFromWine(*wine); !problems.empty())
         TApplication::GuardCall([&problems] { throw Exception(problems); });
     if (run == TEditorRun::Drink)
@@ -84,6 +86,7 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
     if (dialog->ShowModal() != mrOk)
         return;
     dialog->SaveToWine(*wine);
+    HandPictureFilesOver(*dialog);
     if (adding)
         WineDataModule->AddWine(*wine);
     else
@@ -94,6 +97,8 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
                       : run == TEditorRun::Drink ? "Drink a Bottle"
                                                  : "Edit Wine",
                       WineDataModule->LastError);
+    else if (const std::string said = SavedPicturesReport(*wine, *dialog); !said.empty())
+        ShowMessage(said);
 }
 
 void TMainFrm::AddWineActionExecute(TObject*) {

@@ -37,6 +37,7 @@
 #include "ui/CellarViews.h"
 #include "ui/FormControls.h"
 #include "ui/GeneratedPages.h"
+#include "ui/KeepPictures.h"
 #include "ui/MainUnit.h"
 #include "ui/ServerLogin.h"
 #include "ui/WebSites.h"
@@ -161,6 +162,7 @@ void TMainFrm::BuildMenus() {
     UndoDelete1->QtAction()->setShortcutContext(Qt::WindowShortcut);
     addAction(UndoDelete1->QtAction());
     BackupCommands = new TBackupCommands(this, File1);
+    KeepPictures = new TKeepPictures(this, File1);
     Exit1 = actionItem("Exit1", ExitAction);
     File1->Add(Exit1);
 

@@ -81,20 +81,27 @@ bool PrintWineCard(QPrinter& printer, const TWineCard& card) {
         tasting += row(caption, value);
 
     QString picture;
-    if (!card.ImagePath.empty() && FileExists(card.ImagePath)) {
+    // Upright and, front and back together, no larger than a third of the page's width.
+    const int side = card.BackImagePath.empty() && card.Back.isNull() ? 220 : 150;
+    auto addPicture = [&](const char* name, const std::string& path, QImage image) {
         try {
-            // Upright and no larger than a third of the page's width.
             const QSize box(600, 600);
-            QImage image = LoadPicture(card.ImagePath, box);
+            if (image.isNull() && !path.empty() && FileExists(path))
+                image = LoadPicture(path, box);
+            if (image.isNull())
+                return;
             image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            doc.addResource(QTextDocument::ImageResource, QUrl("card://label"), image);
-            const QSize shown = image.size().scaled(QSize(220, 220), Qt::KeepAspectRatio);
-            picture = QString("<img src='card://label' width='%1' height='%2'>")
-                          .arg(shown.width())
-                          .arg(shown.height());
+            doc.addResource(QTextDocument::ImageResource, QUrl(QString("card://") + name), image);
+            const QSize shown = image.size().scaled(QSize(side, side), Qt::KeepAspectRatio);
+            picture += QString("<img src='card://%1' width='%2' height='%3'>&nbsp;")
+                           .arg(name)
+                           .arg(shown.width())
+                           .arg(shown.height());
         } catch (const std::exception&) {
         }
-    }
+    };
+    addPicture("label", card.ImagePath, card.Front);
+    addPicture("back", card.BackImagePath, card.Back);
     QString html = "<h1>" + DecodeText(card.Title).toHtmlEscaped() + "</h1>";
     html += "<table width='100%'><tr><td valign='top'><table>" + fields +
             "</table></td><td valign='top' align='right'>" + picture + "</td></tr></table>";

@@ -193,6 +193,7 @@ void TfrmWine::CreateMiddleControls() {
     WineImage->SetStretch(true);
     WineImage->SetProportional(true);
     WineImage->SetCenter(false);
+    CreatePictureControls();
 
     RatingsRadioGroup = Named(new TRadioGroup(MiddlePanel), "RatingsRadioGroup");
     RatingsRadioGroup->SetCaption("Rating");
@@ -420,6 +421,12 @@ std::string TfrmWine::LoadFromWine(const TWineCls& wine) {
         WineImage->SetVisible(true);
         note(e.what());
     }
+    m_backFile = m_kept.Back ? m_kept.Back->File : std::string();
+    try {
+        ShowBackLabel();
+    } catch (const std::exception& e) {
+        note(e.what());
+    }
 
     // A blank rating keeps the selection; the radio group clamps out-of-range numbers.
     m_keptRating = false;
@@ -463,22 +470,6 @@ void TfrmWine::SaveToWine(TWineCls& wine) const {
     if (!(m_keptRating && RatingsRadioGroup->ItemIndex() == -1))
         wine.Rating = IntToStr(RatingsRadioGroup->ItemIndex());
     wine.Image = ImageFileName;
-}
-
-void TfrmWine::ShowImage() {
-    if (ImageFileName.empty()) {
-        WineImage->SetVisible(false);
-        return;
-    }
-    // A path to a file that is gone is no error: the area stays as it is and the path is kept.
-    if (!FileExists(ImageFileName))
-        return;
-    WineImage->SetVisible(true);
-    // A screen reader names the picture by its file, as the user chose it.
-    WineImage->setAccessibleName(
-        QString::fromLocal8Bit(ImageFileName.substr(ExtractFilePath(ImageFileName).size())));
-    WineImage->setAccessibleDescription(QString::fromLocal8Bit(ImageFileName));
-    WineImage->LoadFromFile(ImageFileName);
 }
 
 void TfrmWine::FormCreate(TObject*) {
@@ -532,18 +523,4 @@ void TfrmWine::FormResize(TObject*) {
 
 void TfrmWine::OKBtnClick(TObject*) {
     // Nothing to do: the button's modal result closes the dialog, and the caller reads the values.
-}
-
-void TfrmWine::AddImageActionExecute(TObject*) {
-    // Starts at the wine's own picture, where its folder is still there.
-    OpenPictureDialog1->FileName = ImageFileName;
-    if (!OpenPictureDialog1->Execute())
-        return;
-    ImageFileName = OpenPictureDialog1->FileName;
-    ShowImage();
-}
-
-void TfrmWine::DeleteImageActionExecute(TObject*) {
-    ImageFileName.clear();
-    ShowImage();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Form.h"
 #include "platform/forms/FormTypes.h"
+#include "ui/WinePictureTab.h"
 
 #include <functional>
 #include <string>
@@ -82,6 +83,13 @@ public:
     TPanel* ImageTopPanel;
     TSpeedButton* SpeedButton2;
     TSpeedButton* SpeedButton1;
+    // The picture tab beside the designed controls (ui/WineFrmPicture.cpp): the back label right of
+    // the front one, its two buttons right of the speed buttons, and a line under the pictures that
+    // says where they are shown from.
+    TButton* AddBackLabelBtn;
+    TButton* RemoveBackLabelBtn;
+    TImage* BackImage;
+    TLabel* PictureNoteLabel;
 
     // The further pages, over the same area as the designed one (TopPanel and MiddlePanel); their
     // controls are made from the wine's field table, named after the field ("CountryComboBox").
@@ -107,17 +115,27 @@ public:
     /// filled when it first shows.
     void OfferHeldValues(const std::function<std::vector<std::string>(const TWineField&)>& heldValues);
 
-    /// Fills the controls from `wine`, sets ImageFileName and the picture, the rating and the
-    /// caption, in that order. A picture that cannot be loaded leaves the picture area empty with
-    /// the path kept, a rating that is not an integer leaves no rating selected; the result says
-    /// what could not be shown (empty when everything could), for the caller to tell the user.
+    /// Fills the controls from `wine`, sets ImageFileName and the pictures, the rating and the
+    /// caption, in that order. A picture that cannot be loaded (and of which the journal keeps no
+    /// copy) leaves the picture area empty with the path kept, a rating that is not an integer leaves no
+    /// rating selected; the result says what could not be shown (empty when everything could), for the caller
+    /// to tell the user.
     std::string LoadFromWine(const TWineCls& wine);
     /// Copies the controls and ImageFileName into `wine`; ID and IsNew stay, and so does a rating
     /// that was no number while no rating is selected, and a tasting date whose day was kept.
     void SaveToWine(TWineCls& wine) const;
     /// Makes the picture area agree with ImageFileName: hidden when empty, the file's picture when
-    /// it exists, unchanged when it does not.
+    /// it exists, else the journal's copy of it when there is one, else unchanged; the line under
+    /// the pictures says which.
     void ShowImage();
+    /// What the journal keeps of the wine about to be loaded; shown where a file is missing. Set
+    /// before LoadFromWine (the back label comes from it).
+    void OfferKeptPictures(TKeptPictures kept);
+    /// The back label's file, empty for none.
+    const std::string& BackLabelFile() const { return m_backFile; }
+    /// The pictures as the tab shows them (null when none is shown), for a printed card.
+    QImage ShownFront() const;
+    QImage ShownBack() const;
 
     void FormCreate(TObject* Sender) override;
     void FormShow(TObject* Sender) override;
@@ -126,11 +144,16 @@ public:
     void OKBtnClick(TObject* Sender);
     void AddImageActionExecute(TObject* Sender);
     void DeleteImageActionExecute(TObject* Sender);
+    void AddBackLabelBtnClick(TObject* Sender);
+    void RemoveBackLabelBtnClick(TObject* Sender);
 
 private:
     void CreateTopControls();
     void CreateMiddleControls();
     void CreateBottomControls();
+    void CreatePictureControls();
+    void ShowBackLabel();
+    void SayPictureNotes();
     void CreateFieldPage(TPanel* page, TEditorPage which);
     void CreatePageTabs();
     /// The page tabs in the colours of the palette they are shown with.
@@ -153,6 +176,9 @@ private:
     Geometry m_restored{-1, -1, -1, -1, TWindowState::wsNormal};
     bool m_shown = false;
     bool m_keptRating = false;
+    TKeptPictures m_kept;
+    std::string m_backFile;
+    std::string m_frontNote, m_backNote;
 };
 
 /// The editor the application creates at start-up and owns; it is never shown. Dialogs for the

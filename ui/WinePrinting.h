@@ -3,6 +3,7 @@
 // Paper copies: the wine list as the grid shows it, one wine's tasting card, and the cellar list
 // of the bottles by where they lie.
 
+#include <QImage>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,6 +22,10 @@ struct TWineCard {
     std::vector<std::pair<std::string, std::string>> Cellar;  ///< bottles, place, window, value
     std::string Notes;
     std::string ImagePath;
+    std::string BackImagePath;
+    /// The front and back label as the editor shows them (the journal's copy where a file is gone);
+    /// a null one is read from its path.
+    QImage Front, Back;
 };
 
 /// The card of `wine`: its fields, tasting sheet and cellar values in the editor's order, the own
@@ -33,7 +38,7 @@ TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLa
 /// a text too long for them onto more lines. False when the printer could not be painted on.
 bool PrintWineList(QPrinter& printer, const TDBGrid& grid, const std::string& title);
 
-/// Prints `card`: the wine's fields beside its label picture (upright, scaled to fit), the cellar
+/// Prints `card`: the wine's fields beside its label pictures (upright, scaled to fit), the cellar
 /// row, the tasting sheet and the notes; more pages when the notes need them. A picture that
 /// cannot be loaded is left out. False when the printer could not be painted on.
 bool PrintWineCard(QPrinter& printer, const TWineCard& card);

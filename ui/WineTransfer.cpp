@@ -10,10 +10,12 @@
 #include "store/WineDM.h"
 #include "store/WineExport.h"
 #include "store/WineImport.h"
+#include "store/WinePictures.h"
 #include "ui/MainUnit.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -30,8 +32,9 @@ const char* const kCsvFilter = "CSV files (*.csv)";
 const char* const kHtmlFilter = "Cellar list, HTML (*.html *.htm)";
 
 // The file dialog, started in `fileName` (a folder or a file in it); false when the user cancelled.
-// Saving offers the check box "For a spreadsheet".
-bool AskForFile(QWidget* parent, bool save, std::string& fileName, int& filter, bool& forSpreadsheets) {
+// Saving offers the check boxes "For a spreadsheet" and for the pictures.
+bool AskForFile(QWidget* parent, bool save, std::string& fileName, int& filter,
+                TWineTransfer::TExportChecks& checks) {
     const QString filters =
         save ? QString(kCsvFilter) + ";;" + kHtmlFilter : QString(kCsvFilter) + ";;All files (*)";
     QFileDialog dialog(parent, save ? "Export Wines" : "Import Wines", QString::fromLocal8Bit(fileName),
@@ -40,36 +43,50 @@ bool AskForFile(QWidget* parent, bool save, std::string& fileName, int& filter, 
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.selectNameFilter(filter == 1 ? kHtmlFilter : kCsvFilter);
     QCheckBox* spreadsheet = nullptr;
+    QCheckBox* pictures = nullptr;
     if (save) {
         // A native dialog takes no controls of ours.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         spreadsheet = new QCheckBox("For a spreadsheet", &dialog);
         spreadsheet->setObjectName("ForSpreadsheetCheckBox");
-        spreadsheet->setChecked(forSpreadsheets);
+        spreadsheet->setChecked(checks.ForSpreadsheets);
         spreadsheet->setToolTip("The columns get the list's titles, and texts beginning with =, +, -, @ get "
                                 "a leading ' so that a spreadsheet shows them instead of running them as "
                                 "formulas. Leave it off for a file to import again.");
-        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        pictures = new QCheckBox("Write the pictures into a folder beside the CSV", &dialog);
+        pictures->setObjectName("WithPicturesCheckBox");
+        pictures->setChecked(checks.WithPictures);
+        pictures->setToolTip("Each wine's label pictures go into the folder named after the file (\"wines "
+                             "pictures\" beside \"wines.csv\"), named after the wine; importing the file "
+                             "brings them back.");
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
             grid->addWidget(spreadsheet, grid->rowCount(), 0, 1, grid->columnCount());
-        QObject::connect(
-            &dialog, &QFileDialog::filterSelected, spreadsheet,
-            [spreadsheet](const QString& chosen) { spreadsheet->setEnabled(chosen == kCsvFilter); });
+            grid->addWidget(pictures, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        QObject::connect(&dialog, &QFileDialog::filterSelected, spreadsheet,
+                         [spreadsheet, pictures](const QString& chosen) {
+                             spreadsheet->setEnabled(chosen == kCsvFilter);
+                             pictures->setEnabled(chosen == kCsvFilter);
+                         });
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName = dialog.selectedFiles().first().toLocal8Bit().toStdString();
     filter = dialog.selectedNameFilter() == kHtmlFilter ? 1 : 0;
     if (spreadsheet)
-        forSpreadsheets = spreadsheet->isChecked();
+        checks.ForSpreadsheets = spreadsheet->isChecked();
+    if (pictures)
+        checks.WithPictures = pictures->isChecked();
     return true;
 }
 
 // A document's file dialog (or the test's answer): it starts where the last one ended, else in the
 // user's documents, and the folder of the file chosen is where the next one starts.
-bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter, bool& forSpreadsheets) {
+bool ChooseFile(QWidget* parent, bool save, std::string& fileName, int& filter,
+                TWineTransfer::TExportChecks& checks) {
     fileName = FileDialogStart(TFileKind::fkDocument, fileName);
-    const bool chosen = Hook() ? Hook()(save, fileName, filter, forSpreadsheets)
-                               : AskForFile(parent, save, fileName, filter, forSpreadsheets);
+    const bool chosen =
+        Hook() ? Hook()(save, fileName, filter, checks) : AskForFile(parent, save, fileName, filter, checks);
     if (chosen)
         RememberFileDialogFolder(TFileKind::fkDocument, fileName);
     return chosen;
@@ -105,8 +122,8 @@ TWineTransfer::TWineTransfer(TMainFrm* form, TMenuItem* fileMenu) : QObject(form
 void TWineTransfer::ExportWinesActionExecute(TObject*) {
     std::string file;
     int filter = 0;
-    bool forSpreadsheets = false;
-    if (!ChooseFile(m_form, true, file, filter, forSpreadsheets))
+    TExportChecks checks;
+    if (!ChooseFile(m_form, true, file, filter, checks))
         return;
     const QString suffix = QFileInfo(QString::fromLocal8Bit(file)).suffix().toLower();
     const bool html = suffix == "html" || suffix == "htm" || (suffix.isEmpty() && filter == 1);
@@ -116,11 +133,13 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         // A notes edit still in the memo belongs in the file too.
         const std::vector<std::string> labels = m_form->OwnLabels();
-        const uint64_t count = WineDataModule->ExportWines(
-            file, html ? TExportFormat::efHtml : TExportFormat::efCsv, {forSpreadsheets, labels});
+        const std::string pictures = checks.WithPictures && !html ? PicturesFolder(file) : std::string();
+        const uint64_t count =
+            WineDataModule->ExportWines(file, html ? TExportFormat::efHtml : TExportFormat::efCsv,
+                                        {checks.ForSpreadsheets, labels, pictures});
         QGuiApplication::restoreOverrideCursor();
         ShowMessage("Exported " + std::to_string(count) + (count == 1 ? " wine" : " wines") + " to " + file +
-                    ".");
+                    (pictures.empty() ? "" : ", their pictures to " + pictures) + ".");
     } catch (const std::exception& e) {
         QGuiApplication::restoreOverrideCursor();
         ReportFailure("Export Wines", e);
@@ -130,7 +149,7 @@ void TWineTransfer::ExportWinesActionExecute(TObject*) {
 void TWineTransfer::ImportWinesActionExecute(TObject*) {
     std::string file;
     int filter = 0;
-    bool unused = false;
+    TExportChecks unused;
     if (!ChooseFile(m_form, false, file, filter, unused))
         return;
     QProgressDialog progress(
@@ -171,5 +190,21 @@ void TWineTransfer::ImportWinesActionExecute(TObject*) {
     }
     if (const Exception* reload = WineDataModule->LastFailure())
         ReportFailure("Import Wines", "The list could not be read again: " + reload->Message());
-    ShowMessage(DescribeImport(summary));
+    std::string said = DescribeImport(summary);
+    // An export with pictures left them in the folder beside the file: they come back with it.
+    if (const std::string pictures = PicturesFolder(file);
+        QFileInfo(QString::fromLocal8Bit(pictures)).isDir()) {
+        try {
+            said += "\nPictures from " + pictures + ": " +
+                    WineDataModule->ImportCsvPictures(file, pictures).Sentence();
+        } catch (const std::exception& e) {
+            said += "\nThe pictures in " + pictures + " could not be kept: " + e.what();
+        }
+    }
+    ShowMessage(said);
+}
+
+std::string TWineTransfer::PicturesFolder(const std::string& csvFile) {
+    const QFileInfo info(QString::fromLocal8Bit(csvFile));
+    return info.dir().filePath(info.completeBaseName() + " pictures").toLocal8Bit().toStdString();
 }

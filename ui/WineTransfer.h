@@ -33,14 +33,24 @@ public:
     void ImportWinesActionExecute(TObject* Sender);
     /// Asks for a file (CSV, or a printable HTML cellar list) and writes every wine of the journal;
     /// with the dialog's check box "For a spreadsheet" the CSV file's columns get the list's titles
-    /// and a spreadsheet is kept from running texts as formulas.
+    /// and a spreadsheet is kept from running texts as formulas; with "Write the pictures into a
+    /// folder beside the CSV" the wines' label pictures go into PicturesFolder(file).
     void ExportWinesActionExecute(TObject* Sender);
+    /// The folder beside `csvFile` that an export with pictures writes them into: the file's name
+    /// without its extension, then " pictures".
+    static std::string PicturesFolder(const std::string& csvFile);
 
+    /// The export dialog's check boxes.
+    struct TExportChecks {
+        bool ForSpreadsheets = false;
+        /// "Write the pictures into a folder beside the CSV": PicturesFolder(file).
+        bool WithPictures = false;
+    };
     /// Answers the file dialogs instead of a person (tests): gets whether a file is to be written,
     /// the dialog's start (its folder) to change into the file chosen, the chosen filter (0 CSV,
-    /// 1 HTML) and the export's "For a spreadsheet" check box to change; returns the answer.
+    /// 1 HTML) and the export's check boxes to change; returns the answer.
     using TFileDialogHook =
-        std::function<bool(bool save, std::string& fileName, int& filter, bool& forSpreadsheets)>;
+        std::function<bool(bool save, std::string& fileName, int& filter, TExportChecks& checks)>;
     /// Installs `hook` (empty: the real dialogs again); returns the previous one.
     static TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
 

@@ -115,14 +115,14 @@ bool FbCursor::Fetch() {
                 v.Days = static_cast<int>(date) - kIscDateOfDateTimeZero;
                 break;
             }
-            case SQL_BLOB:
-                if (d.columns[i].Kind == TColumnKind::ckTextBlob) {
-                    ISC_QUAD id;
-                    std::memcpy(&id, buf + c.offset, sizeof id);
-                    const size_t n = FbReadTextBlob(st, d.att, d.tra, id, d.blobs[i]);
-                    v.Text = std::string_view(d.blobs[i].data(), n);
-                }
+            case SQL_BLOB: {
+                // Text or binary, a BLOB is read whole: its bytes are the value.
+                ISC_QUAD id;
+                std::memcpy(&id, buf + c.offset, sizeof id);
+                const size_t n = FbReadTextBlob(st, d.att, d.tra, id, d.blobs[i]);
+                v.Text = std::string_view(d.blobs[i].data(), n);
                 break;
+            }
             default:
                 break;
             }

@@ -17,7 +17,7 @@ struct TColumnInfo {
 /// that hands it over; trailing pad blanks of fixed-width columns are already removed.
 struct TColumnValue {
     bool IsNull = true;
-    std::string_view Text; ///< ckText, ckTextBlob
+    std::string_view Text; ///< ckText, ckTextBlob; a binary BLOB's bytes
     int Days = 0;          ///< ckDate: whole days since 30 December 1899
 };
 

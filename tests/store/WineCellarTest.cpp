@@ -197,8 +197,8 @@ TEST_F(WineStoreTest, AJournalOfANewerBuildKeepsWhatThisBuildDoesNotKnow) {
     m_db->Execute("ALTER TABLE CELLAR ADD EXTRA VARCHAR(30)");
     m_db->Execute("INSERT INTO CELLAR (ID, BOTTLES, EXTRA) VALUES ('" + barolo +
                   "', 6, 'from a newer build')");
-    m_db->Execute("CREATE TABLE PICTURES (ID CHAR(38), NAME VARCHAR(30))");
-    m_db->Execute("INSERT INTO PICTURES VALUES ('" + barolo + "', 'label.jpg')");
+    m_db->Execute("CREATE TABLE LABEL_NOTES (ID CHAR(38), NAME VARCHAR(30))");
+    m_db->Execute("INSERT INTO LABEL_NOTES VALUES ('" + barolo + "', 'label.jpg')");
 
     m_dm = std::make_unique<TWineDataModule>();
     ASSERT_TRUE(m_dm->Connect(m_db->Path())) << Said(m_dm->LastFailure());
@@ -221,7 +221,7 @@ TEST_F(WineStoreTest, AJournalOfANewerBuildKeepsWhatThisBuildDoesNotKnow) {
     const std::string row = "SELECT CAST(BOTTLES AS VARCHAR(11)), LOCATION, EXTRA FROM CELLAR WHERE ID = '";
     EXPECT_EQ(m_db->Query(row + barolo + "'"), (std::vector<std::string>{"5|Rack A|from a newer build"}));
     EXPECT_EQ(m_db->Query(row + added.ID + "'"), (std::vector<std::string>{"2|<null>|<null>"}));
-    EXPECT_EQ(m_db->Query("SELECT * FROM PICTURES"), (std::vector<std::string>{barolo + "|label.jpg"}));
+    EXPECT_EQ(m_db->Query("SELECT * FROM LABEL_NOTES"), (std::vector<std::string>{barolo + "|label.jpg"}));
     m_dm = std::make_unique<TWineDataModule>();
     ASSERT_TRUE(m_dm->Connect(m_db->Path())) << Said(m_dm->LastFailure());
     EXPECT_EQ(Said(m_dm->CellarFailure()), "") << "opened again";

@@ -127,8 +127,8 @@ TEST_P(WineDbCreateTest, CreatesTableThatReadsBack) {
     for (const TOwnedTable& table : OwnedTables()) {
         SCOPED_TRACE(table.Name);
         std::string expected = table.Key;
-        for (const TWineField* field : TableFields(table.Table))
-            expected += "," + field->ColumnName();
+        for (const TOwnedColumn& column : OwnedColumns(table))
+            expected += "," + column.Name;
         EXPECT_EQ(
             Scalar(*att, std::string("SELECT CAST(LIST(TRIM(RDB$FIELD_NAME), ',') AS VARCHAR(2000)) FROM "
                                      "(SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "

@@ -65,10 +65,11 @@ protected:
     // The next file dialog answers `file` with `filter`.
     void Answer(const std::string& file, int filter = 0, bool forSpreadsheets = false) {
         TWineTransfer::SetFileDialogHook(
-            [file, filter, forSpreadsheets](bool, std::string& name, int& chosen, bool& spreadsheet) {
+            [file, filter, forSpreadsheets](bool, std::string& name, int& chosen,
+                                            TWineTransfer::TExportChecks& checks) {
                 name = file;
                 chosen = filter;
-                spreadsheet = forSpreadsheets;
+                checks.ForSpreadsheets = forSpreadsheets;
                 return true;
             });
     }
@@ -86,10 +87,10 @@ TEST_F(WineTransferTest, FileMenuHasBothItemsAboveExit) {
     std::vector<std::string> captions;
     for (int i = 0; i < MainFrm->File1->Count(); ++i)
         captions.push_back(MainFrm->File1->Items(i)->Caption());
-    EXPECT_EQ(captions,
-              (std::vector<std::string>{"Import Wines...", "Export Wines...", "Print Wines...",
-                                        "Print Preview...", "Print Cellar List...", "Page Setup...",
-                                        "Undo Delete", "Back Up Journal...", "Restore Journal...", "Exit"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Import Wines...", "Export Wines...", "Print Wines...",
+                                                  "Print Preview...", "Print Cellar List...", "Page Setup...",
+                                                  "Undo Delete", "Back Up Journal...", "Restore Journal...",
+                                                  "Keep Pictures in the Journal...", "Exit"}));
 }
 
 // The new wines show in the grid in name order at once, and are stored with the run's changes.
@@ -263,11 +264,12 @@ TEST_F(WineTransferTest, StatusBarCountsTheImportedWinesAtOnce) {
 TEST_F(WineTransferTest, FileDialogsStartWhereTheLastDocumentWas) {
     std::vector<std::string> starts;
     auto answer = [&starts](const std::string& file, bool choose) {
-        TWineTransfer::SetFileDialogHook([&starts, file, choose](bool, std::string& name, int&, bool&) {
-            starts.push_back(name);
-            name = file;
-            return choose;
-        });
+        TWineTransfer::SetFileDialogHook(
+            [&starts, file, choose](bool, std::string& name, int&, TWineTransfer::TExportChecks&) {
+                starts.push_back(name);
+                name = file;
+                return choose;
+            });
     };
     const std::string elsewhere = (m_db->Dir() / "elsewhere").string();
     std::filesystem::create_directories(elsewhere);
