@@ -18,8 +18,6 @@ namespace {
 const char* const kSettingFieldsError = "Error in Data from Wine (Setting Fields). Please contact Support.";
 const char* const kPostingError = "Error in Data from Wine (Posting Updates). Please contact Support.";
 const char* const kApplyingError = "Error in Data from Wine (Applying Updates). Please contact Support.";
-const char* const kNoCurrentWine = "There is no current wine to update.";
-const char* const kNothingToUndelete = "No wine was deleted since the journal was opened.";
 // The client's isc_login: "Your user name and password are not defined..."
 constexpr long kLoginRefused = 335544472;
 
@@ -189,6 +187,7 @@ bool TWineDataModule::Connect(const std::string& path) {
     m_lastFailure.reset();
     m_indexFailure.reset();
     m_cellarFailure.reset();
+    m_historyFailure.reset();
     m_loginRefused = false;
     m_loadAbandoned = false;
     WinesCDS.OnLoadProgress = OnLoadProgress;
@@ -200,13 +199,19 @@ bool TWineDataModule::Connect(const std::string& path) {
             // A journal that may not be changed opens without them.
             m_indexFailure = FailureOf("Add Index", [&] { AddWinesIdIndex(WinesIBDatabase.Attachment()); });
             m_cellarFailure = FailureOf("Add Cellar", [&] { AddCellarTable(WinesIBDatabase.Attachment()); });
+            // The history counts the cellar's bottles: without a cellar it has nothing to keep.
+            m_historyFailure = m_cellarFailure ? m_cellarFailure : FailureOf("Add History", [&] {
+                AddHistoryTables(WinesIBDatabase.Attachment());
+            });
             PreparePictures();
             ChooseCellarJoin();
             m_cellarWriter.Reset(!m_cellarFailure ? &WinesIBDatabase.Attachment() : nullptr,
                                  !WinesIBTable.JoinTable.empty());
+            m_history.Reset(!m_historyFailure ? &WinesIBDatabase.Attachment() : nullptr);
             WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields,
                                                const TDeltaRecord& change, FbTransaction& tra) {
                 m_cellarWriter.Write(fields, change, tra);
+                m_history.Write(fields, change, tra);
                 WritePictureChange(fields, change, tra);
             };
             WinesIBTable.SetActive(true);
@@ -387,38 +392,6 @@ void TWineDataModule::SaveWine(const TWineCls& wine) {
     EndPictureSave(wine);
 }
 
-void TWineDataModule::AddWine(const TWineCls& wine) {
-    WinesCDS.Append();
-    SaveWine(wine);
-}
-
-void TWineDataModule::UpdateWine(const TWineCls& wine) {
-    // Edit on a cache that shows no row would append one, turning an edit into an addition. A
-    // closed cache still goes through the stages, which all fail and say so.
-    if (WinesCDS.Active() && WinesCDS.RecordCount() == 0) {
-        LastError = kNoCurrentWine;
-        return;
-    }
-    SaveWine(wine);
-}
-
-void TWineDataModule::DeleteWine() {
-    const std::string id = WinesCDS.FieldByName("ID")->AsString();
-    // Kept before the row goes, as one copy of its bytes: the cellar's values are only in the
-    // cache's row, and a delete should not pay for reading every field of it.
-    std::string deleted = WinesCDS.CurrentRowImage();
-    std::vector<TWinePicture> pictures = PicturesForUndo(id);
-    WinesCDS.Delete();
-    if (WinesCDS.ApplyUpdates(-1) != 0) {
-        // The cache has put the row back; keep it the one the user is looking at, and pass on the
-        // database's reason.
-        WinesCDS.Locate("ID", id, loCaseInsensitive);
-        throw EDatabaseError("The wine could not be deleted.", Reasons(WinesCDS.ApplyErrors()), " ");
-    }
-    m_deleted.push_back(std::move(deleted));
-    m_deletedPictures.push_back(std::move(pictures));
-}
-
 std::optional<TWineCls> TWineDataModule::NextUndelete() const {
     if (m_deleted.empty())
         return std::nullopt;
@@ -426,30 +399,11 @@ std::optional<TWineCls> TWineDataModule::NextUndelete() const {
     for (const TWineField& wineField : WineFields()) {
         const TField* field = CacheField(wineField);
         if (wineField.IsDate())
-            wine.*wineField.Date = WinesCDS.ImageDate(m_deleted.back(), field);
+            wine.*wineField.Date = WinesCDS.ImageDate(m_deleted.back().Image, field);
         else
-            wine.*wineField.Text = Trim(WinesCDS.ImageText(m_deleted.back(), field));
+            wine.*wineField.Text = Trim(WinesCDS.ImageText(m_deleted.back().Image, field));
     }
     return wine;
-}
-
-void TWineDataModule::UndoDelete() {
-    if (m_deleted.empty()) {
-        LastError = kNothingToUndelete;
-        return;
-    }
-    const TWineCls wine = *NextUndelete();
-    m_restoredPictures = m_deletedPictures.back();
-    AddWine(wine);
-    m_restoredPictures.clear();
-    if (!LastError.empty())
-        return;
-    m_deleted.pop_back();
-    m_deletedPictures.pop_back();
-    // The appended row is current unless a filter hides it; identical wines share the ID, and
-    // then the one that came back is as good as its twin.
-    if (Trim(WinesCDSID->AsString()) != wine.ID)
-        WinesCDS.Locate("ID", wine.ID, 0);
 }
 
 bool TWineDataModule::HasUnsavedEdit() const {

@@ -12,6 +12,7 @@
 #include "store/WineCls.h"
 #include "store/WineExport.h"
 #include "store/WineHistory.h"
+#include "store/WineHistoryWriter.h"
 #include "store/WineImport.h"
 #include "store/WinePictures.h"
 #include "store/WineSelection.h"
@@ -79,6 +80,11 @@ public:
     /// nullptr when it has.
     const Exception* CellarFailure() const { return m_cellarFailure ? &*m_cellarFailure : nullptr; }
     bool CellarAvailable() const { return WinesCDS.Active() && !m_cellarFailure; }
+    /// Why the connected journal keeps no history (TASTINGS and CELLAR_LOG missing and not to be
+    /// made, or no cellar): the history operations then write nothing and say so in LastError, and
+    /// the saves work as without it. nullptr when it keeps one.
+    const Exception* HistoryFailure() const { return m_historyFailure ? &*m_historyFailure : nullptr; }
+    bool HistoryAvailable() const { return WinesCDS.Active() && !m_historyFailure; }
     /// Why the connected journal has no index on WINES.ID (a journal that may not be changed):
     /// every save then reads the whole table. nullptr when it has.
     const Exception* IndexFailure() const { return m_indexFailure ? &*m_indexFailure : nullptr; }
@@ -97,23 +103,27 @@ public:
     /// The values the visible rows hold in the field `fieldName` (trimmed, none empty), the most
     /// used first; none while the cache is closed. Does not move the current row.
     std::vector<std::string> HeldValues(const std::string& fieldName);
-    /// Appends a row and saves `wine` into it; only the append may raise.
+    /// Appends a row and saves `wine` into it; only the append may raise. Its bottles open its
+    /// history: bought ones when it shows a purchase, else counted ones.
     void AddWine(const TWineCls& wine);
     /// Saves `wine` into the current row. With no row to show, writes nothing and says so in
-    /// LastError.
+    /// LastError. A Bottles other than the row's records the difference to the journal's count as
+    /// "Counted" (after the opening movement of a count that has none; below 0 refused), and a
+    /// tasting sheet other than the row's is written into the latest tasting when there is one.
     void UpdateWine(const TWineCls& wine);
-    /// Deletes the current row from the cache and from the database; raises on any failure,
-    /// including a deletion the database refuses. The deleted wine is kept for UndoDelete. Its
+    /// Deletes the current row from the cache and from the database, with its tastings and
+    /// movements unless an identical wine (same ID) keeps them; raises on any failure, including a
+    /// deletion the database refuses. The deleted wine and its history are kept for UndoDelete. Its
     /// pictures' links go with it unless an identical wine holds them; the pictures stay kept.
     void DeleteWine();
     /// How many of this run's deletions UndoDelete can still bring back, the last one first.
     int UndoableDeletes() const { return static_cast<int>(m_deleted.size()); }
     /// The wine UndoDelete brings back next; none when there is none.
     std::optional<TWineCls> NextUndelete() const;
-    /// Adds the wine deleted last back as AddWine does, with its ID, its cellar values and its
-    /// pictures, and
-    /// makes it current (when the list's filters let it show). A failed save says why in LastError
-    /// and keeps the wine for another try; with nothing to bring back, LastError says so.
+    /// Adds the wine deleted last back as AddWine does, with its ID, its cellar values, its pictures
+    /// and the history its delete removed (in the same transaction), and makes it current (when the
+    /// list's filters let it show). A failed save says why in LastError and keeps the wine for
+    /// another try; with nothing to bring back, LastError says so.
     void UndoDelete();
     /// Writes to the database a notes edit that the bound memo posted into the cache (posting one
     /// still being typed first). Raises EDatabaseError with the database's reason when it is
@@ -133,7 +143,9 @@ public:
     /// editor's values, its Bottles one fewer than the row's and its latest-tasting columns the new
     /// tasting's. Writes the tasting (`tasting` adds its notes, occasion and taster; its sheet is
     /// `wine`'s), a "Drunk" movement of -1 it came from, and the wine's row, all in one transaction:
-    /// all or nothing, reported through LastError.
+    /// all or nothing, reported through LastError. Refused without a bottle on hand or with a date
+    /// outside 1900-2100; a sheet WINES held before its first tasting is kept first as a tasting of
+    /// its own. Without a history it saves `wine` as UpdateWine does.
     void DrinkBottle(const TWineCls& wine, const TTasting& tasting = {});
     /// Records `bought` (Count > 0) for the current wine as a "Bought" movement and adds its bottles;
     /// the wine's PURCHASED, PRICE and SUPPLIER then show this purchase when it is the latest. One
@@ -193,9 +205,22 @@ private:
     /// Reads CELLAR beside the wines only where the journal has one that holds a row.
     void ChooseCellarJoin();
 
-    /// This run's deleted wines, the last deleted at the back.
-    /// This run's deleted rows as the cache kept them (CurrentRowImage), the last one last.
-    std::vector<std::string> m_deleted;
+    /// One of this run's deletions: the row as the cache kept it (CurrentRowImage) and the history
+    /// its delete removed (none while an identical wine kept it).
+    struct TDeleted {
+        std::string Image;
+        TWineHistory History;
+    };
+    /// This run's deletions, the last one last.
+    std::vector<TDeleted> m_deleted;
+    TWineHistoryWriter m_history;
+    std::optional<Exception> m_historyFailure;
+    /// Saves `wine` as SaveWine does with `steps` written in the same change; when the save
+    /// changes no row, the steps run by themselves in the run's transaction. Reports through
+    /// LastError.
+    void SaveWithHistory(const TWineCls& wine, std::vector<TWineHistoryWriter::TStep> steps);
+    /// A current wine and a history to write; else false with LastError saying which is missing.
+    bool HistoryReady();
     std::unique_ptr<TDataLink> m_cacheWatch;
     TCellarWriter m_cellarWriter;
     std::string m_user = "SYSDBA";
