@@ -1,0 +1,138 @@
+#pragma once
+
+// What the statistics' two passes over the cache share: reading a row's texts and dates, and the
+// picks a chart's rows offer the wine list.
+
+#include "platform/core/DateTime.h"
+#include "platform/db/RowCodec.h"
+#include "store/WineStatistics.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TClientDataSet;
+
+namespace statistics {
+
+inline const char* const kOther = "Other";
+inline const char* const kNone = "(none)";
+
+inline std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+inline std::string_view TextOf(const TRowValue& v) {
+    return v.isNull ? std::string_view() : Trimmed(v.text);
+}
+
+/// Year and month of a day number (days since 30 December 1899), by the civil calendar.
+inline void YearMonth(int32_t day, int& year, int& month) {
+    // Days since 1 March 0000 of the proleptic Gregorian calendar (day 0 is 30 December 1899).
+    const int64_t z = static_cast<int64_t>(day) + 693899;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+inline int32_t DayOf(int year, int month, int day) {
+    return static_cast<int32_t>(EncodeDate(year, month, day));
+}
+
+/// The months a monthly chart counts: kTastingMonths of them, up to the month of `today`.
+struct TMonthWindow {
+    int First = 0; ///< year * 12 + month - 1 of the first month
+    int32_t FromDay = 0, ToDay = 0;
+
+    explicit TMonthWindow(TDateTime today) {
+        int year = 0, month = 0;
+        YearMonth(static_cast<int32_t>(DateOf(today)), year, month);
+        First = year * 12 + (month - 1) - (kTastingMonths - 1);
+        FromDay = DayOf(First / 12, First % 12 + 1, 1);
+        ToDay = DayOf(year + (month == 12), month % 12 + 1, 1) - 1;
+    }
+    /// The month's place in the window, 0 to kTastingMonths - 1, or -1 outside it.
+    int Of(int32_t day) const {
+        if (day < FromDay || day > ToDay)
+            return -1;
+        int year = 0, month = 0;
+        YearMonth(day, year, month);
+        return year * 12 + month - 1 - First;
+    }
+};
+
+inline TStatisticsPick ValuePick(const char* column, std::string value) {
+    TStatisticsPick pick;
+    pick.Column = column;
+    pick.Value = std::move(value);
+    return pick;
+}
+
+inline TStatisticsPick KindPick(const char* column, TStatisticsPick::TKind kind) {
+    TStatisticsPick pick;
+    pick.Column = column;
+    pick.Kind = kind;
+    return pick;
+}
+
+inline TStatisticsPick RangePick(const char* column, int32_t from, int32_t to) {
+    TStatisticsPick pick = KindPick(column, TStatisticsPick::TKind::Range);
+    pick.FromDay = from;
+    pick.ToDay = to;
+    return pick;
+}
+
+inline TStatisticsPick OtherPick(const char* column, std::vector<std::string> except) {
+    TStatisticsPick pick = KindPick(column, TStatisticsPick::TKind::Other);
+    pick.Except = std::move(except);
+    return pick;
+}
+
+/// Counts per distinct text, keyed by views into the rows while the pass lasts.
+struct TNameTally {
+    struct Entry {
+        std::string_view name;
+        int64_t count = 0;
+        int64_t rated = 0;
+        int64_t ratingSum = 0;
+        double value = 0;
+    };
+    std::unordered_map<std::string_view, uint32_t> index;
+    std::vector<Entry> entries;
+    std::string_view lastName;
+    uint32_t last = UINT32_MAX;
+
+    Entry& Of(std::string_view name) {
+        // Neighbouring rows often share a value; skipping the hash then is cheap and common.
+        if (last != UINT32_MAX && name == lastName)
+            return entries[last];
+        auto [it, added] = index.try_emplace(name, static_cast<uint32_t>(entries.size()));
+        if (added)
+            entries.push_back(Entry{name});
+        last = it->second;
+        lastName = name;
+        return entries[last];
+    }
+};
+
+/// The charts that read WINES alone, in their order: by type, country, vintage and rating, then
+/// the top grapes and regions; Shown and Total too. The purchases and tastings come after rating.
+void CountWineCharts(const TClientDataSet& cds, TWineStatistics& stats);
+/// The value of the bottles on hand by type, country and location.
+void AddValueCharts(const TClientDataSet& cds, TWineStatistics& stats);
+/// The bottles on hand by the last year of their drinking window.
+void AddDrinkWindowChart(const TClientDataSet& cds, TWineStatistics& stats);
+/// Where the purchases and tastings charts go among them.
+inline constexpr size_t kHistoryChartsAt = 4;
+
+} // namespace statistics
