@@ -3,7 +3,6 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/FbAttachment.h"
 #include "platform/db/FbCursor.h"
-#include "platform/db/FbIndex.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/TextFold.h"
 #include "store/WineDM.h"
@@ -39,20 +38,6 @@ int64_t WholeOf(const TColumnValue& v) {
 
 std::string Quoted(const char* name) {
     return QuoteIdentifier(name);
-}
-
-// year * 12 + month - 1 of a date column, as SQL.
-std::string MonthOf(const char* column) {
-    const std::string c = Quoted(column);
-    return "EXTRACT(YEAR FROM " + c + ") * 12 + EXTRACT(MONTH FROM " + c + ") - 1";
-}
-
-bool HasColumns(FbAttachment& att, FbTransaction& tra, const char* table,
-                std::initializer_list<const char*> columns) {
-    for (const char* column : columns)
-        if (!FbHasColumn(att, tra, table, column))
-            return false;
-    return true;
 }
 
 struct TYearFigures {
@@ -98,6 +83,8 @@ uint32_t TStatisticsHistory::Intern(std::string_view id) {
 }
 
 uint32_t TStatisticsHistory::WineOf(std::string_view id) const {
+    if (m_ids.empty())
+        return UINT32_MAX;
     auto it = m_ids.find(id);
     return it == m_ids.end() ? UINT32_MAX : it->second;
 }
@@ -149,62 +136,54 @@ TStatisticsHistory TStatisticsHistory::Read(FbAttachment& att, FbTransaction& tr
     h.m_read = true;
     const TMonthWindow window(today);
     const std::string wineId = Quoted("WINE_ID");
-    h.m_tastings = HasColumns(att, tra, "TASTINGS", {"WINE_ID", "TASTED"});
-    h.m_movements = HasColumns(att, tra, "CELLAR_LOG", {"WINE_ID", "MOVED", "BOTTLES", "KIND", "PRICE"});
+    h.HaveTables(att, tra);
 
-    // Grouped by wine and month in the database, so that what crosses over is one row per wine
-    // and month, not one per tasting.
-    auto readMonths = [&](const std::string& sql, const char* kind, std::vector<TMonthCount>& out,
-                          bool negate) {
-        FbStatement statement(att, tra, sql);
-        int p = 0;
-        if (kind)
-            statement.SetText(p++, kind);
-        statement.SetDate(p++, window.FromDay);
-        statement.SetDate(p++, window.ToDay);
+    // Each table is read once, in the order it lies, and summed here per wine: a GROUP BY would
+    // sort every row first, which costs more than the sums do.
+    if (h.m_tastings) {
+        FbStatement statement(att, tra,
+                              "SELECT " + wineId + ", " + Quoted("TASTED") + " FROM " + Quoted("TASTINGS") +
+                                  " WHERE " + Quoted("TASTED") + " BETWEEN ? AND ?");
+        statement.SetDate(0, window.FromDay);
+        statement.SetDate(1, window.ToDay);
         auto cursor = statement.Open(tra);
         while (cursor->Fetch()) {
             const std::vector<TColumnValue>& v = cursor->Values();
-            const int month = static_cast<int>(WholeOf(v[1])) - window.First;
-            if (v[0].IsNull || month < 0 || month >= kTastingMonths)
-                continue;
-            const int64_t n = WholeOf(v[2]);
-            out.push_back({h.Intern(Trimmed(v[0].Text)), month, negate ? -n : n});
+            const int month = v[1].IsNull ? -1 : window.Of(v[1].Days);
+            if (!v[0].IsNull && month >= 0)
+                h.m_tasted.push_back({h.Intern(Trimmed(v[0].Text)), month, 1});
         }
-    };
-    if (h.m_tastings) {
-        const std::string month = MonthOf("TASTED");
-        readMonths("SELECT " + wineId + ", CAST(" + month +
-                       " AS VARCHAR(12)), CAST(COUNT(*) AS VARCHAR(20)) FROM " + Quoted("TASTINGS") +
-                       " WHERE " + Quoted("TASTED") + " BETWEEN ? AND ? GROUP BY " + wineId + ", " + month,
-                   nullptr, h.m_tasted, false);
     }
     if (h.m_movements) {
-        const std::string month = MonthOf("MOVED");
-        readMonths("SELECT " + wineId + ", CAST(" + month + " AS VARCHAR(12)), CAST(SUM(" +
-                       Quoted("BOTTLES") + ") AS VARCHAR(20)) FROM " + Quoted("CELLAR_LOG") + " WHERE " +
-                       Quoted("KIND") + " = ? AND " + Quoted("MOVED") + " BETWEEN ? AND ? GROUP BY " +
-                       wineId + ", " + month,
-                   kDrunk, h.m_drunk, true);
-
-        // Per wine, year and price: a price is a text only ReadPrice reads.
-        const std::string year = "EXTRACT(YEAR FROM " + Quoted("MOVED") + ")";
         FbStatement statement(att, tra,
-                              "SELECT " + wineId + ", CAST(" + year + " AS VARCHAR(6)), " + Quoted("PRICE") +
-                                  ", CAST(SUM(" + Quoted("BOTTLES") + ") AS VARCHAR(20)) FROM " +
-                                  Quoted("CELLAR_LOG") + " WHERE " + Quoted("KIND") + " = ? GROUP BY " +
-                                  wineId + ", " + year + ", " + Quoted("PRICE"));
-        statement.SetText(0, kBought);
+                              "SELECT " + wineId + ", " + Quoted("MOVED") + ", CAST(" + Quoted("BOTTLES") +
+                                  " AS VARCHAR(11)), " + Quoted("KIND") + ", " + Quoted("PRICE") + " FROM " +
+                                  Quoted("CELLAR_LOG") + " WHERE " + Quoted("KIND") + " = ? AND " +
+                                  Quoted("MOVED") + " BETWEEN ? AND ? OR " + Quoted("KIND") + " = ?");
+        statement.SetText(0, kDrunk);
+        statement.SetDate(1, window.FromDay);
+        statement.SetDate(2, window.ToDay);
+        statement.SetText(3, kBought);
         auto cursor = statement.Open(tra);
         while (cursor->Fetch()) {
             const std::vector<TColumnValue>& v = cursor->Values();
             if (v[0].IsNull)
                 continue;
-            TBought b{h.Intern(Trimmed(v[0].Text)), v[1].IsNull ? -1 : static_cast<int>(WholeOf(v[1])),
-                      WholeOf(v[3]), 0, false};
-            if (b.Year < 0 || b.Year > 9999)
-                b.Year = -1;
-            const std::string_view price = v[2].IsNull ? std::string_view() : Trimmed(v[2].Text);
+            const uint32_t wine = h.Intern(Trimmed(v[0].Text));
+            const int64_t bottles = WholeOf(v[2]);
+            if (Trimmed(v[3].Text) == kDrunk) {
+                if (const int month = v[1].IsNull ? -1 : window.Of(v[1].Days); month >= 0)
+                    h.m_drunk.push_back({wine, month, -bottles});
+                continue;
+            }
+            TBought b{wine, -1, bottles, 0, false};
+            if (!v[1].IsNull) {
+                int month = 0;
+                YearMonth(v[1].Days, b.Year, month);
+                if (b.Year < 0 || b.Year > 9999)
+                    b.Year = -1;
+            }
+            const std::string_view price = v[4].IsNull ? std::string_view() : Trimmed(v[4].Text);
             if (!price.empty()) {
                 if (const std::optional<double> each = ReadPrice(price))
                     b.Spend = *each * static_cast<double>(b.Bottles);
@@ -217,7 +196,34 @@ TStatisticsHistory TStatisticsHistory::Read(FbAttachment& att, FbTransaction& tr
     Group(h.m_tasted, h.m_tastedStarts, h.Wines());
     Group(h.m_drunk, h.m_drunkStarts, h.Wines());
     Group(h.m_bought, h.m_boughtStarts, h.Wines());
+    // A wine's purchases by year, so that a year counts the wine once.
+    for (uint32_t w = 0; w < h.Wines(); ++w)
+        if (h.m_boughtStarts[w + 1] - h.m_boughtStarts[w] > 1)
+            std::sort(h.m_bought.begin() + h.m_boughtStarts[w], h.m_bought.begin() + h.m_boughtStarts[w + 1],
+                      [](const TBought& x, const TBought& y) { return x.Year < y.Year; });
     return h;
+}
+
+void TStatisticsHistory::HaveTables(FbAttachment& att, FbTransaction& tra) {
+    // One look at the catalogue for every column read.
+    std::vector<std::string> found;
+    FbStatement statement(
+        att, tra,
+        "SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+        "WHERE RDB$RELATION_NAME IN (?, ?)");
+    statement.SetText(0, "TASTINGS");
+    statement.SetText(1, "CELLAR_LOG");
+    auto cursor = statement.Open(tra);
+    while (cursor->Fetch())
+        found.emplace_back(cursor->Values()[0].Text);
+    auto has = [&found](const char* table, std::initializer_list<const char*> columns) {
+        for (const char* column : columns)
+            if (std::find(found.begin(), found.end(), std::string(table) + "." + column) == found.end())
+                return false;
+        return true;
+    };
+    m_tastings = has("TASTINGS", {"WINE_ID", "TASTED"});
+    m_movements = has("CELLAR_LOG", {"WINE_ID", "MOVED", "BOTTLES", "KIND", "PRICE"});
 }
 
 std::optional<double> BottleValue(std::string_view cellarValue, std::string_view price) {
@@ -230,94 +236,96 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
     return ComputeWineStatistics(cds, today, TStatisticsHistory{});
 }
 
-TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today,
-                                      const TStatisticsHistory& history) {
-    TWineStatistics stats;
-    if (!cds.Active())
-        return stats;
-    CountWineCharts(cds, stats);
+namespace {
 
-    enum { kId, kPurchased, kPrice, kTasted, kBottles };
-    const std::vector<const TField*> fields = {cds.FieldByName("ID"), cds.FieldByName("PURCHASED"),
-                                               cds.FieldByName("PRICE"), cds.FieldByName("TASTEDATE"),
-                                               cds.FieldByName("Bottles")};
-    const TMonthWindow window(today);
-    std::vector<TYearFigures> years(10000);
+/// The figures of the history, and of the WINES columns that stand in for it, over the rows shown.
+class THistoryTally {
+public:
+    THistoryTally(const TStatisticsHistory& history, TDateTime today)
+        : history(history), window(today), counted(history.Wines()) {}
+    void Add(const TRowValue* v, const TRowFacts& facts);
+    void Charts(TWineStatistics& stats) const;
+
+private:
+    const TStatisticsHistory& history;
+    const TMonthWindow window;
+    std::vector<TYearFigures> years = std::vector<TYearFigures>(10000);
     TYearFigures undated;
     int64_t unreadPrices = 0;
     std::array<int64_t, kTastingMonths> tastings{}, lastTasted{}, drunk{};
     // A wine ID twice in the list (an identical wine kept beside it) counts its history once.
-    std::vector<bool> counted(history.Wines());
+    std::vector<bool> counted;
+};
 
-    cds.ForEachVisible(fields, [&](const TRowValue* v) {
-        const uint32_t wine = history.WineOf(TextOf(v[kId]));
-        const bool first = wine != UINT32_MAX && !counted[wine];
-        if (first)
-            counted[wine] = true;
+void THistoryTally::Add(const TRowValue* v, const TRowFacts& facts) {
+    const uint32_t wine = history.WineOf(TextOf(v[cId]));
+    const bool first = wine != UINT32_MAX && !counted[wine];
+    if (first)
+        counted[wine] = true;
 
-        const int tastedMonth = v[kTasted].isNull ? -1 : window.Of(v[kTasted].days);
-        bool tastingStands = false; // a tasting of TASTINGS stands for the WINES date
-        if (wine != UINT32_MAX) {
-            for (auto [t, end] = history.Tastings(wine); t != end; ++t) {
-                if (first)
-                    tastings[static_cast<size_t>(t->Month)] += t->Count;
-                tastingStands = tastingStands || t->Month == tastedMonth;
-            }
+    const int tastedMonth = v[cTasted].isNull ? -1 : window.Of(v[cTasted].days);
+    bool tastingStands = false; // a tasting of TASTINGS stands for the WINES date
+    if (wine != UINT32_MAX) {
+        for (auto [t, end] = history.Tastings(wine); t != end; ++t) {
             if (first)
-                for (auto [d, end] = history.Drunk(wine); d != end; ++d)
-                    drunk[static_cast<size_t>(d->Month)] += d->Count;
+                tastings[static_cast<size_t>(t->Month)] += t->Count;
+            tastingStands = tastingStands || t->Month == tastedMonth;
         }
-        if (tastedMonth >= 0) {
-            ++lastTasted[static_cast<size_t>(tastedMonth)];
-            if (!tastingStands)
-                ++tastings[static_cast<size_t>(tastedMonth)];
-        }
+        if (first)
+            for (auto [d, end] = history.Drunk(wine); d != end; ++d)
+                drunk[static_cast<size_t>(d->Month)] += d->Count;
+    }
+    if (tastedMonth >= 0) {
+        ++lastTasted[static_cast<size_t>(tastedMonth)];
+        if (!tastingStands)
+            ++tastings[static_cast<size_t>(tastedMonth)];
+    }
 
-        int purchasedYear = -1;
-        if (!v[kPurchased].isNull) {
-            int month = 0;
-            YearMonth(v[kPurchased].days, purchasedYear, month);
-            purchasedYear = std::clamp(purchasedYear, 0, 9999);
-            ++years[static_cast<size_t>(purchasedYear)].purchased;
-        }
-        const auto [b, bEnd] = wine != UINT32_MAX ? history.Bought(wine) : decltype(history.Bought(0)){};
-        if (b != bEnd) {
-            if (!first)
-                return;
-            int lastYear = -2;
-            for (auto e = b; e != bEnd; ++e) {
-                TYearFigures& y = e->Year < 0 ? undated : years[static_cast<size_t>(e->Year)];
-                y.bottles += e->Bottles;
-                y.spend += e->Spend;
-                y.unread += e->PriceUnread;
-                if (e->Year != lastYear)
-                    ++y.wines;
-                lastYear = e->Year;
-            }
+    int purchasedYear = -1;
+    if (!v[cPurchased].isNull) {
+        int month = 0;
+        YearMonth(v[cPurchased].days, purchasedYear, month);
+        purchasedYear = std::clamp(purchasedYear, 0, 9999);
+        ++years[static_cast<size_t>(purchasedYear)].purchased;
+    }
+    const auto [b, bEnd] = wine != UINT32_MAX ? history.Bought(wine) : decltype(history.Bought(0)){};
+    if (b != bEnd) {
+        if (!first)
             return;
+        int lastYear = -2;
+        for (auto e = b; e != bEnd; ++e) {
+            TYearFigures& y = e->Year < 0 ? undated : years[static_cast<size_t>(e->Year)];
+            y.bottles += e->Bottles;
+            y.spend += e->Spend;
+            y.unread += e->PriceUnread;
+            if (e->Year != lastYear)
+                ++y.wines;
+            lastYear = e->Year;
         }
-        // The purchase WINES shows, as the first movement of the wine will record it: the
-        // bottles on hand, at least the one bought.
-        const std::string_view price = TextOf(v[kPrice]);
-        double onHand = 0;
-        if (!NumberInText(TextOf(v[kBottles]), onHand) || !(onHand >= 1))
-            onHand = 1;
-        onHand = std::min(std::floor(onHand), 1e9);
-        const std::optional<double> each = price.empty() ? std::nullopt : ReadPrice(price);
-        if (purchasedYear < 0) {
-            undated.bottles += static_cast<int64_t>(onHand);
-            ++undated.wines;
-            unreadPrices += !price.empty() && !each;
-            return;
-        }
-        TYearFigures& y = years[static_cast<size_t>(purchasedYear)];
-        y.bottles += static_cast<int64_t>(onHand);
-        ++y.wines;
-        if (each)
-            y.spend += *each * onHand;
-        else if (!price.empty())
-            ++y.unread;
-    });
+        return;
+    }
+    // The purchase WINES shows, as the first movement of the wine will record it: the
+    // bottles on hand, at least the one bought.
+    const std::string_view price = TextOf(v[cPrice]);
+    const double onHand = static_cast<double>(std::max<int64_t>(facts.bottles, 1));
+    const std::optional<double> each = price.empty() ? std::nullopt : ReadPrice(price);
+    if (purchasedYear < 0) {
+        undated.bottles += static_cast<int64_t>(onHand);
+        ++undated.wines;
+        unreadPrices += !price.empty() && !each;
+        return;
+    }
+    TYearFigures& y = years[static_cast<size_t>(purchasedYear)];
+    y.bottles += static_cast<int64_t>(onHand);
+    ++y.wines;
+    if (each)
+        y.spend += *each * onHand;
+    else if (!price.empty())
+        ++y.unread;
+}
+
+void THistoryTally::Charts(TWineStatistics& stats) const {
+    int64_t unreadPrices = this->unreadPrices;
 
     const std::string alone = "This journal keeps no tastings or bottle movements of its own: these figures "
                               "come from the wines alone.";
@@ -382,10 +390,48 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
         stats.Charts.begin() + static_cast<std::ptrdiff_t>(std::min(kHistoryChartsAt, stats.Charts.size()));
     at = stats.Charts.insert(at, std::move(purchases));
     stats.Charts.insert(at + 1, std::move(tasted));
-    AddValueCharts(cds, stats);
     stats.Charts.push_back(std::move(drank));
-    AddDrinkWindowChart(cds, stats);
+}
+
+} // namespace
+
+std::vector<const TField*> statistics::PassFields(const TClientDataSet& cds) {
+    static const char* const names[cColumns] = {"COLOUR",  "COUNTRY",  "VINTAGE",      "RATING",  "GRAPE",
+                                                "REGION",  "ID",       "PURCHASED",    "PRICE",   "TASTEDATE",
+                                                "Bottles", "Location", "Bottle_Value", "Drink_To"};
+    std::vector<const TField*> fields;
+    for (const char* name : names)
+        fields.push_back(cds.FieldByName(name));
+    return fields;
+}
+
+TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today,
+                                      const TStatisticsHistory& history) {
+    TWineStatistics stats;
+    if (!cds.Active())
+        return stats;
+    stats.Total = cds.TotalRecordCount();
+    TWineTally wines;
+    THistoryTally past(history, today);
+    TValueTally value;
+    // One walk along the rows for every chart.
+    cds.ForEachVisible(PassFields(cds), [&](const TRowValue* v) {
+        const TRowFacts facts = FactsOf(v);
+        wines.Add(v, facts);
+        past.Add(v, facts);
+        value.Add(v, facts);
+    });
+    wines.Charts(stats);
+    past.Charts(stats);
+    value.Charts(stats);
     return stats;
+}
+
+void AddHistoryCharts(const TClientDataSet& cds, TDateTime today, const TStatisticsHistory& history,
+                      TWineStatistics& stats) {
+    THistoryTally past(history, today);
+    cds.ForEachVisible(PassFields(cds), [&](const TRowValue* v) { past.Add(v, FactsOf(v)); });
+    past.Charts(stats);
 }
 
 TWineStatistics ComputeJournalStatistics(TWineDataModule& dm, TDateTime today) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the journal's memory adds to the statistics: the tastings of TASTINGS and the bottles drunk
-// and bought of CELLAR_LOG, each read with one aggregate and joined in memory to the wines the grid
+// and bought of CELLAR_LOG, each table read in one pass and joined in memory to the wines the grid
 // shows; and the value of the bottles on hand.
 
 #include "store/WineStatistics.h"
@@ -22,7 +22,7 @@ class TWineDataModule;
 /// the kTastingMonths months up to today's, and bottles and spend bought per year.
 class TStatisticsHistory {
 public:
-    /// Reads the journal's history with one aggregate per figure. A journal without the tables (or
+    /// Reads the journal's history, one pass over each table. A journal without the tables (or
     /// one of their columns) reads as one without history: its figures come from WINES alone.
     /// Raises when the database refuses a read.
     static TStatisticsHistory Read(FbAttachment& att, FbTransaction& tra, TDateTime today);
@@ -56,6 +56,8 @@ public:
 
 private:
     uint32_t Intern(std::string_view id);
+    /// Whether the journal has each table with the columns read.
+    void HaveTables(FbAttachment& att, FbTransaction& tra);
     template <class T>
     static void Group(std::vector<T>& entries, std::vector<uint32_t>& starts, uint32_t wines);
 
@@ -78,6 +80,12 @@ private:
 /// WINES purchase (as many bottles as it has, at least one, at its price).
 TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today,
                                       const TStatisticsHistory& history);
+
+/// The charts ComputeWineStatistics counts from `history` and the rows' WINES columns: purchases
+/// per year and tastings per month (put where they stand among `stats`' charts of WINES) and the
+/// bottles drunk per month (added at the end).
+void AddHistoryCharts(const TClientDataSet& cds, TDateTime today, const TStatisticsHistory& history,
+                      TWineStatistics& stats);
 
 /// The statistics of `dm`'s journal: its cache's visible rows and the history read in its
 /// transaction. When the history cannot be read the figures come from WINES alone and the charts'

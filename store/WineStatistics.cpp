@@ -154,66 +154,45 @@ std::string TWineStatistics::Csv(const std::function<std::string(const std::stri
     return out;
 }
 
-void statistics::CountWineCharts(const TClientDataSet& cds, TWineStatistics& stats) {
-    if (!cds.Active())
-        return;
-    stats.Total = cds.TotalRecordCount();
+void statistics::TWineTally::Add(const TRowValue* v, const TRowFacts& facts) {
+    ++shown;
+    ++types[facts.type];
 
-    enum { kColour, kCountry, kVintage, kRating, kGrape, kRegion, kFields };
-    const std::vector<const TField*> fields = {cds.FieldByName("COLOUR"),  cds.FieldByName("COUNTRY"),
-                                               cds.FieldByName("VINTAGE"), cds.FieldByName("RATING"),
-                                               cds.FieldByName("GRAPE"),   cds.FieldByName("REGION")};
+    countries.Of(TextOf(v[cCountry])).count++;
 
-    std::array<int64_t, 5> types{};
-    TNameTally countries, grapes, regions;
-    // By year, 0 to 9999: what a four-digit vintage and a database date can hold.
-    std::vector<int64_t> vintages(10000);
-    int64_t nonVintage = 0, noVintage = 0, oddVintage = 0;
-    std::array<int64_t, 11> ratings{};
-    int64_t unrated = 0, oddRating = 0;
+    const std::string_view vintage = TextOf(v[cVintage]);
+    if (vintage.empty())
+        ++noVintage;
+    else if (const int year = VintageYear(vintage); year >= 0)
+        ++vintages[static_cast<size_t>(year)];
+    else if (IsNonVintage(vintage))
+        ++nonVintage;
+    else
+        ++oddVintage;
 
-    cds.ForEachVisible(fields, [&](const TRowValue* v) {
-        ++stats.Shown;
-        const std::string_view colour = TextOf(v[kColour]);
-        size_t type = 4;
-        for (size_t t = 0; t < 4; ++t)
-            if (colour == kTypes[t])
-                type = t;
-        ++types[type];
+    const std::string_view ratingText = TextOf(v[cRating]);
+    const int rating = Rating(ratingText);
+    if (rating >= 0)
+        ++ratings[static_cast<size_t>(rating)];
+    else if (ratingText.empty())
+        ++unrated;
+    else
+        ++oddRating;
 
-        countries.Of(TextOf(v[kCountry])).count++;
+    TNameTally::Entry& grape = grapes.Of(TextOf(v[cGrape]));
+    TNameTally::Entry& region = regions.Of(TextOf(v[cRegion]));
+    ++grape.count;
+    ++region.count;
+    if (rating >= 0) {
+        ++grape.rated;
+        grape.ratingSum += rating;
+        ++region.rated;
+        region.ratingSum += rating;
+    }
+}
 
-        const std::string_view vintage = TextOf(v[kVintage]);
-        if (vintage.empty())
-            ++noVintage;
-        else if (const int year = VintageYear(vintage); year >= 0)
-            ++vintages[static_cast<size_t>(year)];
-        else if (IsNonVintage(vintage))
-            ++nonVintage;
-        else
-            ++oddVintage;
-
-        const std::string_view ratingText = TextOf(v[kRating]);
-        const int rating = Rating(ratingText);
-        if (rating >= 0)
-            ++ratings[static_cast<size_t>(rating)];
-        else if (ratingText.empty())
-            ++unrated;
-        else
-            ++oddRating;
-
-        TNameTally::Entry& grape = grapes.Of(TextOf(v[kGrape]));
-        TNameTally::Entry& region = regions.Of(TextOf(v[kRegion]));
-        ++grape.count;
-        ++region.count;
-        if (rating >= 0) {
-            ++grape.rated;
-            grape.ratingSum += rating;
-            ++region.rated;
-            region.ratingSum += rating;
-        }
-    });
-
+void statistics::TWineTally::Charts(TWineStatistics& stats) const {
+    stats.Shown = shown;
     auto count = [](int64_t n) { return std::vector<double>{static_cast<double>(n)}; };
 
     TStatisticsChart byType;

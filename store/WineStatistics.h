@@ -63,8 +63,8 @@ struct TWineStatistics {
     int64_t Shown = 0; ///< wines counted: the rows the grid shows
     int64_t Total = 0; ///< wines in the journal
     /// By type, country, vintage, rating; purchases and spend per year; tastings per month; top
-    /// grapes and regions by count and by average rating; value by type, country and location;
-    /// bottles drunk per month; bottles by the end of their drinking window; in that order.
+    /// grapes and regions by count and by average rating; bottles drunk per month; value by type,
+    /// country and location; bottles by the end of their drinking window; in that order.
     std::vector<TStatisticsChart> Charts;
 
     /// The chart titled `title`, nullptr when none.

@@ -7,6 +7,7 @@
 #include "platform/db/RowCodec.h"
 #include "store/WineStatistics.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class TClientDataSet;
+class TField;
 
 namespace statistics {
 
@@ -125,14 +127,66 @@ struct TNameTally {
     }
 };
 
-/// The charts that read WINES alone, in their order: by type, country, vintage and rating, then
-/// the top grapes and regions; Shown and Total too. The purchases and tastings come after rating.
-void CountWineCharts(const TClientDataSet& cds, TWineStatistics& stats);
-/// The value of the bottles on hand by type, country and location.
-void AddValueCharts(const TClientDataSet& cds, TWineStatistics& stats);
-/// The bottles on hand by the last year of their drinking window.
-void AddDrinkWindowChart(const TClientDataSet& cds, TWineStatistics& stats);
+/// The columns of the cache the statistics read in their one pass, in this order.
+enum TColumn : size_t {
+    cColour,
+    cCountry,
+    cVintage,
+    cRating,
+    cGrape,
+    cRegion, // WINES
+    cId,
+    cPurchased,
+    cPrice,
+    cTasted, // WINES, beside the history
+    cBottles,
+    cLocation,
+    cValue,
+    cDrinkTo, // CELLAR
+    cColumns
+};
+std::vector<const TField*> PassFields(const TClientDataSet& cds);
+
+/// What more than one tally needs of a row, worked out once.
+struct TRowFacts {
+    size_t type = 4;     ///< the place of the wine's type among the four, 4 for any other
+    int64_t bottles = 0; ///< on hand; 0 for none, a negative count or no number
+};
+TRowFacts FactsOf(const TRowValue* v);
+
+/// The charts of WINES alone: by type, country, vintage and rating, then the top grapes and
+/// regions; Shown too.
+struct TWineTally {
+    void Add(const TRowValue* v, const TRowFacts& facts);
+    void Charts(TWineStatistics& stats) const;
+
+    int64_t shown = 0;
+    std::array<int64_t, 5> types{};
+    TNameTally countries, grapes, regions;
+    // By year, 0 to 9999: what a four-digit vintage and a database date can hold.
+    std::vector<int64_t> vintages = std::vector<int64_t>(10000);
+    int64_t nonVintage = 0, noVintage = 0, oddVintage = 0;
+    std::array<int64_t, 11> ratings{};
+    int64_t unrated = 0, oddRating = 0;
+};
 /// Where the purchases and tastings charts go among them.
 inline constexpr size_t kHistoryChartsAt = 4;
+
+/// The value of the bottles on hand by type, country and location, and the bottles by the last
+/// year of their drinking window.
+struct TValueTally {
+    void Add(const TRowValue* v, const TRowFacts& facts);
+    void Charts(TWineStatistics& stats) const;
+
+    std::array<double, 5> typeValue{};
+    std::array<int64_t, 5> typeBottles{};
+    TNameTally countries, locations;
+    int64_t unvalued = 0;
+    struct TYear {
+        int64_t bottles = 0, wines = 0;
+    };
+    std::vector<TYear> years = std::vector<TYear>(10000);
+    TYear open;
+};
 
 } // namespace statistics

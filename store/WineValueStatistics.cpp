@@ -17,14 +17,6 @@ namespace {
 
 const char* const kTypes[] = {"White", "Red", "Rose", "Sparkling"};
 
-// The bottles a cellar count holds; 0 for none, a negative count or no number.
-double BottlesIn(std::string_view count) {
-    double n = 0;
-    if (!NumberInText(count, n) || !(n > 0))
-        return 0;
-    return std::min(std::floor(n), 1e12);
-}
-
 /// A value chart over `tally`: the names of most value first (at most `top` of them), the rest
 /// as Other, no name as (none).
 TStatisticsChart ValueChart(const char* title, const char* what, const char* column, const TNameTally& tally,
@@ -69,35 +61,53 @@ TStatisticsChart ValueChart(const char* title, const char* what, const char* col
 
 } // namespace
 
-void statistics::AddValueCharts(const TClientDataSet& cds, TWineStatistics& stats) {
-    enum { kColour, kCountry, kLocation, kBottles, kValue, kPrice };
-    const std::vector<const TField*> fields = {cds.FieldByName("COLOUR"),       cds.FieldByName("COUNTRY"),
-                                               cds.FieldByName("Location"),     cds.FieldByName("Bottles"),
-                                               cds.FieldByName("Bottle_Value"), cds.FieldByName("PRICE")};
-    std::array<double, 5> typeValue{};
-    std::array<int64_t, 5> typeBottles{};
-    TNameTally countries, locations;
-    int64_t unvalued = 0;
-    cds.ForEachVisible(fields, [&](const TRowValue* v) {
-        const double bottles = BottlesIn(TextOf(v[kBottles]));
-        if (bottles <= 0)
-            return;
-        const std::optional<double> each = BottleValue(TextOf(v[kValue]), TextOf(v[kPrice]));
-        const double value = each ? *each * bottles : 0;
-        unvalued += !each;
-        const std::string_view colour = TextOf(v[kColour]);
-        size_t type = 4;
-        for (size_t t = 0; t < 4; ++t)
-            if (colour == kTypes[t])
-                type = t;
-        typeValue[type] += value;
-        typeBottles[type] += static_cast<int64_t>(bottles);
-        for (TNameTally* tally : {&countries, &locations}) {
-            TNameTally::Entry& e = tally->Of(TextOf(v[tally == &countries ? kCountry : kLocation]));
-            e.value += value;
-            e.count += static_cast<int64_t>(bottles);
-        }
-    });
+TRowFacts statistics::FactsOf(const TRowValue* v) {
+    TRowFacts facts;
+    const std::string_view colour = TextOf(v[cColour]);
+    for (size_t t = 0; t < 4; ++t)
+        if (colour == kTypes[t])
+            facts.type = t;
+    // The cache holds the count as the digits of an INTEGER; anything else is read as a number.
+    const std::string_view count = TextOf(v[cBottles]);
+    if (count.empty())
+        return facts;
+    int64_t n = 0;
+    bool digits = count.size() <= 12;
+    for (size_t i = 0; digits && i < count.size(); ++i) {
+        digits = count[i] >= '0' && count[i] <= '9';
+        n = n * 10 + (count[i] - '0');
+    }
+    double number = 0;
+    if (!digits)
+        n = NumberInText(count, number) && number >= 1 ? static_cast<int64_t>(std::min(number, 1e12)) : 0;
+    facts.bottles = n;
+    return facts;
+}
+
+void statistics::TValueTally::Add(const TRowValue* v, const TRowFacts& facts) {
+    if (facts.bottles <= 0)
+        return;
+    const auto bottles = static_cast<double>(facts.bottles);
+    const std::optional<double> each = BottleValue(TextOf(v[cValue]), TextOf(v[cPrice]));
+    const double value = each ? *each * bottles : 0;
+    unvalued += !each;
+    typeValue[facts.type] += value;
+    typeBottles[facts.type] += facts.bottles;
+    TNameTally::Entry& country = countries.Of(TextOf(v[cCountry]));
+    country.value += value;
+    country.count += facts.bottles;
+    TNameTally::Entry& location = locations.Of(TextOf(v[cLocation]));
+    location.value += value;
+    location.count += facts.bottles;
+
+    double to = 0;
+    const bool dated = NumberInText(TextOf(v[cDrinkTo]), to) && to >= 0 && to <= 9999 && to == std::trunc(to);
+    TYear& y = dated ? years[static_cast<size_t>(to)] : open;
+    y.bottles += facts.bottles;
+    ++y.wines;
+}
+
+void statistics::TValueTally::Charts(TWineStatistics& stats) const {
     const std::string note =
         unvalued
             ? std::to_string(unvalued) + " wines with bottles have no value or price that reads as a number."
@@ -120,26 +130,6 @@ void statistics::AddValueCharts(const TClientDataSet& cds, TWineStatistics& stat
     stats.Charts.back().Note = note;
     stats.Charts.push_back(ValueChart("Value by location", "Location", "Location", locations, kTopCountries));
     stats.Charts.back().Note = note;
-}
-
-void statistics::AddDrinkWindowChart(const TClientDataSet& cds, TWineStatistics& stats) {
-    enum { kBottles, kTo };
-    const std::vector<const TField*> fields = {cds.FieldByName("Bottles"), cds.FieldByName("Drink_To")};
-    struct TYear {
-        int64_t bottles = 0, wines = 0;
-    };
-    std::vector<TYear> years(10000);
-    TYear open;
-    cds.ForEachVisible(fields, [&](const TRowValue* v) {
-        const double bottles = BottlesIn(TextOf(v[kBottles]));
-        if (bottles <= 0)
-            return;
-        double to = 0;
-        const bool dated = NumberInText(TextOf(v[kTo]), to) && to >= 0 && to <= 9999 && to == std::trunc(to);
-        TYear& y = dated ? years[static_cast<size_t>(to)] : open;
-        y.bottles += static_cast<int64_t>(bottles);
-        ++y.wines;
-    });
 
     TStatisticsChart chart;
     chart.Title = "Bottles by end of drinking window";
