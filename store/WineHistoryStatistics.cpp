@@ -21,7 +21,7 @@ namespace {
 
 constexpr size_t kBlockBytes = 1 << 20;
 
-// A whole number an aggregate gave as text.
+// A whole number the database gave as text.
 int64_t WholeOf(const TColumnValue& v) {
     if (v.IsNull)
         return 0;
@@ -57,36 +57,54 @@ std::string MonthLabel(int index) {
 } // namespace
 
 uint32_t TStatisticsHistory::Intern(std::string_view id) {
-    // The aggregates give a wine's rows one after the other: the hash is skipped for all but its first.
+    // A wine's rows mostly lie together in its table: the hash is skipped for all but its first.
     if (m_last != UINT32_MAX && id == m_lastId)
         return m_last;
-    if (auto it = m_ids.find(id); it != m_ids.end()) {
-        m_last = it->second;
-        m_lastId = it->first;
-        return m_last;
+    if ((m_idOf.size() + 1) * 2 > m_slots.size()) {
+        std::vector<TSlot> slots(std::max<size_t>(1024, m_slots.size() * 2));
+        for (const TSlot& slot : m_slots)
+            if (slot.Wine != UINT32_MAX)
+                for (size_t at = slot.Hash & (slots.size() - 1);; at = (at + 1) & (slots.size() - 1))
+                    if (slots[at].Wine == UINT32_MAX) {
+                        slots[at] = slot;
+                        break;
+                    }
+        m_slots.swap(slots);
     }
+    const uint64_t hash = std::hash<std::string_view>()(id);
+    size_t at = hash & (m_slots.size() - 1);
+    for (; m_slots[at].Wine != UINT32_MAX; at = (at + 1) & (m_slots.size() - 1))
+        if (m_slots[at].Hash == hash && m_idOf[m_slots[at].Wine] == id) {
+            m_last = m_slots[at].Wine;
+            m_lastId = m_idOf[m_last];
+            return m_last;
+        }
     if (m_blockLeft < id.size()) {
         m_blocks.push_back(std::make_unique<char[]>(std::max(kBlockBytes, id.size())));
         m_blockLeft = std::max(kBlockBytes, id.size());
         m_blockUsed = 0;
     }
-    char* at = m_blocks.back().get() + m_blockUsed;
+    char* kept = m_blocks.back().get() + m_blockUsed;
     if (!id.empty())
-        std::memcpy(at, id.data(), id.size());
+        std::memcpy(kept, id.data(), id.size());
     m_blockUsed += id.size();
     m_blockLeft -= id.size();
-    const std::string_view kept(at, id.size());
-    m_last = static_cast<uint32_t>(m_ids.size());
-    m_ids.emplace(kept, m_last);
-    m_lastId = kept;
+    m_last = static_cast<uint32_t>(m_idOf.size());
+    m_idOf.emplace_back(kept, id.size());
+    m_slots[at] = {hash, m_last};
+    m_lastId = m_idOf.back();
     return m_last;
 }
 
 uint32_t TStatisticsHistory::WineOf(std::string_view id) const {
-    if (m_ids.empty())
+    if (m_idOf.empty())
         return UINT32_MAX;
-    auto it = m_ids.find(id);
-    return it == m_ids.end() ? UINT32_MAX : it->second;
+    const uint64_t hash = std::hash<std::string_view>()(id);
+    for (size_t at = hash & (m_slots.size() - 1); m_slots[at].Wine != UINT32_MAX;
+         at = (at + 1) & (m_slots.size() - 1))
+        if (m_slots[at].Hash == hash && m_idOf[m_slots[at].Wine] == id)
+            return m_slots[at].Wine;
+    return UINT32_MAX;
 }
 
 template <class T>
@@ -325,7 +343,7 @@ void THistoryTally::Add(const TRowValue* v, const TRowFacts& facts) {
 }
 
 void THistoryTally::Charts(TWineStatistics& stats) const {
-    int64_t unreadPrices = this->unreadPrices;
+    int64_t notRead = unreadPrices;
 
     const std::string alone = "This journal keeps no tastings or bottle movements of its own: these figures "
                               "come from the wines alone.";
@@ -337,7 +355,7 @@ void THistoryTally::Charts(TWineStatistics& stats) const {
         const TYearFigures& f = years[static_cast<size_t>(year)];
         if (!f.wines)
             continue;
-        unreadPrices += f.unread;
+        notRead += f.unread;
         TStatisticsRow row{std::to_string(year),
                            {static_cast<double>(f.bottles), f.spend, static_cast<double>(f.unread),
                             static_cast<double>(f.wines)},
@@ -353,9 +371,9 @@ void THistoryTally::Charts(TWineStatistics& stats) const {
                                   {static_cast<double>(undated.bottles), undated.spend,
                                    static_cast<double>(undated.unread), static_cast<double>(undated.wines)},
                                   KindPick("PURCHASED", TStatisticsPick::TKind::Empty)});
-    unreadPrices += undated.unread;
-    if (unreadPrices)
-        purchases.Note = std::to_string(unreadPrices) + " prices could not be read as a number.";
+    notRead += undated.unread;
+    if (notRead)
+        purchases.Note = std::to_string(notRead) + " prices could not be read as a number.";
     if (history.WasRead() && !history.HasMovements())
         purchases.Note += (purchases.Note.empty() ? "" : " ") + alone;
 

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class FbAttachment;
@@ -48,7 +47,7 @@ public:
     };
     /// The wine ID's number among the history's wines; UINT32_MAX when it has none.
     uint32_t WineOf(std::string_view id) const;
-    uint32_t Wines() const { return static_cast<uint32_t>(m_ids.size()); }
+    uint32_t Wines() const { return static_cast<uint32_t>(m_idOf.size()); }
     /// The entries of wine `wine`, in the order read.
     std::pair<const TMonthCount*, const TMonthCount*> Tastings(uint32_t wine) const;
     std::pair<const TMonthCount*, const TMonthCount*> Drunk(uint32_t wine) const;
@@ -65,7 +64,14 @@ private:
     /// The IDs' bytes, in blocks that never move, and the number of each.
     std::vector<std::unique_ptr<char[]>> m_blocks;
     size_t m_blockLeft = 0, m_blockUsed = 0;
-    std::unordered_map<std::string_view, uint32_t> m_ids;
+    /// An open-addressed table of the IDs' hashes (a power of two in size, at most half full):
+    /// at a million wines a node per ID would cost more than the rows' reading does.
+    struct TSlot {
+        uint64_t Hash = 0;
+        uint32_t Wine = UINT32_MAX;
+    };
+    std::vector<TSlot> m_slots;
+    std::vector<std::string_view> m_idOf;
     std::string_view m_lastId;
     uint32_t m_last = UINT32_MAX;
     /// Each vector grouped by wine; the wine's entries from starts[wine] to starts[wine + 1].
