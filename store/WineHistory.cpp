@@ -13,11 +13,24 @@ const std::vector<std::string>& MovementKinds() {
 }
 
 namespace {
-// Calls `visit(historyField, wineField)` for each column of `table` that WINES shows.
-template <class Visit> void ForEachShown(TWineTable table, Visit visit) {
+using TShownPairs = std::vector<std::pair<const TWineField*, const TWineField*>>;
+
+// The columns of `table` that WINES shows, each with the field of WINES that shows it: found once,
+// as a save copies them.
+TShownPairs ShownPairs(TWineTable table) {
+    TShownPairs pairs;
     for (const TWineField* f : TableFields(table))
         if (*f->ShownIn)
-            visit(*f, *FindWineField(f->ShownIn));
+            pairs.emplace_back(f, FindWineField(f->ShownIn));
+    return pairs;
+}
+
+// Calls `visit(historyField, wineField)` for each column of `table` that WINES shows.
+template <class Visit> void ForEachShown(TWineTable table, Visit visit) {
+    static const TShownPairs tastings = ShownPairs(TWineTable::twTastings);
+    static const TShownPairs movements = ShownPairs(TWineTable::twCellarLog);
+    for (const auto& [f, w] : table == TWineTable::twTastings ? tastings : movements)
+        visit(*f, *w);
 }
 } // namespace
 
@@ -40,6 +53,24 @@ void ShowTastingInWine(const TTasting& tasting, TWineCls& wine) {
         else
             wine.*w.Text = tasting.*f.TastingText;
     });
+}
+
+void ShowPurchaseInWine(const TMovement& bought, TWineCls& wine) {
+    ForEachShown(TWineTable::twCellarLog, [&](const TWineField& f, const TWineField& w) {
+        if (f.MovementDate)
+            wine.*w.Date = bought.*f.MovementDate;
+        else
+            wine.*w.Text = bought.*f.MovementText;
+    });
+}
+
+const TTasting* LatestTasting(const std::vector<TTasting>& tastings) {
+    const TTasting* latest = nullptr;
+    for (const TTasting& t : tastings)
+        if (!latest || DateOf(t.Tasted) > DateOf(latest->Tasted) ||
+            (DateOf(t.Tasted) == DateOf(latest->Tasted) && t.Entered > latest->Entered))
+            latest = &t;
+    return latest;
 }
 
 bool WineHasTasting(const TWineCls& wine) {

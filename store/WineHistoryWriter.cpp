@@ -1,9 +1,9 @@
 #include "store/WineHistoryWriter.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/NameGuid.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
-#include "store/UtilsCls.h"
 #include "store/WineCls.h"
 #include "store/WineFields.h"
 #include "store/WinesSchema.h"
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <random>
 
 namespace {
 const TOwnedTable& Tastings() {
@@ -88,17 +89,18 @@ std::string CellarColumn(std::string TWineCls::*member) {
     throw Exception("the field table lacks a cellar column");
 }
 
+// One pass over the wine's movements, its cellar row by its key and its tastings: three lookups
+// on indexes, one statement.
 std::string StateSql() {
-    const std::string logWine = WineIdColumn(TWineTable::twCellarLog);
-    const std::string log = Q(CellarLog().Name) + " WHERE " + logWine + " = ?";
-    const std::string cellar = Q(kCellarTable) + " WHERE " + Q("ID") + " = ?";
     const std::string count =
         ColumnOf(TWineTable::twCellarLog, [](const TWineField& f) { return f.MovementCount; });
-    return "SELECT CAST((SELECT COUNT(*) FROM " + log + ") AS VARCHAR(11)), CAST((SELECT SUM(" + count +
-           ") FROM " + log + ") AS VARCHAR(20)), CAST((SELECT " + CellarColumn(&TWineCls::Bottles) +
-           " FROM " + cellar + ") AS VARCHAR(11)), CAST((SELECT COUNT(*) FROM " + cellar +
-           ") AS VARCHAR(11)), " + "CAST((SELECT COUNT(*) FROM " + Q(Tastings().Name) + " WHERE " +
-           WineIdColumn(TWineTable::twTastings) + " = ?) AS VARCHAR(11)) FROM RDB$DATABASE";
+    return "SELECT CAST(L.N AS VARCHAR(11)), CAST(L.S AS VARCHAR(20)), CAST(C." +
+           CellarColumn(&TWineCls::Bottles) + " AS VARCHAR(11)), CAST(CASE WHEN C." + Q("ID") +
+           " IS NULL THEN 0 ELSE 1 END AS VARCHAR(1)), CAST((SELECT COUNT(*) FROM " + Q(Tastings().Name) +
+           " WHERE " + WineIdColumn(TWineTable::twTastings) +
+           " = ?) AS VARCHAR(11)) FROM (SELECT COUNT(*) N, SUM(" + count + ") S FROM " + Q(CellarLog().Name) +
+           " WHERE " + WineIdColumn(TWineTable::twCellarLog) + " = ?) L LEFT JOIN " + Q(kCellarTable) +
+           " C ON C." + Q("ID") + " = ?";
 }
 
 std::string MovedColumn() {
@@ -110,6 +112,33 @@ std::string LatestBoughtSql() {
                                       [](const TWineField& f) { return f.MovementText == &TMovement::Kind; });
     return "SELECT MAX(" + MovedColumn() + ") FROM " + Q(CellarLog().Name) + " WHERE " +
            WineIdColumn(TWineTable::twCellarLog) + " = ? AND " + kind + " = ?";
+}
+
+// Newest first: by date (none is oldest), then by the order written.
+std::string ReadTastingsSql() {
+    return SelectSql(
+        Tastings(),
+        ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingDate; }) +
+            " DESC NULLS LAST, " +
+            ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingNumber; }) + " DESC");
+}
+
+std::string ReadMovementsSql() {
+    return SelectSql(CellarLog(), MovedColumn() + " DESC NULLS LAST, " +
+                                      ColumnOf(TWineTable::twCellarLog,
+                                               [](const TWineField& f) { return f.MovementNumber; }) +
+                                      " DESC");
+}
+
+// Found once: a save walks them without making the lists again.
+const std::vector<const TWineField*>& TastingFields() {
+    static const std::vector<const TWineField*> fields = TableFields(TWineTable::twTastings);
+    return fields;
+}
+
+const std::vector<const TWineField*>& MovementFields() {
+    static const std::vector<const TWineField*> fields = TableFields(TWineTable::twCellarLog);
+    return fields;
 }
 
 std::string UnlinkMovementSql() {
@@ -161,6 +190,23 @@ void BindDate(FbStatement& s, int index, TDateTime date) {
 }
 } // namespace
 
+std::string NewHistoryKey() {
+    thread_local std::mt19937_64 engine = [] {
+        std::random_device source;
+        std::seed_seq seed{source(), source(), source(), source(), source(), source(), source(), source()};
+        return std::mt19937_64(seed);
+    }();
+    TGuidBytes bytes{};
+    for (size_t i = 0; i < bytes.size(); i += 8) {
+        const uint64_t word = engine();
+        for (size_t k = 0; k < 8; ++k)
+            bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4: random
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    return GuidText(bytes);
+}
+
 int64_t NextEntered() {
     static std::atomic<int64_t> last{0};
     const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -185,11 +231,11 @@ void TWineHistoryWriter::Reset(FbAttachment* att) {
 }
 
 FbStatement& TWineHistoryWriter::Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra,
-                                           const std::string& sql) {
+                                           std::string (*sql)()) {
     if (!m_att)
         throw Exception("The journal keeps no history.");
     if (!statement)
-        statement = std::make_unique<FbStatement>(*m_att, tra, sql);
+        statement = std::make_unique<FbStatement>(*m_att, tra, sql());
     return *statement;
 }
 
@@ -201,10 +247,10 @@ TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& win
             ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingDate; }) +
             " DESC NULLS LAST, " +
             ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingNumber; }) + " DESC";
-        FbStatement& select = Statement(m_readTastings, tra, SelectSql(Tastings(), order));
+        FbStatement& select = Statement(m_readTastings, tra, ReadTastingsSql);
         select.SetText(0, id);
         std::unique_ptr<FbCursor> cursor = select.Open(tra);
-        const std::vector<const TWineField*> fields = TableFields(TWineTable::twTastings);
+        const std::vector<const TWineField*>& fields = TastingFields();
         while (cursor->Fetch()) {
             const std::vector<TColumnValue>& v = cursor->Values();
             TTasting& t = history.Tastings.emplace_back();
@@ -220,13 +266,10 @@ TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& win
             }
         }
     }
-    const std::string order =
-        MovedColumn() + " DESC NULLS LAST, " +
-        ColumnOf(TWineTable::twCellarLog, [](const TWineField& f) { return f.MovementNumber; }) + " DESC";
-    FbStatement& select = Statement(m_readMovements, tra, SelectSql(CellarLog(), order));
+    FbStatement& select = Statement(m_readMovements, tra, ReadMovementsSql);
     select.SetText(0, id);
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
-    const std::vector<const TWineField*> fields = TableFields(TWineTable::twCellarLog);
+    const std::vector<const TWineField*>& fields = MovementFields();
     while (cursor->Fetch()) {
         const std::vector<TColumnValue>& v = cursor->Values();
         TMovement& m = history.Movements.emplace_back();
@@ -247,9 +290,9 @@ TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& win
 }
 
 TBottleState TWineHistoryWriter::State(FbTransaction& tra, const std::string& wineId) {
-    FbStatement& select = Statement(m_state, tra, StateSql());
+    FbStatement& select = Statement(m_state, tra, StateSql);
     const std::string id = Trim(wineId);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < select.ParamCount(); ++i)
         select.SetText(i, id);
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     TBottleState state;
@@ -265,7 +308,7 @@ TBottleState TWineHistoryWriter::State(FbTransaction& tra, const std::string& wi
 }
 
 TDateTime TWineHistoryWriter::LatestBought(FbTransaction& tra, const std::string& wineId) {
-    FbStatement& select = Statement(m_latestBought, tra, LatestBoughtSql());
+    FbStatement& select = Statement(m_latestBought, tra, LatestBoughtSql);
     select.SetText(0, Trim(wineId));
     select.SetText(1, kBought);
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
@@ -273,13 +316,15 @@ TDateTime TWineHistoryWriter::LatestBought(FbTransaction& tra, const std::string
 }
 
 void TWineHistoryWriter::BindTasting(FbStatement& s, FbTransaction& tra, const TTasting& t, int index) {
-    for (const TWineField* f : TableFields(TWineTable::twTastings)) {
+    for (const TWineField* f : TastingFields()) {
         if (f->TastingDate)
             BindDate(s, index, t.*f->TastingDate);
         else if (f->TastingNumber)
             s.SetText(index, std::to_string(t.*f->TastingNumber));
-        else if (f->Kind == TColumnKind::ckTextBlob)
+        else if (f->Kind == TColumnKind::ckTextBlob && !Trim(t.*f->TastingText).empty())
             s.SetBlob(index, tra, t.*f->TastingText);
+        else if (f->Kind == TColumnKind::ckTextBlob)
+            s.SetNull(index); // an empty BLOB would not be NULL
         else
             BindText(s, index, *f, t.*f->TastingText);
         ++index;
@@ -287,7 +332,7 @@ void TWineHistoryWriter::BindTasting(FbStatement& s, FbTransaction& tra, const T
 }
 
 void TWineHistoryWriter::BindMovement(FbStatement& s, const TMovement& m, int index) {
-    for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
+    for (const TWineField* f : MovementFields()) {
         if (f->MovementDate)
             BindDate(s, index, m.*f->MovementDate);
         else if (f->MovementCount)
@@ -303,11 +348,11 @@ void TWineHistoryWriter::BindMovement(FbStatement& s, const TMovement& m, int in
 void TWineHistoryWriter::InsertTasting(FbTransaction& tra, TTasting& t) {
     CheckDate(t.Tasted, true);
     if (Trim(t.Key).empty())
-        t.Key = TStringUtils::NewGUID();
+        t.Key = NewHistoryKey();
     if (t.Entered == 0)
         t.Entered = NextEntered();
     t.WineID = Trim(t.WineID);
-    FbStatement& insert = Statement(m_insertTasting, tra, InsertSql(Tastings()));
+    FbStatement& insert = Statement(m_insertTasting, tra, [] { return InsertSql(Tastings()); });
     insert.SetText(0, Trim(t.Key));
     BindTasting(insert, tra, t, 1);
     insert.Execute(tra);
@@ -315,15 +360,15 @@ void TWineHistoryWriter::InsertTasting(FbTransaction& tra, TTasting& t) {
 
 void TWineHistoryWriter::UpdateTasting(FbTransaction& tra, const TTasting& t) {
     CheckDate(t.Tasted, true);
-    FbStatement& update = Statement(m_updateTasting, tra, UpdateSql(Tastings()));
+    FbStatement& update = Statement(m_updateTasting, tra, [] { return UpdateSql(Tastings()); });
     BindTasting(update, tra, t, 0);
-    update.SetText(static_cast<int>(TableFields(TWineTable::twTastings).size()), Trim(t.Key));
+    update.SetText(static_cast<int>(TastingFields().size()), Trim(t.Key));
     if (update.Execute(tra) != 1)
         throw Exception("The tasting is no longer in the journal.");
 }
 
 void TWineHistoryWriter::DeleteTasting(FbTransaction& tra, const std::string& key) {
-    FbStatement& del = Statement(m_deleteTasting, tra, DeleteSql(Tastings()));
+    FbStatement& del = Statement(m_deleteTasting, tra, [] { return DeleteSql(Tastings()); });
     del.SetText(0, Trim(key));
     del.Execute(tra);
 }
@@ -331,11 +376,11 @@ void TWineHistoryWriter::DeleteTasting(FbTransaction& tra, const std::string& ke
 void TWineHistoryWriter::InsertMovement(FbTransaction& tra, TMovement& m) {
     CheckDate(m.Date, false);
     if (Trim(m.Key).empty())
-        m.Key = TStringUtils::NewGUID();
+        m.Key = NewHistoryKey();
     if (m.Entered == 0)
         m.Entered = NextEntered();
     m.WineID = Trim(m.WineID);
-    FbStatement& insert = Statement(m_insertMovement, tra, InsertSql(CellarLog()));
+    FbStatement& insert = Statement(m_insertMovement, tra, [] { return InsertSql(CellarLog()); });
     insert.SetText(0, Trim(m.Key));
     BindMovement(insert, m, 1);
     insert.Execute(tra);
@@ -343,23 +388,23 @@ void TWineHistoryWriter::InsertMovement(FbTransaction& tra, TMovement& m) {
 
 void TWineHistoryWriter::DeleteMovement(FbTransaction& tra, const std::string& wineId,
                                         const std::string& key) {
-    FbStatement& unlink = Statement(m_unlinkMovement, tra, UnlinkMovementSql());
+    FbStatement& unlink = Statement(m_unlinkMovement, tra, UnlinkMovementSql);
     unlink.SetText(0, Trim(wineId));
     unlink.SetText(1, Trim(key));
     unlink.Execute(tra);
-    FbStatement& del = Statement(m_deleteMovement, tra, DeleteSql(CellarLog()));
+    FbStatement& del = Statement(m_deleteMovement, tra, [] { return DeleteSql(CellarLog()); });
     del.SetText(0, Trim(key));
     del.Execute(tra);
 }
 
 void TWineHistoryWriter::DeleteUnshared(FbTransaction& tra, const std::string& wineId) {
     const std::string id = Trim(wineId);
-    for (auto [statement, table] :
-         {std::pair{&m_deleteTastings, &Tastings()}, std::pair{&m_deleteMovements, &CellarLog()}}) {
-        FbStatement& del = Statement(*statement, tra, DeleteUnsharedSql(*table));
-        del.SetText(0, id);
-        del.SetText(1, id);
-        del.Execute(tra);
+    FbStatement& tastings = Statement(m_deleteTastings, tra, [] { return DeleteUnsharedSql(Tastings()); });
+    FbStatement& movements = Statement(m_deleteMovements, tra, [] { return DeleteUnsharedSql(CellarLog()); });
+    for (FbStatement* del : {&tastings, &movements}) {
+        del->SetText(0, id);
+        del->SetText(1, id);
+        del->Execute(tra);
     }
 }
 
@@ -390,16 +435,18 @@ void TWineHistoryWriter::Write(const std::vector<TDeltaField>& fields, const TDe
 void TWineHistoryWriter::RunAlone(FbTransaction& tra) {
     const std::vector<TStep> steps = std::move(m_steps);
     m_steps.clear();
-    Statement(m_savepoint, tra, "SAVEPOINT WINE_HISTORY").Execute(tra);
+    Statement(m_savepoint, tra, [] { return std::string("SAVEPOINT WINE_HISTORY"); }).Execute(tra);
     try {
         for (const TStep& step : steps)
             step(*this, tra);
     } catch (...) {
         try {
-            Statement(m_rollback, tra, "ROLLBACK TO SAVEPOINT WINE_HISTORY").Execute(tra);
+            Statement(m_rollback, tra, [] {
+                return std::string("ROLLBACK TO SAVEPOINT WINE_HISTORY");
+            }).Execute(tra);
         } catch (const std::exception&) {
         }
         throw;
     }
-    Statement(m_release, tra, "RELEASE SAVEPOINT WINE_HISTORY").Execute(tra);
+    Statement(m_release, tra, [] { return std::string("RELEASE SAVEPOINT WINE_HISTORY"); }).Execute(tra);
 }

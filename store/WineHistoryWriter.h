@@ -52,8 +52,8 @@ public:
     void RunAlone(FbTransaction& tra);
 
 private:
-    FbStatement& Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra,
-                           const std::string& sql);
+    /// The statement, made from `sql()` the first time: a save spends nothing on its text.
+    FbStatement& Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra, std::string (*sql)());
     /// Binds the record's fields in table order from the parameter `first` on.
     void BindTasting(FbStatement& statement, FbTransaction& tra, const TTasting& tasting, int first);
     void BindMovement(FbStatement& statement, const TMovement& movement, int first);
@@ -67,6 +67,11 @@ private:
     std::string m_wineId;
     std::vector<TStep> m_steps;
 };
+
+/// A new key for a tasting or a movement: a random (version 4) GUID in the journal's form. Drawn
+/// from an engine seeded once per process by the system's entropy source (as TStringUtils::NewGUID
+/// draws every key), so that a save does not wait on that source.
+std::string NewHistoryKey();
 
 /// A new value of ENTERED: above every one this process gave, and above the clock's microseconds
 /// (so that a later run, whose clock has moved on, also writes above).
