@@ -229,6 +229,11 @@ TEST_F(HistoryStatisticsTest, EachHistoryChartSumsTheRowsOfTheWinesShown) {
         const TWineStatistics s = Count();
         for (const Case& c : cases)
             ExpectFigures(s, c.title, c.column, c.expected);
+        // The value the status bar gives the wines shown.
+        double value = 0;
+        for (const TStatisticsRow& row : s.Find("Value by type")->Rows)
+            value += row.Values.at(0);
+        EXPECT_NEAR(value, m_dm->ShownValue(), 1e-9);
     }
     m_dm->FilterByType(wtNone);
     const TWineStatistics s = Count();
@@ -301,6 +306,46 @@ TEST_F(HistoryStatisticsTest, APickIsOfferedWhereTheFilterShowsTheCountedWines) 
         }
         EXPECT_EQ(Cds().RecordCount(), c.wines);
     }
+}
+
+// What the program records itself counts as it is written: a bottle drunk today in this month, a
+// purchase in its year; and the opening purchase a first movement records of an older wine counts
+// as that wine's WINES purchase counted before.
+TEST_F(HistoryStatisticsTest, TheProgramsOwnDrinksAndPurchasesCountWhereTheyBelong) {
+    auto row = [](const TWineStatistics& s, const char* chart, const std::string& label) {
+        const TStatisticsRow* found = s.Find(chart)->Find(label);
+        return found ? found->Values : std::vector<double>{};
+    };
+    const TDateTime today = Date();
+    int year = 0, month = 0, day = 0;
+    DecodeDate(today, year, month, day);
+    char thisMonth[16];
+    std::snprintf(thisMonth, sizeof thisMonth, "%04d-%02d", year, month);
+    const TWineStatistics before = ComputeJournalStatistics(*m_dm, today);
+
+    ASSERT_TRUE(Cds().Locate("ID", SeedId(4), loCaseInsensitive));
+    TWineCls wine;
+    m_dm->LoadWine(wine);
+    wine.Bottles = "2";
+    wine.TasteDate = DateOf(today);
+    m_dm->DrinkBottle(wine);
+    ASSERT_EQ(m_dm->LastError, "");
+    const TWineStatistics drunk = ComputeJournalStatistics(*m_dm, today);
+    EXPECT_EQ(row(drunk, "Bottles drunk per month", thisMonth).at(0),
+              row(before, "Bottles drunk per month", thisMonth).at(0) + 1);
+    EXPECT_EQ(row(drunk, "Tastings per month", thisMonth).at(0),
+              row(before, "Tastings per month", thisMonth).at(0) + 1);
+    EXPECT_EQ(row(drunk, "Purchases per year", "2026"), row(before, "Purchases per year", "2026"));
+
+    m_dm->AddBottles({.Date = EncodeDate(2026, 6, 1), .Count = 2, .Price = "20"});
+    ASSERT_EQ(m_dm->LastError, "");
+    const std::vector<double> bought =
+        row(ComputeJournalStatistics(*m_dm, today), "Purchases per year", "2026");
+    const std::vector<double> was = row(drunk, "Purchases per year", "2026");
+    ASSERT_EQ(bought.size(), 4u);
+    EXPECT_EQ(bought[0], was[0] + 2);
+    EXPECT_EQ(bought[1], was[1] + 40);
+    EXPECT_EQ(bought[3], was[3]) << "the same wine";
 }
 
 // An older journal made read-only before it had the history tables: the charts come from the
