@@ -4,6 +4,7 @@
 #include "platform/db/RowCodec.h"
 #include "platform/db/TextFold.h"
 #include "store/WineDM.h"
+#include "store/WineStatisticsParts.h"
 
 #include <algorithm>
 #include <array>
@@ -13,39 +14,9 @@
 
 namespace {
 
+using namespace statistics;
+
 const char* const kTypes[] = {"White", "Red", "Rose", "Sparkling"};
-const char* const kOther = "Other";
-const char* const kNone = "(none)";
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view TextOf(const TRowValue& v) {
-    return v.isNull ? std::string_view() : Trimmed(v.text);
-}
-
-// Year and month of a day number (days since 30 December 1899), by the civil calendar.
-void YearMonth(int32_t day, int& year, int& month) {
-    // Days since 1 March 0000 of the proleptic Gregorian calendar (day 0 is 30 December 1899).
-    const int64_t z = static_cast<int64_t>(day) + 693899;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-int32_t DayOf(int year, int month, int day) {
-    return static_cast<int32_t>(EncodeDate(year, month, day));
-}
-
 // A 4-digit year, or -1.
 int VintageYear(std::string_view v) {
     if (v.size() != 4)
@@ -75,65 +46,6 @@ int Rating(std::string_view v) {
         r = r * 10 + (c - '0');
     }
     return r <= 10 ? r : -1;
-}
-
-/// Counts per distinct text, keyed by views into the rows while the pass lasts.
-struct TNameTally {
-    struct Entry {
-        std::string_view name;
-        int64_t count = 0;
-        int64_t rated = 0;
-        int64_t ratingSum = 0;
-    };
-    std::unordered_map<std::string_view, uint32_t> index;
-    std::vector<Entry> entries;
-    std::string_view lastName;
-    uint32_t last = UINT32_MAX;
-
-    Entry& Of(std::string_view name) {
-        // Neighbouring rows often share a value; skipping the hash then is cheap and common.
-        if (last != UINT32_MAX && name == lastName)
-            return entries[last];
-        auto [it, added] = index.try_emplace(name, static_cast<uint32_t>(entries.size()));
-        if (added)
-            entries.push_back(Entry{name});
-        last = it->second;
-        lastName = name;
-        return entries[last];
-    }
-};
-
-struct TYearFigures {
-    int64_t wines = 0;
-    double spend = 0;
-    int64_t unreadable = 0;
-};
-
-TStatisticsPick ValuePick(const char* column, std::string value) {
-    TStatisticsPick pick;
-    pick.Column = column;
-    pick.Value = std::move(value);
-    return pick;
-}
-
-TStatisticsPick KindPick(const char* column, TStatisticsPick::TKind kind) {
-    TStatisticsPick pick;
-    pick.Column = column;
-    pick.Kind = kind;
-    return pick;
-}
-
-TStatisticsPick RangePick(const char* column, int32_t from, int32_t to) {
-    TStatisticsPick pick = KindPick(column, TStatisticsPick::TKind::Range);
-    pick.FromDay = from;
-    pick.ToDay = to;
-    return pick;
-}
-
-TStatisticsPick OtherPick(const char* column, std::vector<std::string> except) {
-    TStatisticsPick pick = KindPick(column, TStatisticsPick::TKind::Other);
-    pick.Except = std::move(except);
-    return pick;
 }
 
 double Average(const TNameTally::Entry& e) {
@@ -242,102 +154,45 @@ std::string TWineStatistics::Csv(const std::function<std::string(const std::stri
     return out;
 }
 
-TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today) {
-    TWineStatistics stats;
-    if (!cds.Active())
-        return stats;
-    stats.Total = cds.TotalRecordCount();
+void statistics::TWineTally::Add(const TRowValue* v, const TRowFacts& facts) {
+    ++shown;
+    ++types[facts.type];
 
-    enum { kColour, kCountry, kVintage, kRating, kPurchased, kPrice, kTasted, kGrape, kRegion, kFields };
-    const std::vector<const TField*> fields = {
-        cds.FieldByName("COLOUR"),    cds.FieldByName("COUNTRY"),   cds.FieldByName("VINTAGE"),
-        cds.FieldByName("RATING"),    cds.FieldByName("PURCHASED"), cds.FieldByName("PRICE"),
-        cds.FieldByName("TASTEDATE"), cds.FieldByName("GRAPE"),     cds.FieldByName("REGION")};
+    countries.Of(TextOf(v[cCountry])).count++;
 
-    int thisYear = 0, thisMonth = 0;
-    YearMonth(static_cast<int32_t>(DateOf(today)), thisYear, thisMonth);
-    // The first month counted: kTastingMonths - 1 months before this one.
-    const int firstMonthIndex = thisYear * 12 + (thisMonth - 1) - (kTastingMonths - 1);
-    const int32_t tastedFrom = DayOf(firstMonthIndex / 12, firstMonthIndex % 12 + 1, 1);
-    const int32_t tastedTo = DayOf(thisYear + (thisMonth == 12), thisMonth % 12 + 1, 1) - 1;
+    const std::string_view vintage = TextOf(v[cVintage]);
+    if (vintage.empty())
+        ++noVintage;
+    else if (const int year = VintageYear(vintage); year >= 0)
+        ++vintages[static_cast<size_t>(year)];
+    else if (IsNonVintage(vintage))
+        ++nonVintage;
+    else
+        ++oddVintage;
 
-    std::array<int64_t, 5> types{};
-    TNameTally countries, grapes, regions;
-    // By year, 0 to 9999: what a four-digit vintage and a database date can hold.
-    std::vector<int64_t> vintages(10000);
-    int64_t nonVintage = 0, noVintage = 0, oddVintage = 0;
-    std::array<int64_t, 11> ratings{};
-    int64_t unrated = 0, oddRating = 0;
-    std::vector<TYearFigures> years(10000);
-    int64_t undated = 0, unreadablePrices = 0;
-    std::array<int64_t, kTastingMonths> tastings{};
+    const std::string_view ratingText = TextOf(v[cRating]);
+    const int rating = Rating(ratingText);
+    if (rating >= 0)
+        ++ratings[static_cast<size_t>(rating)];
+    else if (ratingText.empty())
+        ++unrated;
+    else
+        ++oddRating;
 
-    cds.ForEachVisible(fields, [&](const TRowValue* v) {
-        ++stats.Shown;
-        const std::string_view colour = TextOf(v[kColour]);
-        size_t type = 4;
-        for (size_t t = 0; t < 4; ++t)
-            if (colour == kTypes[t])
-                type = t;
-        ++types[type];
+    TNameTally::Entry& grape = grapes.Of(TextOf(v[cGrape]));
+    TNameTally::Entry& region = regions.Of(TextOf(v[cRegion]));
+    ++grape.count;
+    ++region.count;
+    if (rating >= 0) {
+        ++grape.rated;
+        grape.ratingSum += rating;
+        ++region.rated;
+        region.ratingSum += rating;
+    }
+}
 
-        countries.Of(TextOf(v[kCountry])).count++;
-
-        const std::string_view vintage = TextOf(v[kVintage]);
-        if (vintage.empty())
-            ++noVintage;
-        else if (const int year = VintageYear(vintage); year >= 0)
-            ++vintages[static_cast<size_t>(year)];
-        else if (IsNonVintage(vintage))
-            ++nonVintage;
-        else
-            ++oddVintage;
-
-        const std::string_view ratingText = TextOf(v[kRating]);
-        const int rating = Rating(ratingText);
-        if (rating >= 0)
-            ++ratings[static_cast<size_t>(rating)];
-        else if (ratingText.empty())
-            ++unrated;
-        else
-            ++oddRating;
-
-        const std::string_view price = TextOf(v[kPrice]);
-        if (v[kPurchased].isNull) {
-            ++undated;
-        } else {
-            int year = 0, month = 0;
-            YearMonth(v[kPurchased].days, year, month);
-            TYearFigures& y = years[static_cast<size_t>(std::clamp(year, 0, 9999))];
-            ++y.wines;
-            if (!price.empty()) {
-                if (const std::optional<double> amount = ReadPrice(price))
-                    y.spend += *amount;
-                else
-                    ++y.unreadable;
-            }
-        }
-        if (v[kPurchased].isNull && !price.empty() && !ReadPrice(price))
-            ++unreadablePrices;
-
-        if (!v[kTasted].isNull && v[kTasted].days >= tastedFrom && v[kTasted].days <= tastedTo) {
-            int year = 0, month = 0;
-            YearMonth(v[kTasted].days, year, month);
-            ++tastings[static_cast<size_t>(year * 12 + month - 1 - firstMonthIndex)];
-        }
-
-        TNameTally::Entry& grape = grapes.Of(TextOf(v[kGrape]));
-        TNameTally::Entry& region = regions.Of(TextOf(v[kRegion]));
-        ++grape.count;
-        ++region.count;
-        if (rating >= 0) {
-            ++grape.rated;
-            grape.ratingSum += rating;
-            ++region.rated;
-            region.ratingSum += rating;
-        }
-    });
-
+void statistics::TWineTally::Charts(TWineStatistics& stats) const {
+    stats.Shown = shown;
     auto count = [](int64_t n) { return std::vector<double>{static_cast<double>(n)}; };
 
     TStatisticsChart byType;
@@ -435,47 +290,8 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
     }
     stats.Charts.push_back(std::move(byRating));
 
-    TStatisticsChart purchases;
-    purchases.Title = "Purchases per year";
-    purchases.Headers = {"Year", "Wines", "Spend", "Prices not read"};
-    {
-        for (int year = 0; year < 10000; ++year) {
-            const TYearFigures& f = years[static_cast<size_t>(year)];
-            if (!f.wines)
-                continue;
-            unreadablePrices += f.unreadable;
-            purchases.Rows.push_back(
-                {std::to_string(year),
-                 {static_cast<double>(f.wines), f.spend, static_cast<double>(f.unreadable)},
-                 RangePick("PURCHASED", DayOf(year, 1, 1), DayOf(year, 12, 31))});
-        }
-        if (undated)
-            purchases.Rows.push_back({kNone,
-                                      {static_cast<double>(undated), 0, 0},
-                                      KindPick("PURCHASED", TStatisticsPick::TKind::Empty)});
-        if (unreadablePrices)
-            purchases.Note = std::to_string(unreadablePrices) + " prices could not be read as a number.";
-    }
-    stats.Charts.push_back(std::move(purchases));
-
-    TStatisticsChart tasted;
-    tasted.Title = "Tastings per month";
-    tasted.Headers = {"Month", "Tastings"};
-    for (int m = 0; m < kTastingMonths; ++m) {
-        const int index = firstMonthIndex + m;
-        const int year = index / 12, month = index % 12 + 1;
-        char label[16];
-        std::snprintf(label, sizeof label, "%04d-%02d", year, month);
-        const int32_t from = DayOf(year, month, 1);
-        const int32_t to = DayOf(year + (month == 12), month % 12 + 1, 1) - 1;
-        tasted.Rows.push_back(
-            {label, count(tastings[static_cast<size_t>(m)]), RangePick("TASTEDATE", from, to)});
-    }
-    stats.Charts.push_back(std::move(tasted));
-
     AddTopCharts(stats.Charts, grapes, "GRAPE", "Grape", "grapes");
     AddTopCharts(stats.Charts, regions, "REGION", "Region", "regions");
-    return stats;
 }
 
 bool ShowPickedWines(TWineDataModule& dm, const TStatisticsPick& pick) {

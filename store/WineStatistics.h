@@ -1,8 +1,9 @@
 #pragma once
 
 // The cellar as a whole: how many wines of each type, country, vintage and rating, what was bought
-// and spent per year, what was tasted lately, and the grapes and regions that come up most and rate
-// best. Counted over the rows the grid shows, in one pass over the cache.
+// and spent per year, what was tasted and drunk lately, the grapes and regions that come up most and
+// rate best, the value of the bottles on hand and when their windows close. Counted over the rows the
+// grid shows, in passes over the cache (the history beside it: store/WineHistoryStatistics.h).
 
 #include "platform/core/DateTime.h"
 
@@ -62,7 +63,8 @@ struct TWineStatistics {
     int64_t Shown = 0; ///< wines counted: the rows the grid shows
     int64_t Total = 0; ///< wines in the journal
     /// By type, country, vintage, rating; purchases and spend per year; tastings per month; top
-    /// grapes and regions by count and by average rating; in that order.
+    /// grapes and regions by count and by average rating; bottles drunk per month; value by type,
+    /// country and location; bottles by the end of their drinking window; in that order.
     std::vector<TStatisticsChart> Charts;
 
     /// The chart titled `title`, nullptr when none.
@@ -72,8 +74,8 @@ struct TWineStatistics {
     std::string Csv(const std::function<std::string(const std::string&)>& label = {}) const;
 };
 
-/// Counts the visible rows of `cds` (the journal's cache, open) in one pass. Tastings are counted
-/// over the 36 months up to the month of `today`.
+/// Counts the visible rows of `cds` (the journal's cache, open) from WINES and CELLAR alone, as in
+/// a journal without history. Tastings are counted over the 36 months up to the month of `today`.
 TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today);
 
 /// The number a price text holds ("€12,50", "12.50 EUR", "1.234,56", "$1,299", "-5"), read as
@@ -84,7 +86,7 @@ std::optional<double> ReadPrice(std::string_view text);
 /// How many of the top values the country, grape and region charts show.
 inline constexpr int kTopCountries = 12;
 inline constexpr int kTopNames = 10;
-/// How many months back the tastings chart reaches, this month included.
+/// How many months back the tastings and drinking charts reach, this month included.
 inline constexpr int kTastingMonths = 36;
 
 /// Makes the wine list show the wines of `pick` through the wine filter, in place of the type and

@@ -8,6 +8,8 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FileDialogFolders.h"
 #include "platform/forms/TextCodec.h"
+#include "store/WineDM.h"
+#include "store/WineHistoryStatistics.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -187,7 +189,11 @@ void TStatisticsFrm::ScheduleRefresh() {
 void TStatisticsFrm::Refresh() {
     m_refreshTimer.stop();
     const TClientDataSet* cds = m_source ? m_source->DataSet() : nullptr;
-    m_stats = cds ? ComputeWineStatistics(*cds, Date()) : TWineStatistics{};
+    // The journal's own rows come with its history; any other source counts its rows alone.
+    if (cds && WineDataModule && cds == &WineDataModule->WinesCDS)
+        m_stats = ComputeJournalStatistics(*WineDataModule, Date());
+    else
+        m_stats = cds ? ComputeWineStatistics(*cds, Date()) : TWineStatistics{};
     setWindowTitle(QString::fromStdString("Statistics: " + WinesOfTotalText(m_stats.Shown, m_stats.Total)));
 
     const int current = ChartTabs->currentIndex();

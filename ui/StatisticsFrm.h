@@ -19,8 +19,9 @@ class QTableView;
 class TDataSource;
 
 /// The "Statistics" window: the wines the list shows, counted by type, country, vintage, rating,
-/// purchases per year, tastings per month, grapes and regions, each as a chart with a table of the
-/// same figures beside it. Not modal; it counts again whenever the wines or the list's filter change.
+/// purchases per year, tastings per month, grapes and regions, the value of their bottles, the
+/// bottles drunk and when their windows close, each as a chart with a table of the same figures
+/// beside it. Not modal; it counts again whenever the wines or the list's filter change.
 class TStatisticsFrm : public QWidget {
     Q_OBJECT
 public:

@@ -271,8 +271,8 @@ TEST_F(WineStatisticsTest, HostilePricesCountAsTheirNumberOrAsNotRead) {
     EXPECT_EQ(purchases->Note, std::to_string(notRead) + " prices could not be read as a number.");
     // The figures as text: no exponent, no digits a double made up.
     const std::string csv = s.Csv();
-    EXPECT_NE(csv.find("\r\n2000,1,-5,0\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\r\n2006,1,1000000000000,0\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n2000,1,-5,0,1\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n2006,1,1000000000000,0,1\r\n"), std::string::npos) << csv;
     EXPECT_EQ(csv.find("e+"), std::string::npos) << csv;
 }
 

@@ -3,6 +3,12 @@
 
 #include "ui/StatisticsFrm.h"
 
+#include "platform/db/FbAttachment.h"
+#include "platform/db/FbStatement.h"
+#include "store/UtilsCls.h"
+#include "store/WineDM.h"
+#include "tests/support/WineDbFile.h"
+
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -79,6 +85,54 @@ TEST(StatisticsFrmTest, EscClosesTheWindow) {
     stats.CloseBtn->setFocus();
     QTest::keyClick(stats.CloseBtn, Qt::Key_Escape);
     EXPECT_FALSE(stats.isVisible());
+}
+
+// Over the program's journal the window counts its history too, and shows and copies every chart.
+TEST(StatisticsFrmTest, CountsTheJournalsHistoryOnPagesOfTheirOwn) {
+    // The table as the program declares it, made here when this build's journals lack it.
+    WineDbFile db(
+        {SeedWine{.Wine = "Barolo", .Colour = "Red", .Price = "20"}},
+        {"EXECUTE BLOCK AS BEGIN IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+         "'TASTINGS')) THEN EXECUTE STATEMENT 'CREATE TABLE TASTINGS (TASTING_ID CHAR(38) NOT NULL "
+         "PRIMARY KEY, WINE_ID CHAR(38), TASTED DATE, ENTERED BIGINT)'; END"});
+    TWineDataModule dm;
+    ASSERT_TRUE(dm.Connect(db.Path()));
+    WineDataModule = &dm;
+    {
+        FbAttachment& att = dm.WinesIBDatabase.Attachment();
+        FbTransaction& tra = dm.WinesIBTransaction.Handle();
+        FbStatement insert(att, tra,
+                           "INSERT INTO TASTINGS (TASTING_ID, WINE_ID, TASTED, ENTERED) VALUES (?, ?, ?, "
+                           "CAST(? AS VARCHAR(20)))");
+        for (int entered : {1, 2}) {
+            insert.SetText(0, TStringUtils::NewGUID());
+            insert.SetText(1, SeedId(1));
+            insert.SetDate(2, static_cast<int>(DateOf(Date())));
+            insert.SetText(3, std::to_string(entered));
+            insert.Execute(tra);
+        }
+    }
+    {
+        TStatisticsFrm stats(&dm.WinesDS);
+        const TWineStatistics& s = stats.Statistics();
+        ASSERT_EQ(stats.ChartTabs->count(), static_cast<int>(s.Charts.size()));
+        QStringList tabs;
+        for (int i = 0; i < stats.ChartTabs->count(); ++i)
+            tabs << stats.ChartTabs->tabText(i);
+        for (const char* title :
+             {"Value by type", "Value by country", "Value by location", "Bottles drunk per month",
+              "Bottles by end of drinking window", "Purchases per year", "Tastings per month"})
+            EXPECT_TRUE(tabs.contains(title)) << title;
+        // This month's two tastings, from the table, not the one date of the wine.
+        const TStatisticsChart* tasted = s.Find("Tastings per month");
+        ASSERT_NE(tasted, nullptr);
+        EXPECT_EQ(tasted->Rows.back().Values.at(0), 2);
+        const std::string csv = stats.FiguresCsv();
+        for (const char* title :
+             {"Value by location", "Bottles drunk per month", "Bottles by end of drinking window"})
+            EXPECT_NE(csv.find(std::string("\r\n") + title + "\r\n"), std::string::npos) << title;
+    }
+    WineDataModule = nullptr;
 }
 
 } // namespace
