@@ -425,7 +425,7 @@ void TPictureBench::Generate() {
 }
 
 void TPictureBench::MeasureLoad() {
-    Progress(m_wines, "load, and the same wines' without their pictures");
+    Progress(m_wines, "load, with the pictures and without");
     const int runs = TRuns::For(m_wines).Load;
     TPairedTimes loads, bareLoads;
     for (int run = 0; run <= runs; ++run) {
