@@ -205,6 +205,8 @@ public:
     /// The BLOB of the first row the keys select (each a CHAR or VARCHAR); empty when none.
     std::string_view Read(const std::vector<std::string_view>& keys) {
         return Call([&](ThrowStatusWrapper* st) {
+            if (keys.size() != m_in->getCount(st))
+                throw std::runtime_error("the select takes " + std::to_string(m_in->getCount(st)) + " keys");
             for (unsigned i = 0; i < keys.size(); ++i) {
                 unsigned char* at = m_inBuffer.data() + m_in->getOffset(st, i);
                 const unsigned length = m_in->getLength(st, i);
