@@ -4,6 +4,7 @@
 
 #include "bench/BackupBench.h"
 #include "bench/BenchDatabase.h"
+#include "bench/PictureBench.h"
 #include "bench/ResultTable.h"
 #include "bench/ScratchFolder.h"
 #include "bench/StartUpBench.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +27,8 @@
 namespace {
 const char* const kUsage =
     "Usage: kj_bench [--sizes N,N,...] [--folder DIR]\n"
-    "                [--statistics-only | --list-only | --window-only | --backup-only]\n"
+    "                [--statistics-only | --list-only | --window-only | --backup-only |\n"
+    "                 --pictures-only]\n"
     "\n"
     "Generates journals of made-up wines in a new folder in memory (removed at the end), times\n"
     "loading, the first filter after a load, quick search, filter by type, adding, updating and\n"
@@ -47,6 +50,9 @@ const char* const kUsage =
     "                   the same start beside kj_peer\n"
     "  --backup-only    only the backups' rows: Back Up Journal of the open journal against the\n"
     "                   stock gbak -b, and the window's event loop during an automatic backup\n"
+    "  --pictures-only  only the pictures' rows (a table of their own, judged at 10,000 wines each\n"
+    "                   with a 300 KB picture kept, 3 GB in memory): the load, one picture shown\n"
+    "                   against a plain read and decode, and the first picture after a load\n"
     "\n"
     "Exit status: 0 when every target judged holds, 1 when one is missed, 2 on a failure.\n";
 
@@ -110,6 +116,7 @@ int main(int argc, char** argv) {
     bool listOnly = false;
     bool windowOnly = false;
     bool backupOnly = false;
+    bool picturesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -132,6 +139,10 @@ int main(int argc, char** argv) {
             backupOnly = true;
             continue;
         }
+        if (arg == "--pictures-only") {
+            picturesOnly = true;
+            continue;
+        }
         if (arg == "--list-only") {
             listOnly = true;
             continue;
@@ -147,7 +158,17 @@ int main(int argc, char** argv) {
     // The main window is measured offscreen: set before Qt starts, whatever the desktop.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app(argc, argv);
+    if (picturesOnly)
+        try {
+            TScratchFolder scratch(MemoryFolder(), "kj_bench");
+            return TPictureBench::RunAndPrint(scratch.Path(), std::cout) ? 1 : 0;
+        } catch (const std::exception& e) {
+            std::cerr << "kj_bench: " << e.what() << '\n';
+            return 2;
+        }
     TResultTable results;
+    int picturesMissed = 0;
+    std::ostringstream picturesTable;
     const int largest = *std::max_element(sizes.begin(), sizes.end());
     results.SetJudgedWines(largest);
     try {
@@ -192,6 +213,8 @@ int main(int argc, char** argv) {
         }
         if (!diskFolder.empty())
             TWineBench::MeasureDiskSaves(largestJournals, diskFolder, largest, results);
+        if (!statisticsOnly && !listOnly && !windowOnly && !backupOnly)
+            picturesMissed = TPictureBench::RunAndPrint(scratch.Path(), picturesTable);
         std::cerr << "  done in " << static_cast<int>(total.Seconds()) << " s" << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "kj_bench: " << e.what() << '\n';
@@ -200,7 +223,8 @@ int main(int argc, char** argv) {
     results.Print(std::cout);
     std::cout << "\nMeasured and Floor: medians of the runs; Ratio: median of the runs' own ratios (each run "
               << "times both back to back).\n";
-    const int status = results.Missed() ? 1 : 0;
+    std::cout << picturesTable.str();
+    const int status = results.Missed() || picturesMissed ? 1 : 0;
     // The backups used the engine's services: the process ends without unloading it.
     if (FbServicesUsed())
         FbExitAfterServices(status);
