@@ -358,6 +358,7 @@ std::vector<std::string> TWineDataModule::HeldValues(const std::string& fieldNam
 
 void TWineDataModule::SaveWine(const TWineCls& wine) {
     LastError.clear();
+    ++m_journalWrites;
     BeginPictureSave(wine);
 
     // A failure here leaves the fields written so far; the post below still stores them.
@@ -426,6 +427,7 @@ std::vector<std::string> TWineDataModule::ColumnValues(const std::string& column
 }
 
 TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImportProgress& progress) {
+    ++m_journalWrites;
     m_lastFailure.reset();
     SaveNotes();
     FbAttachment& att = WinesIBDatabase.Attachment();

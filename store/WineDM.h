@@ -85,6 +85,9 @@ public:
     /// the saves work as without it. nullptr when it keeps one.
     const Exception* HistoryFailure() const { return m_historyFailure ? &*m_historyFailure : nullptr; }
     bool HistoryAvailable() const { return WinesCDS.Active() && !m_historyFailure; }
+    /// How many saves, deletes and imports this run has sent to the journal: what was read from it
+    /// at one count still holds while the count stays.
+    uint64_t JournalWrites() const { return m_journalWrites; }
     /// Why the connected journal has no index on WINES.ID (a journal that may not be changed):
     /// every save then reads the whole table. nullptr when it has.
     const Exception* IndexFailure() const { return m_indexFailure ? &*m_indexFailure : nullptr; }
@@ -214,6 +217,7 @@ private:
     /// This run's deletions, the last one last.
     std::vector<TDeleted> m_deleted;
     TWineHistoryWriter m_history;
+    uint64_t m_journalWrites = 0;
     std::optional<Exception> m_historyFailure;
     /// Saves `wine` as SaveWine does with `steps` written in the same change; when the save
     /// changes no row, the steps run by themselves in the run's transaction. Reports through

@@ -444,6 +444,7 @@ void TWineDataModule::DeleteMovement(const std::string& key) {
 }
 
 void TWineDataModule::DeleteWine() {
+    ++m_journalWrites;
     const std::string id = WinesCDS.FieldByName("ID")->AsString();
     // Kept before the row goes, as one copy of its bytes: the cellar's values are only in the
     // cache's row, and a delete should not pay for reading every field of it.

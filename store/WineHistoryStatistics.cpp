@@ -452,24 +452,31 @@ void AddHistoryCharts(const TClientDataSet& cds, TDateTime today, const TStatist
     past.Charts(stats);
 }
 
-TWineStatistics ComputeJournalStatistics(TWineDataModule& dm, TDateTime today) {
+TWineStatistics ComputeJournalStatistics(TWineDataModule& dm, TDateTime today,
+                                         TStatisticsHistoryCache* cache) {
     if (!dm.WinesCDS.Active())
         return {};
-    std::string failure;
-    TStatisticsHistory history;
-    try {
-        history =
-            TStatisticsHistory::Read(dm.WinesIBDatabase.Attachment(), dm.WinesIBTransaction.Handle(), today);
-    } catch (const std::exception& e) {
-        failure = e.what();
-        history = TStatisticsHistory{};
+    TStatisticsHistoryCache fresh;
+    TStatisticsHistoryCache& kept = cache ? *cache : fresh;
+    if (!kept.Read || kept.Writes != dm.JournalWrites() || kept.Day != today) {
+        kept.Read = true;
+        kept.Writes = dm.JournalWrites();
+        kept.Day = today;
+        kept.Failure.clear();
+        try {
+            kept.History = TStatisticsHistory::Read(dm.WinesIBDatabase.Attachment(),
+                                                    dm.WinesIBTransaction.Handle(), today);
+        } catch (const std::exception& e) {
+            kept.Failure = e.what();
+            kept.History = TStatisticsHistory{};
+        }
     }
-    TWineStatistics stats = ComputeWineStatistics(dm.WinesCDS, today, history);
-    if (!failure.empty())
+    TWineStatistics stats = ComputeWineStatistics(dm.WinesCDS, today, kept.History);
+    if (!kept.Failure.empty())
         for (TStatisticsChart& chart : stats.Charts)
             if (chart.Title == "Purchases per year" || chart.Title == "Tastings per month" ||
                 chart.Title == "Bottles drunk per month")
-                chart.Note = "The tastings and bottle movements could not be read (" + failure +
+                chart.Note = "The tastings and bottle movements could not be read (" + kept.Failure +
                              "): these figures come from the wines alone.";
     return stats;
 }

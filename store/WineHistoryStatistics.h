@@ -93,10 +93,21 @@ TWineStatistics ComputeWineStatistics(const TClientDataSet& cds, TDateTime today
 void AddHistoryCharts(const TClientDataSet& cds, TDateTime today, const TStatisticsHistory& history,
                       TWineStatistics& stats);
 
+/// The history the statistics last read from a journal, kept while the journal takes no change:
+/// at a million wines the read costs seconds, and a click on a bar or a new filter changes none of it.
+struct TStatisticsHistoryCache {
+    uint64_t Writes = 0; ///< the data module's JournalWrites() when it was read
+    TDateTime Day = 0;   ///< the day it was read for (its months end there)
+    bool Read = false;
+    TStatisticsHistory History;
+    std::string Failure; ///< why it could not be read; empty when it was
+};
+
 /// The statistics of `dm`'s journal: its cache's visible rows and the history read in its
-/// transaction. When the history cannot be read the figures come from WINES alone and the charts'
-/// notes say why.
-TWineStatistics ComputeJournalStatistics(TWineDataModule& dm, TDateTime today);
+/// transaction (or taken from `cache` when the journal took no change since it was filled).
+/// When the history cannot be read the figures come from WINES alone and the charts' notes say why.
+TWineStatistics ComputeJournalStatistics(TWineDataModule& dm, TDateTime today,
+                                         TStatisticsHistoryCache* cache = nullptr);
 
 /// A bottle's value: the cellar's value per bottle, else the price, whichever first holds a
 /// number (ReadPrice); nothing when neither does.

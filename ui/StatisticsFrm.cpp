@@ -191,7 +191,7 @@ void TStatisticsFrm::Refresh() {
     const TClientDataSet* cds = m_source ? m_source->DataSet() : nullptr;
     // The journal's own rows come with its history; any other source counts its rows alone.
     if (cds && WineDataModule && cds == &WineDataModule->WinesCDS)
-        m_stats = ComputeJournalStatistics(*WineDataModule, Date());
+        m_stats = ComputeJournalStatistics(*WineDataModule, Date(), &m_history);
     else
         m_stats = cds ? ComputeWineStatistics(*cds, Date()) : TWineStatistics{};
     setWindowTitle(QString::fromStdString("Statistics: " + WinesOfTotalText(m_stats.Shown, m_stats.Total)));

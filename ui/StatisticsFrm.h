@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/WineHistoryStatistics.h"
 #include "store/WineStatistics.h"
 
 #include <QTimer>
@@ -81,6 +82,7 @@ private:
     TDataSource* m_source;
     std::unique_ptr<Watch> m_watch;
     TWineStatistics m_stats;
+    TStatisticsHistoryCache m_history;
     std::vector<QStandardItemModel*> m_models;
     QTimer m_refreshTimer;
     bool m_placed = false;

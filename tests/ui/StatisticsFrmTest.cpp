@@ -131,6 +131,16 @@ TEST(StatisticsFrmTest, CountsTheJournalsHistoryOnPagesOfTheirOwn) {
         for (const char* title :
              {"Value by location", "Bottles drunk per month", "Bottles by end of drinking window"})
             EXPECT_NE(csv.find(std::string("\r\n") + title + "\r\n"), std::string::npos) << title;
+
+        // The history read for the window is kept only while the journal takes no change: a
+        // tasting written next is counted at the next refresh.
+        TTasting third;
+        third.Tasted = Date();
+        dm.SaveTasting(third);
+        ASSERT_EQ(dm.LastError, "");
+        stats.Refresh();
+        ASSERT_NE(stats.Statistics().Find("Tastings per month"), nullptr);
+        EXPECT_EQ(stats.Statistics().Find("Tastings per month")->Rows.back().Values.at(0), 3);
     }
     WineDataModule = nullptr;
 }
