@@ -3,6 +3,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/Floors.h"
 #include "bench/ListBench.h"
+#include "bench/Measure.h"
 #include "bench/PairedTimes.h"
 #include "bench/PlainFirebird.h"
 #include "bench/ResultTable.h"
@@ -80,29 +81,6 @@ TWineCls Edited(const TWineCls& wine) {
     edited.Notes += " Tasted again a year on: still fresh, a little softer.";
     edited.TasteDate += 365;
     return edited;
-}
-
-template <class F> double Timed(F&& operation) {
-    TStopwatch clock;
-    operation();
-    return clock.Seconds();
-}
-
-/// `first` and `second` timed in turn, the one that goes first alternating between runs.
-template <class A, class B>
-void TimePair(int run, A first, B second, double& firstSeconds, double& secondSeconds) {
-    if (run % 2) {
-        firstSeconds = Timed(first);
-        secondSeconds = Timed(second);
-    } else {
-        secondSeconds = Timed(second);
-        firstSeconds = Timed(first);
-    }
-}
-
-void Check(bool ok, const std::string& failure) {
-    if (!ok)
-        throw Exception(failure);
 }
 
 struct TChangeTimes {
