@@ -20,7 +20,9 @@ TFetchFloor FetchEveryRow(const std::string& databasePath, const std::string& se
             static_cast<int>(att.Select(tra, select, {}, [&](const std::vector<plain::TValue>& values) {
                 for (const plain::TValue& v : values)
                     if (!v.IsNull)
-                        bytes += v.IsDate ? sizeof(int32_t) : v.IntBytes > 0 ? static_cast<size_t>(v.IntBytes) : v.Text.size();
+                        bytes += v.IsDate         ? sizeof(int32_t)
+                                 : v.IntBytes > 0 ? static_cast<size_t>(v.IntBytes)
+                                                  : v.Text.size();
             }));
         floor.Seconds = clock.Seconds();
         floor.ValueBytes = static_cast<double>(bytes);

@@ -168,11 +168,11 @@ const char* const kFoods[] = {"Roast lamb",   "Oysters",     "Mushroom risotto",
 const char* const kQualities[] = {"Poor", "Fair", "Good", "Very good", "Excellent", "Superb"};
 const char* const kCustoms[] = {"Bin 12",      "Rack B, shelf 3", "Case of 6",      "Magnum",
                                 "Half bottle", "En primeur",      "Gift from Anna", "Screw cap"};
-const char* const kOccasions[] = {"Sunday lunch",     "Zoë's birthday",      "Dinner with friends",
-                                  "Christmas Eve",    "A quiet evening",     "Tasting club",
-                                  "Barbecue",         "Anniversary dinner",  "Picnic by the lake"};
+const char* const kOccasions[] = {"Sunday lunch",  "Zoë's birthday",     "Dinner with friends",
+                                  "Christmas Eve", "A quiet evening",    "Tasting club",
+                                  "Barbecue",      "Anniversary dinner", "Picnic by the lake"};
 const char* const kTasters[] = {"Anna", "Ben", "Chloé", "David", "Anna and Ben", "The club"};
-const char* const kMovementNotes[] = {"Half a case", "Opened for guests", "Cork crumbled",
+const char* const kMovementNotes[] = {"Half a case",        "Opened for guests",    "Cork crumbled",
                                       "Recounted the rack", "From the auction lot", "Left at a friend's"};
 // The five years a generated history spans, in days.
 constexpr int kHistoryDays = 5 * 365 + 1;

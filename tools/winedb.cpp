@@ -24,8 +24,9 @@
 namespace {
 
 std::string Usage() {
-    return std::string("Usage: winedb create <file.fdb> [--wines N] [--seed S] [--tastings N] [--movements N]\n"
-                       "       winedb index <file.fdb>\n") +
+    return std::string(
+               "Usage: winedb create <file.fdb> [--wines N] [--seed S] [--tastings N] [--movements N]\n"
+               "       winedb index <file.fdb>\n") +
            kIoCommandsUsage +
            "       winedb --help | --version\n"
            "\n"
@@ -211,7 +212,8 @@ int main(int argc, char** argv) {
         return kExitFailure;
     }
     const TFillPlan& fill = options.Fill;
-    std::cout << "Created " << options.File << " with " << fill.Wines << " wine" << (fill.Wines == 1 ? "" : "s");
+    std::cout << "Created " << options.File << " with " << fill.Wines << " wine"
+              << (fill.Wines == 1 ? "" : "s");
     if (fill.Tastings > 0 || fill.Movements > 0)
         std::cout << ", " << fill.Tastings << " tasting" << (fill.Tastings == 1 ? "" : "s") << " and "
                   << fill.Movements << " bottle movement" << (fill.Movements == 1 ? "" : "s");
