@@ -3,6 +3,7 @@
 // the figures as a table.
 
 #include "bench/BenchDatabase.h"
+#include "bench/HistoryBench.h"
 #include "bench/ResultTable.h"
 #include "bench/ScratchFolder.h"
 #include "bench/StartUpBench.h"
@@ -22,13 +23,16 @@
 
 namespace {
 const char* const kUsage =
-    "Usage: kj_bench [--sizes N,N,...] [--folder DIR] [--statistics-only | --list-only | --window-only]\n"
+    "Usage: kj_bench [--sizes N,N,...] [--folder DIR]\n"
+    "                [--statistics-only | --list-only | --window-only | --history-only]\n"
     "\n"
     "Generates journals of made-up wines in a new folder in memory (removed at the end), times\n"
     "loading, the first filter after a load, quick search, filter by type, adding, updating and\n"
     "deleting one wine, the resident memory of a load, and the main window's start (offscreen) to\n"
     "its first paint and to its rows painted, each against its floor; then the same start in a\n"
-    "process of its own beside kj_peer, a plain Qt SQL viewer. Prints the medians and their\n"
+    "process of its own beside kj_peer, a plain Qt SQL viewer. On journals whose wines carry 3\n"
+    "tastings and 3 bottle movements each, it times the load, one wine's history and Drink a\n"
+    "Bottle's save, and weighs what the history adds to the file. Prints the medians and their\n"
     "ratios as a Markdown table; progress goes to standard error.\n"
     "\n"
     "  --sizes N,N,...  journal sizes in wines (default 1000,10000,100000); ratios are judged at\n"
@@ -42,6 +46,8 @@ const char* const kUsage =
     "                   filter against their floors, and the memory their caches take\n"
     "  --window-only    only the main window's rows: its start, a keystroke in its find box, and\n"
     "                   the same start beside kj_peer\n"
+    "  --history-only   only the history's rows: the load of a journal with history, one wine's\n"
+    "                   history, Drink a Bottle's save and the file's growth\n"
     "\n"
     "Exit status: 0 when every target judged holds, 1 when one is missed, 2 on a failure.\n";
 
@@ -104,6 +110,7 @@ int main(int argc, char** argv) {
     bool statisticsOnly = false;
     bool listOnly = false;
     bool windowOnly = false;
+    bool historyOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -120,6 +127,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--window-only") {
             windowOnly = true;
+            continue;
+        }
+        if (arg == "--history-only") {
+            historyOnly = true;
             continue;
         }
         if (arg == "--list-only") {
@@ -145,6 +156,10 @@ int main(int argc, char** argv) {
         TScratchFolder scratch(MemoryFolder(), "kj_bench");
         TJournals largestJournals;
         for (int wines : sizes) {
+            if (historyOnly) {
+                THistoryBench(scratch.Path(), wines, results).Run();
+                continue;
+            }
             const std::string path = scratch.File("Wines" + std::to_string(wines) + ".fdb");
             std::cerr << "  " << wines << " wines: generating " << path
                       << (wines >= 500000 ? " (this takes minutes)" : "") << std::endl;
@@ -165,6 +180,7 @@ int main(int argc, char** argv) {
             if (!statisticsOnly) {
                 TWineBench(journals, wines, results).Run();
                 TStartUpBench(path, wines, results).Run();
+                THistoryBench(scratch.Path(), wines, results).Run();
             }
             TStatisticsBench(path, wines, results).Run();
             if (wines == largest)
