@@ -5,8 +5,8 @@
 #include "bench/Measure.h"
 #include "bench/PairedTimes.h"
 #include "bench/PlainFirebird.h"
-#include "bench/Stopwatch.h"
 #include "bench/ResultTable.h"
+#include "bench/Stopwatch.h"
 #include "bench/WineBench.h"
 #include "bench/WriteFloor.h"
 #include "platform/core/DateTime.h"
@@ -76,7 +76,8 @@ std::string HistorySelect(TWineTable table) {
     const std::string wine = ColumnOf(table, [](const TWineField& f) {
         return f.TastingText == &TTasting::WineID || f.MovementText == &TMovement::WineID;
     });
-    const std::string date = ColumnOf(table, [](const TWineField& f) { return f.TastingDate || f.MovementDate; });
+    const std::string date =
+        ColumnOf(table, [](const TWineField& f) { return f.TastingDate || f.MovementDate; });
     const std::string entered =
         ColumnOf(table, [](const TWineField& f) { return f.TastingNumber || f.MovementNumber; });
     return "SELECT " + columns + " FROM " + Quoted(owned.Name) + " WHERE " + wine + " = ? ORDER BY " + date +
@@ -218,7 +219,8 @@ void THistoryBench::Generate() {
 
 void THistoryBench::MeasureFileGrowth() {
     namespace fs = std::filesystem;
-    const double grown = static_cast<double>(fs::file_size(m_path)) - static_cast<double>(fs::file_size(m_barePath));
+    const double grown =
+        static_cast<double>(fs::file_size(m_path)) - static_cast<double>(fs::file_size(m_barePath));
     double values = 0;
     for (TWineTable table : {TWineTable::twTastings, TWineTable::twCellarLog})
         values += FetchEveryRow(m_path, "SELECT * FROM " + Quoted(OwnedTable(table).Name)).ValueBytes;
@@ -251,8 +253,8 @@ void THistoryBench::MeasureLoadAndFirstUse() {
         auto mine = [&] {
             auto dm = std::make_unique<TWineDataModule>();
             load = Timed([&] { Check(dm->Connect(m_path), "the data module cannot load " + m_path); });
-            Check(dm->WinesCDS.RecordCount() == m_wines, "the journal with history loaded " +
-                                                             std::to_string(dm->WinesCDS.RecordCount()) + " wines");
+            Check(dm->WinesCDS.RecordCount() == m_wines,
+                  "the journal with history loaded " + std::to_string(dm->WinesCDS.RecordCount()) + " wines");
             history = Timed([&] { read = dm->History(readId); });
             made = MakeDrink(*dm, drinkId, run);
             drink = Timed([&] { dm->DrinkBottle(made.After, made.Tasting); });
@@ -343,7 +345,8 @@ void THistoryBench::MeasureDrinks() {
         uint64_t touched = 0;
         double ours = 0, theirs = 0;
         TimePair(
-            run, [&] { dm->DrinkBottle(made.After, made.Tasting); }, [&] { touched = floor.Run(); }, ours, theirs);
+            run, [&] { dm->DrinkBottle(made.After, made.Tasting); }, [&] { touched = floor.Run(); }, ours,
+            theirs);
         Check(dm->LastError.empty(), "Drink a Bottle failed: " + dm->LastError);
         Check(touched == 1, "the plain drink's update touched " + std::to_string(touched) + " rows");
         // Run 0 prepares the statements on both sides.
