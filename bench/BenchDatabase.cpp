@@ -13,7 +13,8 @@ void CreateWineDatabase(const std::string& path, int wines, uint64_t seed) {
 
 void CreateWineDatabase(const std::string& path, const TFillPlan& plan) {
     FbClient& client = FbClient::Load(TIBDatabase::ClientLibraryName());
-    std::unique_ptr<FbAttachment> att = CreateWineJournal(client, path);
+    CreateWineJournal(client, path)->Detach();
+    std::unique_ptr<FbAttachment> att = AttachToFill(client, path);
     FillJournal(*att, plan);
     att->Detach();
 }

@@ -10,7 +10,6 @@
 #include "bench/WineBench.h"
 #include "bench/WriteFloor.h"
 #include "platform/core/DateTime.h"
-#include "platform/core/SysUtils.h"
 #include "platform/db/FbStatement.h"
 #include "store/UtilsCls.h"
 #include "store/WineDM.h"
@@ -156,7 +155,6 @@ TDrink MakeDrink(TWineDataModule& dm, const std::string& id, int n) {
     d.Movement.Count = -1;
     d.Movement.Kind = kDrunk;
     d.Movement.Entered = NextEntered();
-    t.MovementKey.clear();
     d.Tasting.Key = TStringUtils::NewGUID();
     d.Tasting.Entered = NextEntered();
     return d;
@@ -175,7 +173,7 @@ void PrepareDrinkFloor(TWriteFloor& floor, const TDrink& drink) {
 } // namespace
 
 THistoryBench::THistoryBench(const std::string& folder, int wines, TResultTable& results)
-    : m_folder(folder), m_wines(wines), m_results(results) {
+    : m_wines(wines), m_results(results) {
     namespace fs = std::filesystem;
     const std::string stem = "History" + std::to_string(wines);
     m_path = (fs::path(folder) / (stem + ".fdb")).string();

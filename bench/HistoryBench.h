@@ -22,7 +22,6 @@ private:
     void MeasureHistory();
     void MeasureDrinks();
 
-    std::string m_folder;
     int m_wines;
     TResultTable& m_results;
     std::string m_path;      ///< the journal the program opens

@@ -15,6 +15,8 @@ namespace {
 // Wines written between two commits: bounds what the engine keeps to undo a transaction, while a
 // commit per row would make a large journal take hours instead of minutes.
 constexpr uint64_t kWinesPerCommit = 20000;
+// 256 MB of 8 KB pages: a million wines' history indexes fit.
+constexpr int kFillPageBuffers = 32768;
 
 void BindWine(FbStatement& insert, FbTransaction& tra, const std::vector<TWineValue>& wine, uint64_t n) {
     const std::vector<TColumnInfo>& columns = WinesColumns();
@@ -98,4 +100,8 @@ void FillWines(FbAttachment& att, uint64_t count, uint64_t seed) {
     plan.Wines = count;
     plan.Seed = seed;
     FillJournal(att, plan);
+}
+
+std::unique_ptr<FbAttachment> AttachToFill(FbClient& client, const std::string& path) {
+    return FbAttachment::Attach(client, path, "SYSDBA", "", kFillPageBuffers);
 }

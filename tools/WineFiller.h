@@ -3,8 +3,11 @@
 // Made-up wines written into a journal, for trying the program out and for measuring it.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 class FbAttachment;
+struct FbClient;
 
 /// What a generated journal holds.
 struct TFillPlan {
@@ -30,3 +33,8 @@ void FillJournal(FbAttachment& att, const TFillPlan& plan);
 
 /// Inserts `count` generated wines (the same for the same seed) without history.
 void FillWines(FbAttachment& att, uint64_t count, uint64_t seed);
+
+/// Attaches to the new journal `path` (no other attachment open) for FillJournal, with a page cache
+/// of its own that holds the indexes a large fill writes into at random, so that their pages are
+/// not written out and read back again for every row.
+std::unique_ptr<FbAttachment> AttachToFill(FbClient& client, const std::string& path);

@@ -158,6 +158,10 @@ void CreateDatabase(const TOptions& options) {
     FbClient& client = FbClient::Load(TIBDatabase::ClientLibraryName());
     std::unique_ptr<FbAttachment> att = CreateWineJournal(client, options.File);
     try {
+        if (options.Fill.Wines > 0) {
+            att->Detach();
+            att = AttachToFill(client, options.File);
+        }
         FillJournal(*att, options.Fill);
         att->Detach();
     } catch (...) {
