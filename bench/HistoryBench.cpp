@@ -167,7 +167,8 @@ void PrepareDrinkFloor(TWriteFloor& floor, const TDrink& drink) {
     floor.PrepareCellar(drink.After, false);
     TTasting tasting = drink.Tasting;
     tasting.MovementKey = drink.Movement.Key;
-    floor.PrepareHistoryRows(tasting, drink.Movement);
+    floor.PrepareMovement(drink.Movement);
+    floor.PrepareTasting(tasting);
 }
 
 } // namespace

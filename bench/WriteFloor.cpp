@@ -95,6 +95,9 @@ plain::TCommand* TWriteFloor::Prepared(const std::string& text) {
 void TWriteFloor::Prepare(const std::string& text) {
     m_statement = Prepared(text);
     m_after.clear();
+    m_tastings.clear();
+    m_movements.clear();
+    m_wineIds.clear();
 }
 
 void TWriteFloor::PrepareCellar(const TWineCls& wine, bool remove) {
@@ -152,22 +155,40 @@ plain::TParam NumberParam(int64_t number) {
 }
 } // namespace
 
-void TWriteFloor::PrepareHistoryRows(const TTasting& tasting, const TMovement& movement) {
-    m_tasting = tasting;
-    m_movement = movement;
-    std::vector<plain::TParam> params = {TextParam(m_movement.Key)};
+void TWriteFloor::PrepareMovement(const TMovement& movement) {
+    m_movements.push_back(std::make_unique<TMovement>(movement));
+    const TMovement& m = *m_movements.back();
+    std::vector<plain::TParam> params = {TextParam(m.Key)};
     for (const TWineField* f : TableFields(TWineTable::twCellarLog))
-        params.push_back(f->MovementText    ? TextParam(m_movement.*f->MovementText)
-                         : f->MovementDate  ? DateParam(m_movement.*f->MovementDate)
-                         : f->MovementCount ? NumberParam(m_movement.*f->MovementCount)
-                                            : NumberParam(m_movement.*f->MovementNumber));
+        params.push_back(f->MovementText    ? TextParam(m.*f->MovementText)
+                         : f->MovementDate  ? DateParam(m.*f->MovementDate)
+                         : f->MovementCount ? NumberParam(m.*f->MovementCount)
+                                            : NumberParam(m.*f->MovementNumber));
     m_after.emplace_back(Prepared(InsertRowSql(TWineTable::twCellarLog)), std::move(params));
-    params = {TextParam(m_tasting.Key)};
+}
+
+void TWriteFloor::PrepareTasting(const TTasting& tasting) {
+    m_tastings.push_back(std::make_unique<TTasting>(tasting));
+    const TTasting& t = *m_tastings.back();
+    std::vector<plain::TParam> params = {TextParam(t.Key)};
     for (const TWineField* f : TableFields(TWineTable::twTastings))
-        params.push_back(f->TastingText   ? TextParam(m_tasting.*f->TastingText)
-                         : f->TastingDate ? DateParam(m_tasting.*f->TastingDate)
-                                          : NumberParam(m_tasting.*f->TastingNumber));
+        params.push_back(f->TastingText   ? TextParam(t.*f->TastingText)
+                         : f->TastingDate ? DateParam(t.*f->TastingDate)
+                                          : NumberParam(t.*f->TastingNumber));
     m_after.emplace_back(Prepared(InsertRowSql(TWineTable::twTastings)), std::move(params));
+}
+
+void TWriteFloor::PrepareHistoryDelete(const std::string& wineId) {
+    m_wineIds.push_back(std::make_unique<std::string>(Trim(wineId)));
+    for (TWineTable table : {TWineTable::twTastings, TWineTable::twCellarLog}) {
+        std::string wine;
+        for (const TWineField* f : TableFields(table))
+            if (f->TastingText == &TTasting::WineID || f->MovementText == &TMovement::WineID)
+                wine = Quoted(f->ColumnName());
+        m_after.emplace_back(
+            Prepared("DELETE FROM " + Quoted(OwnedTable(table).Name) + " WHERE " + wine + " = ?"),
+            std::vector<plain::TParam>{TextParam(*m_wineIds.back())});
+    }
 }
 
 void TWriteFloor::PrepareInsert(const TWineCls& wine) {

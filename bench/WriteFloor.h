@@ -38,9 +38,12 @@ public:
     /// After the statement made ready last, the wine's cellar row written (its values, or deleted
     /// when `remove`) before the commit: the plain work of a save that carries the cellar.
     void PrepareCellar(const TWineCls& wine, bool remove);
-    /// After those, the rows a bottle drunk adds to the history: its movement and its tasting
-    /// (each given its key and ENTERED), each by a plain INSERT of every column in its own type.
-    void PrepareHistoryRows(const TTasting& tasting, const TMovement& movement);
+    /// After those, a row the change adds to the wine's history (given its key and ENTERED): a plain
+    /// INSERT of every column in its own type.
+    void PrepareMovement(const TMovement& movement);
+    void PrepareTasting(const TTasting& tasting);
+    /// After those, the deletion of the wine's history rows, found through their index on its ID.
+    void PrepareHistoryDelete(const std::string& wineId);
     /// Binds the values (writing the BLOBs), runs the statement made ready last and those that go
     /// after it, and commits retaining; the number of rows the first touched.
     uint64_t Run();
@@ -61,8 +64,10 @@ private:
     std::vector<plain::TParam> m_params;
     plain::TCommand* m_statement = nullptr;
     std::vector<std::string> m_cellarValues;
-    TTasting m_tasting;
-    TMovement m_movement;
+    // The values the statements after the first send; each kept where it is until the next Prepare.
+    std::vector<std::unique_ptr<TTasting>> m_tastings;
+    std::vector<std::unique_ptr<TMovement>> m_movements;
+    std::vector<std::unique_ptr<std::string>> m_wineIds;
     /// The statements that run after the first, with their values.
     std::vector<std::pair<plain::TCommand*, std::vector<plain::TParam>>> m_after;
 };
