@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/SysUtils.h"
 #include "store/WineCls.h"
+#include "store/WineFields.h"
 #include "store/WinesSchema.h"
 
 #include <algorithm>
@@ -409,11 +410,18 @@ void TWineGenerator::ShowHistoryInRow() {
     const TWineCls before = wine;
     if (!m_history.Tastings.empty())
         ShowTastingInWine(m_history.Tastings.back(), wine);
+    // The latest purchase, in the columns the field table shows a "Bought" movement in.
     for (auto m = m_history.Movements.rbegin(); m != m_history.Movements.rend(); ++m)
         if (m->Kind == kBought) {
-            wine.Purchased = m->Date;
-            wine.Price = m->Price;
-            wine.Supplier = m->Source;
+            for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
+                const TWineField* shown = *f->ShownIn ? FindWineField(f->ShownIn) : nullptr;
+                if (!shown)
+                    continue;
+                if (f->MovementDate && shown->Date)
+                    wine.*shown->Date = (*m).*f->MovementDate;
+                else if (f->MovementText && shown->Text)
+                    wine.*shown->Text = (*m).*f->MovementText;
+            }
             break;
         }
     for (size_t column = 0; column < fields.size(); ++column) {
