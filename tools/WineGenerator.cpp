@@ -4,6 +4,7 @@
 #include "platform/core/SysUtils.h"
 #include "store/WineCls.h"
 #include "store/WineFields.h"
+#include "store/WineHistoryWriter.h"
 #include "store/WinesSchema.h"
 
 #include <algorithm>
@@ -197,7 +198,10 @@ std::string UpperCaseAscii(std::string s) {
 
 } // namespace
 
-TWineGenerator::TWineGenerator(uint64_t seed) : m_state(seed), m_row(WinesColumns().size()) {}
+// The history's keys are made as the program makes them, with a source of the seed's own (not drawn,
+// so the wines stay those of the seed).
+TWineGenerator::TWineGenerator(uint64_t seed)
+    : m_state(seed), m_keySource((seed + 1) * 0x9E3779B97F4A7C15ull), m_row(WinesColumns().size()) {}
 
 // SplitMix64: tiny, fast, and defined bit for bit.
 uint64_t TWineGenerator::Random() {
@@ -323,7 +327,7 @@ void TWineGenerator::MakeMovements(int count, int first, int today) {
     std::sort(days.begin(), days.end());
     for (int day : days) {
         TMovement m;
-        m.Key = Guid();
+        m.Key = HistoryKey(today, m_keySource, ++m_keys);
         m.Date = day;
         const int roll = Below(100);
         if (m_bottles == 0 || roll < 15) {
@@ -369,7 +373,6 @@ void TWineGenerator::MakeTastings(int count, int first, int today, const TSketch
             drunk.push_back(&m);
     for (int n = 0; n < count; ++n) {
         TTasting t;
-        t.Key = Guid();
         if (static_cast<size_t>(n) < drunk.size() && Chance(80)) {
             t.Tasted = drunk[static_cast<size_t>(n)]->Date;
             t.MovementKey = drunk[static_cast<size_t>(n)]->Key;
@@ -394,6 +397,9 @@ void TWineGenerator::MakeTastings(int count, int first, int today, const TSketch
     }
     std::stable_sort(m_history.Tastings.begin(), m_history.Tastings.end(),
                      [](const TTasting& a, const TTasting& b) { return a.Tasted < b.Tasted; });
+    // Keyed in the order written, as the program keys them.
+    for (TTasting& t : m_history.Tastings)
+        t.Key = HistoryKey(today, m_keySource, ++m_keys);
 }
 
 void TWineGenerator::ShowHistoryInRow() {

@@ -66,6 +66,7 @@ private:
     void ShowHistoryInRow();
 
     uint64_t m_state;
+    uint64_t m_keySource, m_keys = 0;
     std::vector<TWineValue> m_row;
     TWineHistory m_history;
     int m_bottles = 0;
