@@ -220,6 +220,8 @@ bool TWineDataModule::Connect(const std::string& path) {
             WinesIBTable.SetActive(true);
             WinesCDS.SetActive(true);
             WinesCDS.SetIndexFieldNames("Wine");
+            // A history that cannot be made ready now says why at its first save.
+            FailureOf("Prepare History", [&] { m_history.PrepareSaves(WinesIBTransaction.Handle()); });
             m_selection->Apply();
             // Ordering keeps whichever row the table gave first; the list starts at its top instead.
             WinesCDS.First();

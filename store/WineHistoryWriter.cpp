@@ -244,6 +244,14 @@ FbStatement& TWineHistoryWriter::Statement(std::unique_ptr<FbStatement>& stateme
     return *statement;
 }
 
+void TWineHistoryWriter::PrepareSaves(FbTransaction& tra) {
+    if (!m_att)
+        return;
+    Statement(m_state, tra, StateSql);
+    Statement(m_insertTasting, tra, [] { return InsertSql(Tastings()); });
+    Statement(m_insertMovement, tra, [] { return InsertSql(CellarLog()); });
+}
+
 TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& wineId) {
     TWineHistory history;
     const std::string id = Trim(wineId);

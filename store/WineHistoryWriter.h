@@ -38,6 +38,10 @@ public:
     /// Deletes every tasting and movement of `wineId` unless a row of WINES still has that ID.
     void DeleteUnshared(FbTransaction& tra, const std::string& wineId);
 
+    /// Makes ready what a drink or a purchase runs (the state, the inserts), so that the first save
+    /// after a load does not wait on it; nothing when the journal keeps no history.
+    void PrepareSaves(FbTransaction& tra);
+
     /// One piece of history work, run in the transaction of the change it belongs with.
     using TStep = std::function<void(TWineHistoryWriter& writer, FbTransaction& tra)>;
     /// Keeps `steps` for the next change of the wine `wineId` that the data module applies.
