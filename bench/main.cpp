@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
             else
                 std::filesystem::remove(journals.IndexedCopy);
         }
-        if (!diskFolder.empty())
+        // The window, list and history runs alone keep no journal for it.
+        if (!diskFolder.empty() && !largestJournals.Path.empty())
             TWineBench::MeasureDiskSaves(largestJournals, diskFolder, largest, results);
         std::cerr << "  done in " << static_cast<int>(total.Seconds()) << " s" << std::endl;
     } catch (const std::exception& e) {
