@@ -10,21 +10,29 @@ TFetchFloor FetchEveryRow(const std::string& databasePath) {
 }
 
 TFetchFloor FetchEveryRow(const std::string& databasePath, const std::string& select) {
-    TFetchFloor floor;
     TStopwatch clock;
     plain::TAttachment att(databasePath);
-    {
-        plain::TTransaction tra(att);
-        size_t bytes = 0;
-        floor.Rows =
-            static_cast<int>(att.Select(tra, select, {}, [&](const std::vector<plain::TValue>& values) {
-                for (const plain::TValue& v : values)
-                    if (!v.IsNull)
-                        bytes += v.IsDate ? sizeof(int32_t) : v.Text.size();
-            }));
-        floor.Seconds = clock.Seconds();
-        floor.ValueBytes = static_cast<double>(bytes);
-    }
+    const double attach = clock.Seconds();
+    // The time stops before the transaction ends and the detach.
+    TFetchFloor floor = FetchEveryRow(att, select);
+    floor.Seconds += attach;
+    return floor;
+}
+
+TFetchFloor FetchEveryRow(plain::TAttachment& att, const std::string& select) {
+    TFetchFloor floor;
+    TStopwatch clock;
+    plain::TTransaction tra(att);
+    size_t bytes = 0;
+    floor.Rows = static_cast<int>(att.Select(tra, select, {}, [&](const std::vector<plain::TValue>& values) {
+        for (const plain::TValue& v : values)
+            if (!v.IsNull)
+                bytes += v.IsDate         ? sizeof(int32_t)
+                         : v.IntBytes > 0 ? static_cast<size_t>(v.IntBytes)
+                                          : v.Text.size();
+    }));
+    floor.Seconds = clock.Seconds();
+    floor.ValueBytes = static_cast<double>(bytes);
     return floor;
 }
 

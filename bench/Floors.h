@@ -21,6 +21,12 @@ TFetchFloor FetchEveryRow(const std::string& databasePath);
 /// The same for the rows of `select`.
 TFetchFloor FetchEveryRow(const std::string& databasePath, const std::string& select);
 
+namespace plain {
+class TAttachment;
+}
+/// The same in the attachment `att`, which stays (the time from the call, without an attach).
+TFetchFloor FetchEveryRow(plain::TAttachment& att, const std::string& select);
+
 /// Wine types as one byte each: what the filter needs of a row, and no more.
 enum TColourCode : uint8_t { ccOther = 0, ccWhite, ccRed, ccRose, ccSparkling };
 TColourCode ColourCode(std::string_view colour);

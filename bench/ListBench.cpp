@@ -1,6 +1,7 @@
 #include "bench/ListBench.h"
 
 #include "bench/ChildProcess.h"
+#include "bench/Measure.h"
 #include "bench/PairedTimes.h"
 #include "bench/ResultTable.h"
 #include "bench/Stopwatch.h"
@@ -20,17 +21,6 @@
 
 namespace {
 volatile size_t g_listSink = 0;
-
-template <class F> double Timed(F&& operation) {
-    TStopwatch clock;
-    operation();
-    return clock.Seconds();
-}
-
-void Check(bool ok, const std::string& failure) {
-    if (!ok)
-        throw Exception(failure);
-}
 
 /// One column's values of every wine in the list's order by name, as plain strings.
 std::vector<std::string> ColumnTexts(TWineDataModule& dm, const char* column) {

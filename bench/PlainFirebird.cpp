@@ -103,6 +103,21 @@ void Bind(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, IMessageM
             std::memcpy(at, &date, sizeof date);
             break;
         }
+        case SQL_SHORT: {
+            const int16_t n = static_cast<int16_t>(p.Int);
+            std::memcpy(at, &n, sizeof n);
+            break;
+        }
+        case SQL_LONG: {
+            const int32_t n = static_cast<int32_t>(p.Int);
+            std::memcpy(at, &n, sizeof n);
+            break;
+        }
+        case SQL_INT64: {
+            const int64_t n = p.Int;
+            std::memcpy(at, &n, sizeof n);
+            break;
+        }
         case SQL_BLOB: {
             ISC_QUAD id{};
             IBlob* blob = att->createBlob(st, tra, &id, 0, nullptr);
@@ -147,29 +162,52 @@ uint64_t TAttachment::Execute(TTransaction& tra, const std::string& sql, const s
 
 uint64_t TAttachment::Select(TTransaction& tra, const std::string& sql, const std::vector<TParam>& params,
                              const std::function<void(const std::vector<TValue>&)>& row) {
+    TQuery query(*this, tra, sql);
+    return query.Select(tra, params, row);
+}
+
+TQuery::TQuery(TAttachment& att, TTransaction& tra, const std::string& sql) : m_att(att) {
+    Call([&](ThrowStatusWrapper* st) {
+        m_stmt =
+            att.Handle()->prepare(st, tra.Handle(), 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        m_in = InputMetadata(st, m_stmt);
+        m_out = m_stmt->getOutputMetadata(st);
+        m_outBuffer.resize(m_out->getMessageLength(st));
+        m_columns.resize(m_out->getCount(st));
+        for (unsigned i = 0; i < m_columns.size(); ++i)
+            m_columns[i] = {Base(m_out->getType(st, i)), static_cast<unsigned>(m_out->getSubType(st, i)),
+                            m_out->getLength(st, i), m_out->getOffset(st, i), m_out->getNullOffset(st, i)};
+        m_blobs.resize(m_columns.size());
+        m_values.resize(m_columns.size());
+    });
+}
+
+TQuery::~TQuery() {
+    if (m_in)
+        m_in->release();
+    if (m_out)
+        m_out->release();
+    try {
+        Call([&](ThrowStatusWrapper* st) { m_stmt->free(st); });
+    } catch (...) {
+        m_stmt->release();
+    }
+}
+
+uint64_t TQuery::Select(TTransaction& tra, const std::vector<TParam>& params,
+                        const std::function<void(const std::vector<TValue>&)>& row) {
     return Call([&](ThrowStatusWrapper* st) {
-        IStatement* stmt =
-            m_att->prepare(st, tra.Handle(), 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata* in = InputMetadata(st, stmt);
-        IMessageMetadata* out = stmt->getOutputMetadata(st);
-        std::vector<unsigned char> inBuffer;
-        Bind(st, m_att, tra.Handle(), in, inBuffer, params);
-        struct TColumn {
-            unsigned Type, SubType, Length, Offset, NullOffset;
-        };
-        std::vector<TColumn> columns(out->getCount(st));
-        for (unsigned i = 0; i < columns.size(); ++i)
-            columns[i] = {Base(out->getType(st, i)), static_cast<unsigned>(out->getSubType(st, i)),
-                          out->getLength(st, i), out->getOffset(st, i), out->getNullOffset(st, i)};
-        std::vector<unsigned char> buffer(out->getMessageLength(st));
-        std::vector<std::vector<char>> blobs(columns.size());
-        std::vector<TValue> values(columns.size());
-        IResultSet* rs = stmt->openCursor(st, tra.Handle(), in, inBuffer.data(), out, 0);
+        IAttachment* att = m_att.Handle();
+        IMessageMetadata* out = m_out;
+        Bind(st, att, tra.Handle(), m_in, m_inBuffer, params);
+        std::vector<unsigned char>& buffer = m_outBuffer;
+        std::vector<TValue>& values = m_values;
+        IResultSet* rs = m_stmt->openCursor(st, tra.Handle(), m_in, m_inBuffer.data(), out, 0);
         uint64_t rows = 0;
         while (rs->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
             ++rows;
-            for (size_t i = 0; i < columns.size(); ++i) {
-                const TColumn& c = columns[i];
+            for (size_t i = 0; i < m_columns.size(); ++i) {
+                const TColumn& c = m_columns[i];
                 TValue& v = values[i];
                 short null;
                 std::memcpy(&null, buffer.data() + c.NullOffset, sizeof null);
@@ -196,13 +234,31 @@ uint64_t TAttachment::Select(TTransaction& tra, const std::string& sql, const st
                     v.IsDate = true;
                     std::memcpy(&v.IscDate, at, sizeof(ISC_DATE));
                     break;
+                case SQL_SHORT: {
+                    int16_t n;
+                    std::memcpy(&n, at, sizeof n);
+                    v.IntBytes = sizeof n;
+                    v.Int = n;
+                    break;
+                }
+                case SQL_LONG: {
+                    int32_t n;
+                    std::memcpy(&n, at, sizeof n);
+                    v.IntBytes = sizeof n;
+                    v.Int = n;
+                    break;
+                }
+                case SQL_INT64:
+                    v.IntBytes = sizeof(int64_t);
+                    std::memcpy(&v.Int, at, sizeof(int64_t));
+                    break;
                 case SQL_BLOB: {
                     if (c.SubType != isc_blob_text)
                         break;
                     ISC_QUAD id;
                     std::memcpy(&id, at, sizeof id);
-                    IBlob* blob = m_att->openBlob(st, tra.Handle(), &id, 0, nullptr);
-                    std::vector<char>& bytes = blobs[i];
+                    IBlob* blob = att->openBlob(st, tra.Handle(), &id, 0, nullptr);
+                    std::vector<char>& bytes = m_blobs[i];
                     size_t used = 0;
                     for (;;) {
                         if (bytes.size() - used < 4096)
@@ -226,9 +282,6 @@ uint64_t TAttachment::Select(TTransaction& tra, const std::string& sql, const st
             row(values);
         }
         rs->close(st);
-        out->release();
-        in->release();
-        stmt->free(st);
         return rows;
     });
 }

@@ -29,13 +29,18 @@ struct TValue {
     bool IsDate = false;
     std::string_view Text;
     int IscDate = 0; ///< days since 17 November 1858
+    /// A whole number's bytes in the row (2, 4 or 8); 0 for other types.
+    int IntBytes = 0;
+    int64_t Int = 0;
 };
 
-/// A parameter of a statement: NULL, a text (BLOB parameters take one too) or an ISC date.
+/// A parameter of a statement: NULL, a text (BLOB parameters take one too), an ISC date or, for a
+/// whole-number column, Int.
 struct TParam {
     bool IsNull = true;
     std::string_view Text;
     int IscDate = 0;
+    int64_t Int = 0;
 };
 
 class TTransaction;
@@ -89,6 +94,32 @@ private:
     Firebird::IStatement* m_stmt = nullptr;
     Firebird::IMessageMetadata* m_in = nullptr;
     std::vector<unsigned char> m_buffer;
+};
+
+/// A query prepared once and opened many times with new values.
+class TQuery {
+public:
+    TQuery(TAttachment& att, TTransaction& tra, const std::string& sql);
+    ~TQuery();
+    TQuery(const TQuery&) = delete;
+    TQuery& operator=(const TQuery&) = delete;
+    /// Opens the query with `params` in `tra`, handing each row's values to `row`; the number of rows.
+    uint64_t Select(TTransaction& tra, const std::vector<TParam>& params,
+                    const std::function<void(const std::vector<TValue>&)>& row);
+
+private:
+    TAttachment& m_att;
+    Firebird::IStatement* m_stmt = nullptr;
+    Firebird::IMessageMetadata* m_in = nullptr;
+    Firebird::IMessageMetadata* m_out = nullptr;
+    struct TColumn {
+        unsigned Type, SubType, Length, Offset, NullOffset;
+    };
+    std::vector<TColumn> m_columns;
+    std::vector<unsigned char> m_inBuffer;
+    std::vector<unsigned char> m_outBuffer;
+    std::vector<std::vector<char>> m_blobs;
+    std::vector<TValue> m_values;
 };
 
 /// True when WINES has an index whose first column is ID.

@@ -3,6 +3,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/Floors.h"
 #include "bench/ListBench.h"
+#include "bench/Measure.h"
 #include "bench/PairedTimes.h"
 #include "bench/PlainFirebird.h"
 #include "bench/ResultTable.h"
@@ -14,6 +15,8 @@
 #include "store/UtilsCls.h"
 #include "store/WineCls.h"
 #include "store/WineDM.h"
+#include "store/WineHistory.h"
+#include "store/WineHistoryWriter.h"
 #include "store/WinesSchema.h"
 #include "tools/WineGenerator.h"
 
@@ -82,29 +85,6 @@ TWineCls Edited(const TWineCls& wine) {
     return edited;
 }
 
-template <class F> double Timed(F&& operation) {
-    TStopwatch clock;
-    operation();
-    return clock.Seconds();
-}
-
-/// `first` and `second` timed in turn, the one that goes first alternating between runs.
-template <class A, class B>
-void TimePair(int run, A first, B second, double& firstSeconds, double& secondSeconds) {
-    if (run % 2) {
-        firstSeconds = Timed(first);
-        secondSeconds = Timed(second);
-    } else {
-        secondSeconds = Timed(second);
-        firstSeconds = Timed(first);
-    }
-}
-
-void Check(bool ok, const std::string& failure) {
-    if (!ok)
-        throw Exception(failure);
-}
-
 struct TChangeTimes {
     TPairedTimes Adds, Updates, Deletes, Saves;
 };
@@ -119,6 +99,14 @@ TWineCls WithCellar(TWineCls wine, const char* bottles) {
     wine.DrinkTo = "2030";
     wine.BottleValue = "25.00";
     return wine;
+}
+
+/// `movement` of the wine `wineId` with the key and place in the order written that the module gives.
+TMovement Movement(TMovement movement, const std::string& wineId) {
+    movement.Key = TStringUtils::NewGUID();
+    movement.WineID = wineId;
+    movement.Entered = NextEntered();
+    return movement;
 }
 
 /// Adds, updates and deletes one wine `runs` times through `dm`, and the same statements through
@@ -154,20 +142,33 @@ TChangeTimes TimeChanges(TWineDataModule& dm, const std::string& floorPath, int 
             theirs = WithCellar(theirs, "6");
             theirsEdited = WithCellar(theirsEdited, "5");
         }
+        // The floor leaves the journal as the module does: a wine's bottles open its history, a
+        // new count adds the difference, and a wine deleted takes its history along.
         uint64_t touched = 0;
         floor.PrepareInsert(theirs);
-        if (cellar)
+        if (cellar) {
             floor.PrepareCellar(theirs, false);
+            const TMovement opening = OpeningMovement(theirs, 6, Date());
+            Check(opening.Count == 6, "a new wine's six bottles open no history");
+            floor.PrepareMovement(Movement(opening, theirs.ID));
+        }
         const double insert = Timed([&] { touched = floor.Run(); });
         Check(touched == 1, "the plain insert touched " + std::to_string(touched) + " rows");
         floor.PrepareUpdate(theirs, theirsEdited);
-        if (cellar)
+        if (cellar) {
             floor.PrepareCellar(theirsEdited, false);
+            TMovement counted;
+            counted.Date = Date();
+            counted.Count = -1;
+            counted.Kind = kCounted;
+            floor.PrepareMovement(Movement(counted, theirs.ID));
+        }
         const double plainUpdate = Timed([&] { touched = floor.Run(); });
         Check(touched == 1, "the plain update touched " + std::to_string(touched) + " rows");
         floor.PrepareDelete(theirsEdited);
         if (cellar)
             floor.PrepareCellar(theirsEdited, true);
+        floor.PrepareHistoryDelete(theirs.ID);
         const double plainDelete = Timed([&] { touched = floor.Run(); });
         Check(touched == 1, "the plain delete touched " + std::to_string(touched) + " rows");
 

@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "store/WineCls.h"
+#include "store/WineFields.h"
 #include "store/WinesSchema.h"
 
 namespace {
@@ -40,38 +41,29 @@ size_t WinesColumnIndex(std::string_view column) {
 
 std::vector<TWineValue> StoredValues(const TWineCls& wine) {
     const std::vector<TColumnInfo>& columns = WinesColumns();
+    const std::vector<const TWineField*> fields = TableFields(TWineTable::twWines);
     std::vector<TWineValue> row(columns.size());
-    auto text = [&](const char* column, const std::string& value) {
-        const size_t i = WinesColumnIndex(column);
-        std::string stored = Trim(value);
-        if (columns[i].Kind == TColumnKind::ckText)
-            stored = Trim(CutToBytes(stored, static_cast<size_t>(columns[i].Length)));
-        row[i].IsNull = stored.empty();
-        row[i].Text = std::move(stored);
-    };
-    auto date = [&](const char* column, TDateTime value) {
-        TWineValue& v = row[WinesColumnIndex(column)];
-        v.IsNull = value == 0;
-        v.Days = static_cast<int>(DateOf(value));
-    };
-    text("ID", wine.ID);
-    text("WINE", wine.Wine);
-    text("VINEYARD", wine.Vineyard);
-    text("REGION", wine.Region);
-    text("COLOUR", wine.Colour);
-    date("PURCHASED", wine.Purchased);
-    text("PRICE", wine.Price);
-    text("VINTAGE", wine.Vintage);
-    text("SUPPLIER", wine.Supplier);
-    text("RATING", wine.Rating);
-    text("GRAPE", wine.Grape);
-    text("NOTES", wine.Notes);
-    date("TASTEDATE", wine.TasteDate);
-    text("IMAGE", wine.Image);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TWineField& field = *fields[i];
+        TWineValue& v = row[i];
+        if (field.Date) {
+            v.IsNull = wine.*field.Date == 0;
+            v.Days = static_cast<int>(DateOf(wine.*field.Date));
+        } else if (field.Text) {
+            std::string stored = Trim(wine.*field.Text);
+            if (columns[i].Kind == TColumnKind::ckText)
+                stored = Trim(CutToBytes(stored, static_cast<size_t>(columns[i].Length)));
+            v.IsNull = stored.empty();
+            v.Text = std::move(stored);
+        }
+    }
     return row;
 }
 
-TWriteFloor::TWriteFloor(const std::string& databasePath) : m_att(databasePath), m_tra(m_att) {}
+TWriteFloor::TWriteFloor(const std::string& databasePath)
+    : m_own(std::make_unique<plain::TAttachment>(databasePath)), m_att(*m_own), m_tra(m_att) {}
+
+TWriteFloor::TWriteFloor(plain::TAttachment& att) : m_att(att), m_tra(m_att) {}
 
 TWriteFloor::~TWriteFloor() = default;
 
@@ -93,33 +85,110 @@ void TWriteFloor::AddWhere(std::string& text, const TRow& old) {
     text += where;
 }
 
-void TWriteFloor::Prepare(const std::string& text) {
+plain::TCommand* TWriteFloor::Prepared(const std::string& text) {
     std::unique_ptr<plain::TCommand>& statement = m_prepared[text];
     if (!statement)
         statement = std::make_unique<plain::TCommand>(m_att, m_tra, text);
-    m_statement = statement.get();
-    m_cellarStatement = nullptr;
+    return statement.get();
+}
+
+void TWriteFloor::Prepare(const std::string& text) {
+    m_statement = Prepared(text);
+    m_after.clear();
+    m_tastings.clear();
+    m_movements.clear();
+    m_wineIds.clear();
 }
 
 void TWriteFloor::PrepareCellar(const TWineCls& wine, bool remove) {
-    plain::TCommand* main = m_statement;
     m_cellarValues = {Trim(wine.ID)};
+    plain::TCommand* statement = nullptr;
     if (remove) {
-        Prepare("DELETE FROM " + Quoted(kCellarTable) + " WHERE " + Quoted("ID") + " = ?");
+        statement = Prepared("DELETE FROM " + Quoted(kCellarTable) + " WHERE " + Quoted("ID") + " = ?");
     } else {
         for (const TWineField* field : TableFields(TWineTable::twCellar))
             m_cellarValues.push_back(Trim(wine.*field->Text));
-        Prepare(UpsertCellarSql());
+        statement = Prepared(UpsertCellarSql());
     }
-    m_cellarParams.clear();
+    std::vector<plain::TParam> params;
     for (const std::string& value : m_cellarValues) {
         plain::TParam p;
         p.IsNull = value.empty();
         p.Text = value;
-        m_cellarParams.push_back(p);
+        params.push_back(p);
     }
-    m_cellarStatement = m_statement;
-    m_statement = main;
+    m_after.emplace_back(statement, std::move(params));
+}
+
+namespace {
+// The plain INSERT of a row of the owned table that holds `table`'s fields: its key, then its
+// fields in table order, each value in the column's own type.
+std::string InsertRowSql(TWineTable table) {
+    const TOwnedTable& owned = OwnedTable(table);
+    std::string names = Quoted(owned.Key), marks = "?";
+    for (const TWineField* field : TableFields(table)) {
+        names += ", " + Quoted(field->ColumnName());
+        marks += ", ?";
+    }
+    return "INSERT INTO " + Quoted(owned.Name) + " (" + names + ") VALUES (" + marks + ")";
+}
+
+plain::TParam TextParam(const std::string& text) {
+    plain::TParam p;
+    p.IsNull = text.empty();
+    p.Text = text;
+    return p;
+}
+
+plain::TParam DateParam(TDateTime date) {
+    plain::TParam p;
+    p.IsNull = date == 0;
+    p.IscDate = static_cast<int>(DateOf(date)) + kIscDateOfDateTimeZero;
+    return p;
+}
+
+plain::TParam NumberParam(int64_t number) {
+    plain::TParam p;
+    p.IsNull = false;
+    p.Int = number;
+    return p;
+}
+} // namespace
+
+void TWriteFloor::PrepareMovement(const TMovement& movement) {
+    m_movements.push_back(std::make_unique<TMovement>(movement));
+    const TMovement& m = *m_movements.back();
+    std::vector<plain::TParam> params = {TextParam(m.Key)};
+    for (const TWineField* f : TableFields(TWineTable::twCellarLog))
+        params.push_back(f->MovementText    ? TextParam(m.*f->MovementText)
+                         : f->MovementDate  ? DateParam(m.*f->MovementDate)
+                         : f->MovementCount ? NumberParam(m.*f->MovementCount)
+                                            : NumberParam(m.*f->MovementNumber));
+    m_after.emplace_back(Prepared(InsertRowSql(TWineTable::twCellarLog)), std::move(params));
+}
+
+void TWriteFloor::PrepareTasting(const TTasting& tasting) {
+    m_tastings.push_back(std::make_unique<TTasting>(tasting));
+    const TTasting& t = *m_tastings.back();
+    std::vector<plain::TParam> params = {TextParam(t.Key)};
+    for (const TWineField* f : TableFields(TWineTable::twTastings))
+        params.push_back(f->TastingText   ? TextParam(t.*f->TastingText)
+                         : f->TastingDate ? DateParam(t.*f->TastingDate)
+                                          : NumberParam(t.*f->TastingNumber));
+    m_after.emplace_back(Prepared(InsertRowSql(TWineTable::twTastings)), std::move(params));
+}
+
+void TWriteFloor::PrepareHistoryDelete(const std::string& wineId) {
+    m_wineIds.push_back(std::make_unique<std::string>(Trim(wineId)));
+    for (TWineTable table : {TWineTable::twTastings, TWineTable::twCellarLog}) {
+        std::string wine;
+        for (const TWineField* f : TableFields(table))
+            if (f->TastingText == &TTasting::WineID || f->MovementText == &TMovement::WineID)
+                wine = Quoted(f->ColumnName());
+        m_after.emplace_back(
+            Prepared("DELETE FROM " + Quoted(OwnedTable(table).Name) + " WHERE " + wine + " = ?"),
+            std::vector<plain::TParam>{TextParam(*m_wineIds.back())});
+    }
 }
 
 void TWriteFloor::PrepareInsert(const TWineCls& wine) {
@@ -162,8 +231,8 @@ uint64_t TWriteFloor::Run() {
     if (!m_statement)
         throw Exception("no statement is ready");
     const uint64_t touched = m_statement->Run(m_tra, m_params);
-    if (m_cellarStatement)
-        m_cellarStatement->Run(m_tra, m_cellarParams);
+    for (auto& [statement, params] : m_after)
+        statement->Run(m_tra, params);
     m_tra.CommitRetaining();
     return touched;
 }

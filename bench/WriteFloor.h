@@ -2,6 +2,7 @@
 
 #include "bench/PlainFirebird.h"
 #include "platform/db/Packet.h"
+#include "store/WineHistory.h"
 #include "tools/WineGenerator.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ class TWriteFloor {
 public:
     /// Attaches to `databasePath`, which must have the index (see plain::EnsureIdIndex).
     explicit TWriteFloor(const std::string& databasePath);
+    /// The same in an attachment of the caller's, which must outlive the floor.
+    explicit TWriteFloor(plain::TAttachment& att);
     ~TWriteFloor();
     TWriteFloor(const TWriteFloor&) = delete;
     TWriteFloor& operator=(const TWriteFloor&) = delete;
@@ -35,16 +38,25 @@ public:
     /// After the statement made ready last, the wine's cellar row written (its values, or deleted
     /// when `remove`) before the commit: the plain work of a save that carries the cellar.
     void PrepareCellar(const TWineCls& wine, bool remove);
-    /// Binds the values (writing the BLOBs), runs the statement made ready last and commits
-    /// retaining; the number of rows it touched.
+    /// After those, a row the change adds to the wine's history (given its key and ENTERED): a plain
+    /// INSERT of every column in its own type.
+    void PrepareMovement(const TMovement& movement);
+    void PrepareTasting(const TTasting& tasting);
+    /// After those, the deletion of the wine's history rows, found through their index on its ID.
+    void PrepareHistoryDelete(const std::string& wineId);
+    /// Binds the values (writing the BLOBs), runs the statement made ready last and those that go
+    /// after it, and commits retaining; the number of rows the first touched.
     uint64_t Run();
 
 private:
     using TRow = std::vector<TWineValue>;
     void AddWhere(std::string& text, const TRow& old);
+    plain::TCommand* Prepared(const std::string& text);
+    /// Makes `text` the statement that runs first, with none after it.
     void Prepare(const std::string& text);
 
-    plain::TAttachment m_att;
+    std::unique_ptr<plain::TAttachment> m_own;
+    plain::TAttachment& m_att;
     plain::TTransaction m_tra;
     std::map<std::string, std::unique_ptr<plain::TCommand>> m_prepared;
     TRow m_old;
@@ -52,8 +64,12 @@ private:
     std::vector<plain::TParam> m_params;
     plain::TCommand* m_statement = nullptr;
     std::vector<std::string> m_cellarValues;
-    std::vector<plain::TParam> m_cellarParams;
-    plain::TCommand* m_cellarStatement = nullptr;
+    // The values the statements after the first send; each kept where it is until the next Prepare.
+    std::vector<std::unique_ptr<TTasting>> m_tastings;
+    std::vector<std::unique_ptr<TMovement>> m_movements;
+    std::vector<std::unique_ptr<std::string>> m_wineIds;
+    /// The statements that run after the first, with their values.
+    std::vector<std::pair<plain::TCommand*, std::vector<plain::TParam>>> m_after;
 };
 
 /// Position of `column` among the columns of WINES; raises for a name it does not have.

@@ -5,6 +5,7 @@
 #include "bench/BackupBench.h"
 #include "bench/BenchDatabase.h"
 #include "bench/PictureBench.h"
+#include "bench/HistoryBench.h"
 #include "bench/ResultTable.h"
 #include "bench/ScratchFolder.h"
 #include "bench/StartUpBench.h"
@@ -28,13 +29,15 @@ namespace {
 const char* const kUsage =
     "Usage: kj_bench [--sizes N,N,...] [--folder DIR]\n"
     "                [--statistics-only | --list-only | --window-only | --backup-only |\n"
-    "                 --pictures-only]\n"
+    "                 --pictures-only | --history-only]\n"
     "\n"
     "Generates journals of made-up wines in a new folder in memory (removed at the end), times\n"
     "loading, the first filter after a load, quick search, filter by type, adding, updating and\n"
     "deleting one wine, the resident memory of a load, and the main window's start (offscreen) to\n"
     "its first paint and to its rows painted, each against its floor; then the same start in a\n"
-    "process of its own beside kj_peer, a plain Qt SQL viewer. Prints the medians and their\n"
+    "process of its own beside kj_peer, a plain Qt SQL viewer. On journals whose wines carry 3\n"
+    "tastings and 3 bottle movements each, it times the load, one wine's history and Drink a\n"
+    "Bottle's save, and weighs what the history adds to the file. Prints the medians and their\n"
     "ratios as a Markdown table; progress goes to standard error.\n"
     "\n"
     "  --sizes N,N,...  journal sizes in wines (default 1000,10000,100000); ratios are judged at\n"
@@ -53,6 +56,8 @@ const char* const kUsage =
     "  --pictures-only  only the pictures' rows (a table of their own, judged at 10,000 wines each\n"
     "                   with a 300 KB picture kept, 3 GB in memory): the load, one picture shown\n"
     "                   against a plain read and decode, and the first picture after a load\n"
+    "  --history-only   only the history's rows: the load of a journal with history, one wine's\n"
+    "                   history, Drink a Bottle's save and the file's growth\n"
     "\n"
     "Exit status: 0 when every target judged holds, 1 when one is missed, 2 on a failure.\n";
 
@@ -117,6 +122,7 @@ int main(int argc, char** argv) {
     bool windowOnly = false;
     bool backupOnly = false;
     bool picturesOnly = false;
+    bool historyOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -141,6 +147,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--pictures-only") {
             picturesOnly = true;
+            continue;
+        }
+        if (arg == "--history-only") {
+            historyOnly = true;
             continue;
         }
         if (arg == "--list-only") {
@@ -176,6 +186,10 @@ int main(int argc, char** argv) {
         TScratchFolder scratch(MemoryFolder(), "kj_bench");
         TJournals largestJournals;
         for (int wines : sizes) {
+            if (historyOnly) {
+                THistoryBench(scratch.Path(), wines, results).Run();
+                continue;
+            }
             const std::string path = scratch.File("Wines" + std::to_string(wines) + ".fdb");
             std::cerr << "  " << wines << " wines: generating " << path
                       << (wines >= 500000 ? " (this takes minutes)" : "") << std::endl;
@@ -201,6 +215,7 @@ int main(int argc, char** argv) {
             if (!statisticsOnly) {
                 TWineBench(journals, wines, results).Run();
                 TStartUpBench(path, wines, results).Run();
+                THistoryBench(scratch.Path(), wines, results).Run();
             }
             TStatisticsBench(path, wines, results).Run();
             // At the judged size only: each backup row reads the whole journal a few times over.
@@ -211,7 +226,8 @@ int main(int argc, char** argv) {
             else
                 std::filesystem::remove(journals.IndexedCopy);
         }
-        if (!diskFolder.empty())
+        // The window, list and history runs alone keep no journal for it.
+        if (!diskFolder.empty() && !largestJournals.Path.empty())
             TWineBench::MeasureDiskSaves(largestJournals, diskFolder, largest, results);
         if (!statisticsOnly && !listOnly && !windowOnly && !backupOnly)
             picturesMissed = TPictureBench::RunAndPrint(scratch.Path(), picturesTable);

@@ -126,6 +126,11 @@ TWineDataModule::TWineDataModule() {
     WinesCDS.SetProvider(&WinesProvider);
     for (const TColumnInfo& column : WinesColumns())
         AddWinesField(WinesCDS, column);
+    // What WINES shows of the latest tasting or purchase is written whole whenever part of it
+    // changes, so that every drink or purchase saves with the same statement.
+    for (const TWineField& f : HistoryFields())
+        if (*f.ShownIn)
+            WinesCDS.FieldByName(f.ShownIn)->WriteGroup = f.Table == TWineTable::twTastings ? 1 : 2;
     // The cellar's columns come with the wines (a join on ID) and are written by the cellar writer,
     // never by the statements on WINES.
     WinesIBTable.JoinKey = "ID";
@@ -217,6 +222,8 @@ bool TWineDataModule::Connect(const std::string& path) {
             WinesIBTable.SetActive(true);
             WinesCDS.SetActive(true);
             WinesCDS.SetIndexFieldNames("Wine");
+            // A history that cannot be made ready now says why at its first save.
+            FailureOf("Prepare History", [&] { m_history.PrepareSaves(WinesIBTransaction.Handle()); });
             m_selection->Apply();
             // Ordering keeps whichever row the table gave first; the list starts at its top instead.
             WinesCDS.First();

@@ -191,18 +191,23 @@ void BindDate(FbStatement& s, int index, TDateTime date) {
 } // namespace
 
 std::string NewHistoryKey() {
-    thread_local std::mt19937_64 engine = [] {
-        std::random_device source;
-        std::seed_seq seed{source(), source(), source(), source(), source(), source(), source(), source()};
-        return std::mt19937_64(seed);
+    static const uint64_t source = [] {
+        std::random_device entropy;
+        return (static_cast<uint64_t>(entropy()) << 32) ^ entropy();
     }();
+    static std::atomic<uint64_t> made{0};
+    return HistoryKey(static_cast<int>(Date()), source, ++made);
+}
+
+std::string HistoryKey(int day, uint64_t source, uint64_t sequence) {
     TGuidBytes bytes{};
-    for (size_t i = 0; i < bytes.size(); i += 8) {
-        const uint64_t word = engine();
-        for (size_t k = 0; k < 8; ++k)
-            bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
-    }
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4: random
+    for (size_t i = 0; i < 3; ++i)
+        bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(day) >> (8 * (2 - i)));
+    for (size_t i = 3; i < 10; ++i)
+        bytes[i] = static_cast<uint8_t>(source >> (8 * (i - 3)));
+    for (size_t i = 10; i < 16; ++i)
+        bytes[i] = static_cast<uint8_t>(sequence >> (8 * (15 - i)));
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x80); // version 8: a layout of its own
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     return GuidText(bytes);
 }
@@ -237,6 +242,14 @@ FbStatement& TWineHistoryWriter::Statement(std::unique_ptr<FbStatement>& stateme
     if (!statement)
         statement = std::make_unique<FbStatement>(*m_att, tra, sql());
     return *statement;
+}
+
+void TWineHistoryWriter::PrepareSaves(FbTransaction& tra) {
+    if (!m_att)
+        return;
+    Statement(m_state, tra, StateSql);
+    Statement(m_insertTasting, tra, [] { return InsertSql(Tastings()); });
+    Statement(m_insertMovement, tra, [] { return InsertSql(CellarLog()); });
 }
 
 TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& wineId) {

@@ -38,6 +38,10 @@ public:
     /// Deletes every tasting and movement of `wineId` unless a row of WINES still has that ID.
     void DeleteUnshared(FbTransaction& tra, const std::string& wineId);
 
+    /// Makes ready what a drink or a purchase runs (the state, the inserts), so that the first save
+    /// after a load does not wait on it; nothing when the journal keeps no history.
+    void PrepareSaves(FbTransaction& tra);
+
     /// One piece of history work, run in the transaction of the change it belongs with.
     using TStep = std::function<void(TWineHistoryWriter& writer, FbTransaction& tra)>;
     /// Keeps `steps` for the next change of the wine `wineId` that the data module applies.
@@ -68,10 +72,17 @@ private:
     std::vector<TStep> m_steps;
 };
 
-/// A new key for a tasting or a movement: a random (version 4) GUID in the journal's form. Drawn
-/// from an engine seeded once per process by the system's entropy source (as TStringUtils::NewGUID
-/// draws every key), so that a save does not wait on that source.
+/// A new key for a tasting or a movement, in the journal's GUID form: HistoryKey of today, a part
+/// drawn once per process from the system's entropy source (so that a save does not wait on that
+/// source), and a count of the keys this process made.
 std::string NewHistoryKey();
+
+/// The key of the `sequence`th row that `source` (a run of the program, a generator) makes on
+/// `day`: the day leads (so keys grow with time), `source` follows and the sequence ends it, so the
+/// key index fills its pages from the end and keeps of each key little more than the characters
+/// that differ from the one before. A GUID of version 8 (own layout); unique while no two sources
+/// of one day share their 50 bits drawn.
+std::string HistoryKey(int day, uint64_t source, uint64_t sequence);
 
 /// A new value of ENTERED: above every one this process gave, and above the clock's microseconds
 /// (so that a later run, whose clock has moved on, also writes above).

@@ -3,8 +3,11 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/SysUtils.h"
 #include "store/WineCls.h"
+#include "store/WineFields.h"
+#include "store/WineHistoryWriter.h"
 #include "store/WinesSchema.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -111,13 +114,13 @@ const char* const kSuppliers[] = {
     "Online",
 };
 
-struct TSampleTasting {
+struct TTastingWords {
     const char* Colour;
     std::vector<const char*> Looks;
     std::vector<const char*> Noses;
 };
 
-const TSampleTasting kTastings[] = {
+const TTastingWords kTastings[] = {
     {"White",
      {"Pale straw with green glints.", "Clear lemon gold.", "Deep gold, quite developed."},
      {"Citrus peel, white flowers and wet stone on the nose.", "Petrol, lime and honeysuckle — classic.",
@@ -167,6 +170,15 @@ const char* const kFoods[] = {"Roast lamb",   "Oysters",     "Mushroom risotto",
 const char* const kQualities[] = {"Poor", "Fair", "Good", "Very good", "Excellent", "Superb"};
 const char* const kCustoms[] = {"Bin 12",      "Rack B, shelf 3", "Case of 6",      "Magnum",
                                 "Half bottle", "En primeur",      "Gift from Anna", "Screw cap"};
+const char* const kOccasions[] = {"Sunday lunch",  "Zoë's birthday",     "Dinner with friends",
+                                  "Christmas Eve", "A quiet evening",    "Tasting club",
+                                  "Barbecue",      "Anniversary dinner", "Picnic by the lake"};
+const char* const kTasters[] = {"Anna", "Ben", "Chloé", "David", "Anna and Ben", "The club"};
+const char* const kMovementNotes[] = {"Half a case",        "Opened for guests",    "Cork crumbled",
+                                      "Recounted the rack", "From the auction lot", "Left at a friend's"};
+// The five years a generated history spans, in days.
+constexpr int kHistoryDays = 5 * 365 + 1;
+
 const char* const kPictureFolders[] = {"/home/anna/Pictures/wines/", "/home/anna/Pictures/labels/",
                                        "/media/usb/Wine photos/"};
 
@@ -186,7 +198,10 @@ std::string UpperCaseAscii(std::string s) {
 
 } // namespace
 
-TWineGenerator::TWineGenerator(uint64_t seed) : m_state(seed), m_row(WinesColumns().size()) {}
+// The history's keys are made as the program makes them, with a source of the seed's own (not drawn,
+// so the wines stay those of the seed).
+TWineGenerator::TWineGenerator(uint64_t seed)
+    : m_state(seed), m_keySource((seed + 1) * 0x9E3779B97F4A7C15ull), m_row(WinesColumns().size()) {}
 
 // SplitMix64: tiny, fast, and defined bit for bit.
 uint64_t TWineGenerator::Random() {
@@ -227,8 +242,8 @@ std::string TWineGenerator::Guid() {
 }
 
 std::string TWineGenerator::Notes(const char* colour, const char* lineBreak) {
-    const TSampleTasting* tasting = &kTastings[0];
-    for (const TSampleTasting& t : kTastings)
+    const TTastingWords* tasting = &kTastings[0];
+    for (const TTastingWords& t : kTastings)
         if (std::strcmp(t.Colour, colour) == 0)
             tasting = &t;
     auto pick = [this](const std::vector<const char*>& items) {
@@ -252,7 +267,23 @@ std::string TWineGenerator::Notes(const char* colour, const char* lineBreak) {
     return notes;
 }
 
+std::string TWineGenerator::PriceText() {
+    // Mostly whole and half units, some shelf prices ending in .99, a few expensive bottles.
+    int cents = (8 + Below(80)) * 50 - (Chance(30) ? 1 : 0);
+    if (Chance(10))
+        cents += Below(400) * 100;
+    char price[24];
+    std::snprintf(price, sizeof price, "%d.%02d", cents / 100, cents % 100);
+    return price;
+}
+
 const std::vector<TWineValue>& TWineGenerator::Next() {
+    return Next(0, 0, 0);
+}
+
+const std::vector<TWineValue>& TWineGenerator::Next(int tastings, int movements, int today) {
+    m_history = TWineHistory();
+    m_bottles = 0;
     for (TWineValue& v : m_row)
         v = TWineValue();
 
@@ -279,7 +310,145 @@ const std::vector<TWineValue>& TWineGenerator::Next() {
     const std::vector<const TWineField*>& fields = Fields();
     for (size_t column = 0; column < fields.size(); ++column)
         Fill(column, *fields[column], wine);
+    // Drawn only for a history, so that a wine without one is the same as before there were any.
+    if (movements > 0)
+        MakeMovements(movements, today - kHistoryDays, today);
+    if (tastings > 0)
+        MakeTastings(tastings, today - kHistoryDays, today, wine);
+    if (movements > 0 || tastings > 0)
+        ShowHistoryInRow();
     return m_row;
+}
+
+void TWineGenerator::MakeMovements(int count, int first, int today) {
+    std::vector<int> days(static_cast<size_t>(count));
+    for (int& day : days)
+        day = first + Below(today - first + 1);
+    std::sort(days.begin(), days.end());
+    for (int day : days) {
+        TMovement m;
+        m.Key = HistoryKey(today, m_keySource, ++m_keys);
+        m.Date = day;
+        const int roll = Below(100);
+        if (m_bottles == 0 || roll < 15) {
+            m.Kind = kBought;
+            m.Count = m_bottles == 0 ? (Chance(50) ? 6 : 1 + Below(12)) : 1 + Below(6);
+            m.Price = PriceText();
+            m.Source = Pick(kSuppliers);
+        } else if (roll < 80) {
+            m.Kind = kDrunk;
+            m.Count = -1;
+            if (Chance(30))
+                m.Source = Pick(kOccasions);
+        } else if (roll < 87) {
+            m.Kind = kGiven;
+            m.Count = -1;
+            m.Source = Pick(kTasters);
+        } else if (roll < 91) {
+            m.Kind = kBroken;
+            m.Count = -1;
+        } else {
+            m.Kind = kCounted;
+            m.Count = Chance(50) ? 1 : -1;
+        }
+        if (Chance(10))
+            m.Note = Pick(kMovementNotes);
+        m_bottles += m.Count;
+        m_history.Movements.push_back(std::move(m));
+    }
+}
+
+void TWineGenerator::MakeTastings(int count, int first, int today, const TSketch& wine) {
+    const TTastingWords* sheet = &kTastings[0];
+    for (const TTastingWords& t : kTastings)
+        if (std::strcmp(t.Colour, wine.Colour) == 0)
+            sheet = &t;
+    auto pick = [this](const std::vector<const char*>& items) {
+        return std::string(items[Below(static_cast<int>(items.size()))]);
+    };
+    // Most bottles drunk were tasted, on the day.
+    std::vector<const TMovement*> drunk;
+    for (const TMovement& m : m_history.Movements)
+        if (m.Kind == kDrunk)
+            drunk.push_back(&m);
+    for (int n = 0; n < count; ++n) {
+        TTasting t;
+        if (static_cast<size_t>(n) < drunk.size() && Chance(80)) {
+            t.Tasted = drunk[static_cast<size_t>(n)]->Date;
+            t.MovementKey = drunk[static_cast<size_t>(n)]->Key;
+        } else {
+            t.Tasted = first + Below(today - first + 1);
+        }
+        t.Rating = std::to_string(Below(11));
+        t.Appearance = pick(sheet->Looks);
+        t.Nose = pick(sheet->Noses);
+        t.Palate = Pick(kPalates);
+        if (Chance(60))
+            t.Food = Pick(kFoods);
+        t.Conclusion = Pick(kVerdicts);
+        t.Quality = Pick(kQualities);
+        if (Chance(70))
+            t.Notes = Notes(wine.Colour, Chance(25) ? "\r\n" : "\n");
+        if (Chance(40))
+            t.Occasion = Pick(kOccasions);
+        if (Chance(50))
+            t.Taster = Pick(kTasters);
+        m_history.Tastings.push_back(std::move(t));
+    }
+    std::stable_sort(m_history.Tastings.begin(), m_history.Tastings.end(),
+                     [](const TTasting& a, const TTasting& b) { return a.Tasted < b.Tasted; });
+    // Keyed in the order written, as the program keys them.
+    for (TTasting& t : m_history.Tastings)
+        t.Key = HistoryKey(today, m_keySource, ++m_keys);
+}
+
+void TWineGenerator::ShowHistoryInRow() {
+    // Through the record, so that the wine's columns show the history exactly as the journal keeps them.
+    const std::vector<const TWineField*>& fields = Fields();
+    TWineCls wine;
+    for (size_t column = 0; column < fields.size(); ++column) {
+        const TWineField& field = *fields[column];
+        if (field.Date)
+            wine.*field.Date = m_row[column].IsNull ? 0 : m_row[column].Days;
+        else if (field.Text)
+            wine.*field.Text = m_row[column].Text;
+    }
+    const TWineCls before = wine;
+    if (!m_history.Tastings.empty())
+        ShowTastingInWine(m_history.Tastings.back(), wine);
+    // The latest purchase, in the columns the field table shows a "Bought" movement in.
+    for (auto m = m_history.Movements.rbegin(); m != m_history.Movements.rend(); ++m)
+        if (m->Kind == kBought) {
+            for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
+                const TWineField* shown = *f->ShownIn ? FindWineField(f->ShownIn) : nullptr;
+                if (!shown)
+                    continue;
+                if (f->MovementDate && shown->Date)
+                    wine.*shown->Date = (*m).*f->MovementDate;
+                else if (f->MovementText && shown->Text)
+                    wine.*shown->Text = (*m).*f->MovementText;
+            }
+            break;
+        }
+    for (size_t column = 0; column < fields.size(); ++column) {
+        const TWineField& field = *fields[column];
+        if (field.Date && wine.*field.Date != before.*field.Date) {
+            if (wine.*field.Date == 0)
+                m_row[column] = TWineValue();
+            else
+                SetDate(column, static_cast<int>(wine.*field.Date));
+        } else if (field.Text && wine.*field.Text != before.*field.Text) {
+            if ((wine.*field.Text).empty())
+                m_row[column] = TWineValue();
+            else
+                SetText(column, wine.*field.Text);
+        }
+    }
+    const std::string& id = wine.ID;
+    for (TMovement& m : m_history.Movements)
+        m.WineID = id;
+    for (TTasting& t : m_history.Tastings)
+        t.WineID = id;
 }
 
 const std::vector<const TWineField*>& TWineGenerator::Fields() {
@@ -309,15 +478,8 @@ void TWineGenerator::Fill(size_t column, const TWineField& field, const TSketch&
     } else if (is(&TWineCls::Colour)) {
         SetText(column, wine.Colour);
     } else if (is(&TWineCls::Price)) {
-        if (!Chance(5)) {
-            // Mostly whole and half units, some shelf prices ending in .99, a few expensive bottles.
-            int cents = (8 + Below(80)) * 50 - (Chance(30) ? 1 : 0);
-            if (Chance(10))
-                cents += Below(400) * 100;
-            char price[24];
-            std::snprintf(price, sizeof price, "%d.%02d", cents / 100, cents % 100);
-            SetText(column, price);
-        }
+        if (!Chance(5))
+            SetText(column, PriceText());
     } else if (is(&TWineCls::Vintage)) {
         if (colour == "Sparkling" && Chance(40))
             SetText(column, "NV");
@@ -398,4 +560,19 @@ void TWineGenerator::FillByKind(size_t column, const TWineField& field, const TS
         break;
     }
     }
+}
+
+std::vector<uint32_t> SpreadOver(uint64_t rows, uint64_t wines, uint64_t seed) {
+    std::vector<uint32_t> counts(static_cast<size_t>(wines));
+    if (wines == 0)
+        return counts;
+    uint64_t state = seed ^ 0x5851F42D4C957F2Dull;
+    for (uint64_t n = 0; n < rows; ++n) {
+        // SplitMix64, as the generator's own.
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        ++counts[static_cast<size_t>((z ^ (z >> 31)) % wines)];
+    }
+    return counts;
 }

@@ -3,6 +3,8 @@
 // Made-up wines for filling a test database: varied, plausible, and the same for the same seed on
 // every machine (no standard-library distributions, whose results differ between libraries).
 
+#include "store/WineHistory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +27,17 @@ public:
 
     /// The next wine: one value per column of WinesColumns(), in that order. Valid until the next call.
     const std::vector<TWineValue>& Next();
+    /// The next wine with `tastings` tastings and `movements` bottle movements, dated in the five
+    /// years up to `today` (whole days since 30 December 1899) and kept in History(), oldest first,
+    /// with keys of their own. The first movement brings bottles in and none takes the count below 0;
+    /// some tastings come from a bottle drunk. The wine's columns show its history as the journal
+    /// keeps them: the latest tasting's date, rating and sheet, the latest purchase's date, price and
+    /// supplier. Without movements its history is only tastings; without either it is Next()'s wine.
+    const std::vector<TWineValue>& Next(int tastings, int movements, int today);
+    /// The history of the wine Next(tastings, movements, today) made last.
+    const TWineHistory& History() const { return m_history; }
+    /// The bottles on hand after History()'s movements: their sum.
+    int Bottles() const { return m_bottles; }
 
 private:
     uint64_t Random();
@@ -47,7 +60,19 @@ private:
     void SetDate(size_t column, int days);
     std::string Guid();
     std::string Notes(const char* colour, const char* lineBreak);
+    std::string PriceText();
+    void MakeMovements(int count, int first, int today);
+    void MakeTastings(int count, int first, int today, const TSketch& wine);
+    void ShowHistoryInRow();
 
     uint64_t m_state;
+    uint64_t m_keySource, m_keys = 0;
     std::vector<TWineValue> m_row;
+    TWineHistory m_history;
+    int m_bottles = 0;
 };
+
+/// How many of `rows` rows each of `wines` wines gets: each row goes to a wine drawn at random, so
+/// most wines get about the mean, some none and a few many; the counts add up to `rows`. The same
+/// for the same seed.
+std::vector<uint32_t> SpreadOver(uint64_t rows, uint64_t wines, uint64_t seed);

@@ -25,8 +25,9 @@
 namespace {
 
 std::string Usage() {
-    return std::string("Usage: winedb create <file.fdb> [--wines N] [--seed S]\n"
-                       "       winedb index <file.fdb>\n") +
+    return std::string(
+               "Usage: winedb create <file.fdb> [--wines N] [--seed S] [--tastings N] [--movements N]\n"
+               "       winedb index <file.fdb>\n") +
            kIoCommandsUsage + kPictureCommandsUsage +
            "       winedb --help | --version\n"
            "\n"
@@ -35,6 +36,11 @@ std::string Usage() {
            "         made-up wines. The file must not exist yet, and its folder must exist and be\n"
            "         writable.\n"
            "           --wines N   how many wines to add (default 0: an empty table)\n"
+           "           --tastings N, --movements N\n"
+           "                       how many made-up tastings and bottle movements to add (default 0),\n"
+           "                       spread over the wines and the last five years; each wine's bottles\n"
+           "                       are the sum of its movements, and its tasting and purchase columns\n"
+           "                       show its latest tasting and purchase\n"
            "           --seed S    seed of the made-up wines (default 1); the same seed gives the same\n"
            "                       wines\n"
            "index    adds the ascending index on WINES.ID that new journals get, so that saving a wine\n"
@@ -54,8 +60,7 @@ constexpr int kExitUsage = 2;
 struct TOptions {
     std::string Command;
     std::string File;
-    uint64_t Wines = 0;
-    uint64_t Seed = 1;
+    TFillPlan Fill;
 };
 
 /// A mistake in the command line.
@@ -88,7 +93,12 @@ TOptions ParseArguments(const std::vector<std::string>& args) {
                 value = arg.substr(eq + 1);
                 arg.resize(eq);
             }
-            if ((arg != "--wines" && arg != "--seed") || options.Command != "create")
+            uint64_t* target = arg == "--wines"       ? &options.Fill.Wines
+                               : arg == "--tastings"  ? &options.Fill.Tastings
+                               : arg == "--movements" ? &options.Fill.Movements
+                               : arg == "--seed"      ? &options.Fill.Seed
+                                                      : nullptr;
+            if (!target || options.Command != "create")
                 throw TUsageError{"unknown option '" + arg + "'"};
             if (!value) {
                 if (i + 1 == args.size())
@@ -98,7 +108,7 @@ TOptions ParseArguments(const std::vector<std::string>& args) {
             const std::optional<uint64_t> number = ParseCount(*value);
             if (!number)
                 throw TUsageError{arg + " needs a whole number, not '" + *value + "'"};
-            (arg == "--wines" ? options.Wines : options.Seed) = *number;
+            *target = *number;
         } else if (!haveFile && !arg.empty() && arg[0] != '-') {
             options.File = arg;
             haveFile = true;
@@ -108,6 +118,8 @@ TOptions ParseArguments(const std::vector<std::string>& args) {
     }
     if (!haveFile)
         throw TUsageError{"no database file given"};
+    if ((options.Fill.Tastings > 0 || options.Fill.Movements > 0) && options.Fill.Wines == 0)
+        throw TUsageError{"--tastings and --movements need --wines"};
     return options;
 }
 
@@ -147,7 +159,11 @@ void CreateDatabase(const TOptions& options) {
     FbClient& client = FbClient::Load(TIBDatabase::ClientLibraryName());
     std::unique_ptr<FbAttachment> att = CreateWineJournal(client, options.File);
     try {
-        FillWines(*att, options.Wines, options.Seed);
+        if (options.Fill.Wines > 0) {
+            att->Detach();
+            att = AttachToFill(client, options.File);
+        }
+        FillJournal(*att, options.Fill);
         att->Detach();
     } catch (...) {
         // A half-made database is worse than none.
@@ -202,7 +218,12 @@ int main(int argc, char** argv) {
         std::cerr << FailureLine("winedb", e) << '\n';
         return kExitFailure;
     }
-    std::cout << "Created " << options.File << " with " << options.Wines << " wine"
-              << (options.Wines == 1 ? "" : "s") << " (seed " << options.Seed << ").\n";
+    const TFillPlan& fill = options.Fill;
+    std::cout << "Created " << options.File << " with " << fill.Wines << " wine"
+              << (fill.Wines == 1 ? "" : "s");
+    if (fill.Tastings > 0 || fill.Movements > 0)
+        std::cout << ", " << fill.Tastings << " tasting" << (fill.Tastings == 1 ? "" : "s") << " and "
+                  << fill.Movements << " bottle movement" << (fill.Movements == 1 ? "" : "s");
+    std::cout << " (seed " << fill.Seed << ").\n";
     return 0;
 }

@@ -82,7 +82,8 @@ void TClientDataSet::SetActive(bool value) {
     }
     d.rows.rows.shrink_to_fit();
     for (const auto& f : m_fields)
-        d.deltaFields.push_back(TDeltaField{f->FieldName, ColumnKindOf(f->DataType()), f->ProviderFlags});
+        d.deltaFields.push_back(
+            TDeltaField{f->FieldName, ColumnKindOf(f->DataType()), f->ProviderFlags, f->WriteGroup});
     if (!m_filtered)
         expression = TFilterExpression{};
     d.visible.filter.Set(filterField, std::move(expression.value));

@@ -5,6 +5,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -36,20 +37,34 @@ bool InWhere(const TDeltaField& f) {
 }
 
 // What a change's statement text depends on: its kind and, per field, whether it is written and
-// whether it is compared with a value or with NULL. Changes of one shape share one statement.
-enum TShapeBit { sbWritten = 1, sbIsNull = 2, sbEquals = 4 };
+// whether it is compared. A NULL old value is compared like any other (IS NOT DISTINCT FROM), and a
+// group is written whole, so changes of one shape share one statement.
+enum TShapeBit { sbWritten = 1, sbCompared = 2 };
+
+bool Changed(const TDeltaField& f, const TDeltaRecord& rec, size_t i) {
+    return rec.Kind == TUpdateKind::ukInsert || !SameValue(rec.OldValues[i], rec.NewValues[i], f.Kind);
+}
 
 std::string ShapeOf(const std::vector<TDeltaField>& fields, const TDeltaRecord& rec) {
+    std::vector<unsigned> changedGroups;
+    if (rec.Kind == TUpdateKind::ukModify)
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].WriteGroup != 0 && InSet(fields[i]) && Changed(fields[i], rec, i))
+                changedGroups.push_back(fields[i].WriteGroup);
+    auto groupChanged = [&](unsigned group) {
+        return group != 0 &&
+               std::find(changedGroups.begin(), changedGroups.end(), group) != changedGroups.end();
+    };
     std::string shape(fields.size() + 1, '\0');
     shape[0] = static_cast<char>('0' + static_cast<int>(rec.Kind));
     for (size_t i = 0; i < fields.size(); ++i) {
         const TDeltaField& f = fields[i];
         int bits = 0;
         if (rec.Kind != TUpdateKind::ukDelete && InSet(f) &&
-            (rec.Kind == TUpdateKind::ukInsert || !SameValue(rec.OldValues[i], rec.NewValues[i], f.Kind)))
+            (Changed(f, rec, i) || groupChanged(f.WriteGroup)))
             bits |= sbWritten;
         if (rec.Kind != TUpdateKind::ukInsert && InWhere(f))
-            bits |= rec.OldValues[i].IsNull ? sbIsNull : sbEquals;
+            bits |= sbCompared;
         shape[i + 1] = static_cast<char>('a' + bits);
     }
     return shape;
@@ -75,15 +90,12 @@ Clauses ClausesOf(const std::vector<TDeltaField>& fields, TUpdateKind kind, cons
         c.writtenParams.emplace_back(i, false);
     }
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (!has(i, sbIsNull) && !has(i, sbEquals))
+        if (!has(i, sbCompared))
             continue;
-        c.where += (c.where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(fields[i].Column);
-        if (has(i, sbIsNull)) {
-            c.where += " IS NULL";
-        } else {
-            c.where += " = ?";
-            c.whereParams.emplace_back(i, true);
-        }
+        // The engine still finds the row through an index on a column compared this way.
+        c.where += (c.where.empty() ? " WHERE " : " AND ") + QuoteIdentifier(fields[i].Column) +
+                   " IS NOT DISTINCT FROM ?";
+        c.whereParams.emplace_back(i, true);
     }
     return c;
 }
@@ -135,7 +147,7 @@ uint64_t FieldsHash(const std::vector<TDeltaField>& fields) {
             hash = (hash ^ c) * 1099511628211ull;
     };
     for (const TDeltaField& f : fields) {
-        const unsigned kindAndFlags[] = {static_cast<unsigned>(f.Kind), f.Flags};
+        const unsigned kindAndFlags[] = {static_cast<unsigned>(f.Kind), f.Flags, f.WriteGroup};
         add(f.Column);
         add(std::string_view(reinterpret_cast<const char*>(kindAndFlags), sizeof kindAndFlags));
     }

@@ -22,6 +22,8 @@ public:
     std::string Origin;       ///< e.g. "\"WINES\".\"WINE\""
     std::string DisplayLabel; ///< defaults to FieldName
     TProviderFlags ProviderFlags = pfInUpdate | pfInWhere;
+    /// Fields of one group (not 0) are written together when one of them changes.
+    unsigned WriteGroup = 0;
     /// A packet without the field's column is no error: the field then reads NULL in every row.
     bool Optional = false;
     /// The text a grid shows for the visible row `visibleIndex` of a text field, when the value

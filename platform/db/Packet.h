@@ -41,6 +41,9 @@ struct TDeltaField {
     std::string Column; ///< column name, unquoted
     TColumnKind Kind = TColumnKind::ckText;
     TProviderFlags Flags = pfInUpdate | pfInWhere;
+    /// Fields of one group (not 0) are written together: a change of one writes them all, so the
+    /// changes of a group share one statement.
+    unsigned WriteGroup = 0;
 };
 
 /// One change of the change log: old values (modify, delete) and new values (modify, insert),

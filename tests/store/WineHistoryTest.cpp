@@ -3,6 +3,7 @@
 // WINES showing the latest tasting and purchase.
 
 #include "WineStoreFixture.h"
+#include "store/WineHistoryWriter.h"
 #include "tests/support/DbQuery.h"
 
 #include <gtest/gtest.h>
@@ -744,6 +745,55 @@ TEST_F(WineStoreTest, ShownValueIsBottlesTimesTheirValueOverTheWinesShown) {
     EXPECT_DOUBLE_EQ(m_dm->ShownValue(), 40.0);
     m_dm->FilterByType(wtRed);
     EXPECT_DOUBLE_EQ(m_dm->ShownValue(), 33.0);
+}
+
+// A history key sorts after every key made before it: by day first whatever made it, then by the
+// count of its maker, across every byte's carry; makers of one day never share a key.
+TEST(HistoryKey, SortsInTheOrderMadeAndKeepsTheGuidForm) {
+    struct Made {
+        int day;
+        uint64_t source, sequence;
+    };
+    struct Case {
+        const char* name;
+        Made earlier, later;
+    };
+    const uint64_t max = ~uint64_t{0};
+    const Case cases[] = {
+        {"the next of one maker", {46000, 7, 1}, {46000, 7, 2}},
+        {"a carry into the count's next byte", {46000, 7, 255}, {46000, 7, 256}},
+        {"a carry past four bytes", {46000, 7, 0xFFFFFFFF}, {46000, 7, 0x100000000}},
+        {"the next day, whatever the makers", {46000, max, max >> 16}, {46001, 0, 1}},
+        {"a carry into the day's next byte", {255, 9, 5}, {256, 9, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string earlier = HistoryKey(c.earlier.day, c.earlier.source, c.earlier.sequence);
+        const std::string later = HistoryKey(c.later.day, c.later.source, c.later.sequence);
+        EXPECT_LT(earlier, later);
+        for (const std::string& key : {earlier, later}) {
+            ASSERT_EQ(key.size(), 38u) << key;
+            EXPECT_EQ(key.front(), '{');
+            EXPECT_EQ(key.back(), '}');
+            for (size_t dash : {9, 14, 19, 24})
+                EXPECT_EQ(key[dash], '-') << key;
+            EXPECT_EQ(key[15], '8') << key;                                         // version
+            EXPECT_NE(std::string("89AB").find(key[20]), std::string::npos) << key; // variant
+        }
+    }
+    std::set<std::string> keys;
+    for (uint64_t source : {uint64_t{1}, uint64_t{2}, uint64_t{1} << 40, max})
+        for (uint64_t sequence : {uint64_t{1}, uint64_t{2}})
+            keys.insert(HistoryKey(46000, source, sequence));
+    EXPECT_EQ(keys.size(), 8u);
+
+    // A run's keys: each after the one before, the day and the run's part alike.
+    std::vector<std::string> run;
+    for (int i = 0; i < 300; ++i)
+        run.push_back(NewHistoryKey());
+    EXPECT_TRUE(std::is_sorted(run.begin(), run.end()));
+    EXPECT_EQ(std::set<std::string>(run.begin(), run.end()).size(), run.size());
+    EXPECT_EQ(run.front().substr(0, 24), run.back().substr(0, 24));
 }
 
 } // namespace

@@ -144,14 +144,40 @@ std::vector<std::string> Sorted(std::vector<std::string> rows) {
 
 } // namespace
 
-// Statements of one shape (the same columns set, the same columns compared with IS NULL) are
-// alike but for their values; every apply must reach exactly its own row, whatever came before.
-TEST(Provider, ChangesOfEveryShapeInTurnReachExactlyTheirRows) {
+// The fields written one by one as they change, or NAME, BORN and MEMO as one group that is
+// written whole when one of them changes (the unchanged ones with the values they had).
+struct ShapeFields {
+    const char* name;
+    std::vector<TDeltaField> fields;
+};
+void PrintTo(const ShapeFields& f, std::ostream* os) {
+    *os << f.name;
+}
+
+std::vector<TDeltaField> Grouped() {
+    std::vector<TDeltaField> fields = kFields;
+    for (size_t i = 1; i < fields.size(); ++i)
+        fields[i].WriteGroup = 1;
+    return fields;
+}
+
+class ShapesInTurn : public ::testing::TestWithParam<ShapeFields> {};
+
+INSTANTIATE_TEST_SUITE_P(Provider, ShapesInTurn,
+                         ::testing::Values(ShapeFields{"EachAlone", kFields},
+                                           ShapeFields{"Grouped", Grouped()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Changes that share a statement (the same columns written, NULL old values compared like others)
+// differ but for their values; every apply must reach exactly its own row, whatever came before.
+TEST_P(ShapesInTurn, ChangesOfEveryShapeReachExactlyTheirRows) {
+    const std::vector<TDeltaField>& fields = GetParam().fields;
     FbTestDb db;
     // Twins differ only in which column is NULL, so a WHERE of the wrong shape would hit the other.
     std::vector<std::string> table = {
         "a|Alpha|39679|ma",     "b|<null>|39679|<null>",  "c|Gamma|<null>|mc",   "d|<null>|<null>|<null>",
         "t|Twin|<null>|<null>", "t|<null>|<null>|<null>", "u|Twin|39680|<null>", "u|Twin|<null>|<null>",
+        "v|Vee|<null>|<null>",  "v|<null>|39680|<null>",
     };
     db.Exec({"INSERT INTO ITEMS VALUES ('a', 'Alpha', '2008-08-19', 'ma')",
              "INSERT INTO ITEMS VALUES ('b', NULL, '2008-08-19', NULL)",
@@ -160,7 +186,9 @@ TEST(Provider, ChangesOfEveryShapeInTurnReachExactlyTheirRows) {
              "INSERT INTO ITEMS VALUES ('t', 'Twin', NULL, NULL)",
              "INSERT INTO ITEMS VALUES ('t', NULL, NULL, NULL)",
              "INSERT INTO ITEMS VALUES ('u', 'Twin', '2008-08-20', NULL)",
-             "INSERT INTO ITEMS VALUES ('u', 'Twin', NULL, NULL)"});
+             "INSERT INTO ITEMS VALUES ('u', 'Twin', NULL, NULL)",
+             "INSERT INTO ITEMS VALUES ('v', 'Vee', NULL, NULL)",
+             "INSERT INTO ITEMS VALUES ('v', NULL, '2008-08-20', NULL)"});
     const char* const select = "SELECT CODE, NAME, BORN, MEMO FROM ITEMS";
     ASSERT_EQ(Sorted(db.Query(select)), Sorted(table));
 
@@ -175,6 +203,10 @@ TEST(Provider, ChangesOfEveryShapeInTurnReachExactlyTheirRows) {
         {"date set, date NULL, alike but for it", {{"u|Twin|<null>|<null>", "u|Twin|39004|<null>"}}},
         {"name and date set", {{"c|Gamma|39000|mc", "c|Gamma2|39005|mc"}}},
         {"name set to NULL", {{"a|Alpha3|39679|ma", "a|<null>|39679|ma"}}},
+        {"one NULL beside a value, each the other's, in one apply",
+         {{"v|Vee|<null>|<null>", "v|Vee|<null>|mv"}, {"v|<null>|39680|<null>", "v|<null>|39680|mw"}}},
+        {"a date then a name of rows with NULLs",
+         {{"v|Vee|<null>|mv", "v|Vee|39011|mv"}, {"v|<null>|39680|mw", "v|Wee|39010|mw"}}},
         {"memo only, two NULLs compared", {{"d|<null>|<null>|<null>", "d|<null>|<null>|md"}}},
         {"nothing changed", {{"b|Beta|39679|<null>", "b|Beta|39679|<null>"}}},
         {"every shape in one apply",
@@ -210,7 +242,7 @@ TEST(Provider, ChangesOfEveryShapeInTurnReachExactlyTheirRows) {
             if (!c.after.empty())
                 table.push_back(c.after);
         }
-        const std::vector<TApplyResult> results = con.provider.ApplyDelta(kFields, delta);
+        const std::vector<TApplyResult> results = con.provider.ApplyDelta(fields, delta);
         ASSERT_EQ(results.size(), delta.size());
         for (const TApplyResult& r : results)
             EXPECT_TRUE(r.Applied) << r.Message;
