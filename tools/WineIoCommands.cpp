@@ -15,7 +15,8 @@
 
 const char* const kIoCommandsUsage =
     "       winedb export <journal.fdb> <file> [--format csv|html] [--for-spreadsheets]\n"
-    "                     [--columns-file]\n"
+    "                     [--columns-file] [--tastings <file.csv>] [--bottles <file.csv>]\n"
+    "       winedb export <journal.fdb> [--tastings <file.csv>] [--bottles <file.csv>]\n"
     "       winedb import <journal.fdb> <file.csv>\n"
     "       winedb backup <journal.fdb> <file.fbk>\n"
     "       winedb restore <file.fbk> <journal.fdb> [--replace]\n";
@@ -34,6 +35,14 @@ const char* const kIoCommandsHelp =
     "                       for a file you import again, which then reads back byte for byte.\n"
     "           --columns-file  also writes <file>.columns.txt, which lists each column of the\n"
     "                       CSV file with its name for the user and what it holds.\n"
+    "           --tastings <file.csv>  also (or only) writes every tasting of every wine as CSV:\n"
+    "                       WINE_ID, WINE (its name), TASTING_ID, then the columns of TASTINGS\n"
+    "                       (TASTED, RATING, the sheet, NOTES, OCCASION, TASTER, ...), by wine and\n"
+    "                       date. Import reads it back.\n"
+    "           --bottles <file.csv>  also (or only) writes every change of the bottles on hand:\n"
+    "                       WINE_ID, WINE, MOVEMENT_ID, then the columns of CELLAR_LOG (MOVED,\n"
+    "                       BOTTLES, + in and - out, KIND, PRICE, SOURCE, NOTE, ...). Import reads it\n"
+    "                       back.\n"
     "import   adds the wines of a CSV file to the journal, all or nothing: a file this tool\n"
     "         exported (read back exactly, IDs included) or a CSV export of CellarTracker or\n"
     "         Vivino, recognised by its header (scores become the 0-10 rating, the original kept\n"
@@ -46,6 +55,14 @@ const char* const kIoCommandsHelp =
     "         UTF-8. Wines whose ID the journal holds are skipped, so importing a file\n"
     "         twice adds nothing; texts too long for their column are cut. A malformed file stops\n"
     "         the import with its line number and leaves the journal unchanged.\n"
+    "         A wine's history comes in the same way: this tool's --tastings and --bottles files,\n"
+    "         and CellarTracker's tasting notes (iNote), consumed bottles (iConsumed) and purchases\n"
+    "         (iPurchase) exports, each row matched to its wine by the wine's ID (CellarTracker's\n"
+    "         iWine, which the wine's memo keeps since its list was imported); the ratings and\n"
+    "         reviews in Vivino's list become tastings of its wines. Each tasting or bottle\n"
+    "         movement is added once, so importing a file again adds nothing; a row of a wine\n"
+    "         the journal does not hold is skipped and counted. The bottles on hand stay as they\n"
+    "         are: a difference to the movements is recorded as one \"Counted\" movement.\n"
     "backup   writes a backup of the journal in the format of Firebird's gbak.\n"
     "restore  makes a journal from a backup (this tool's or gbak's). An existing journal file is\n"
     "         replaced only with --replace, only once the restore is complete, and never while a\n"
@@ -88,23 +105,43 @@ void CheckNotTheSameFile(const std::string& input, const char* what, const std::
         throw Exception(output + " is the " + what + " " + input + " itself; choose another file");
 }
 
-int Export(const std::string& journal, const std::string& file, TExportFormat format, bool forSpreadsheets,
+// What an export writes: the wines (`Wines` empty: none) and the history files asked for.
+struct TExportFiles {
+    std::string Wines, Tastings, Bottles;
+};
+
+int Export(const std::string& journal, const TExportFiles& files, TExportFormat format, bool forSpreadsheets,
            bool columnsFile) {
-    CheckNotTheSameFile(journal, "journal", file);
+    for (const std::string* file : {&files.Wines, &files.Tastings, &files.Bottles})
+        if (!file->empty())
+            CheckNotTheSameFile(journal, "journal", *file);
     auto att = AttachJournal(journal);
-    uint64_t count = 0;
+    uint64_t wines = 0, tastings = 0, movements = 0;
     {
+        // One transaction: the files agree with each other.
         FbTransaction tra(*att);
-        count = ExportWines(*att, tra, format, file, {forSpreadsheets, {}});
+        if (!files.Wines.empty())
+            wines = ExportWines(*att, tra, format, files.Wines, {forSpreadsheets, {}});
+        if (!files.Tastings.empty())
+            tastings = ExportHistory(*att, tra, TWineTable::twTastings, files.Tastings);
+        if (!files.Bottles.empty())
+            movements = ExportHistory(*att, tra, TWineTable::twCellarLog, files.Bottles);
         tra.Commit();
     }
     att->Detach();
     if (columnsFile) {
-        TReplacingFile out(file + ".columns.txt");
+        TReplacingFile out(files.Wines + ".columns.txt");
         out.Write(DescribeCsvColumns({}));
         out.Commit();
     }
-    std::cout << "Exported " << count << (count == 1 ? " wine" : " wines") << " to " << file << ".\n";
+    if (!files.Wines.empty())
+        std::cout << "Exported " << wines << (wines == 1 ? " wine" : " wines") << " to " << files.Wines << ".\n";
+    if (!files.Tastings.empty())
+        std::cout << "Exported " << tastings << (tastings == 1 ? " tasting" : " tastings") << " to "
+                  << files.Tastings << ".\n";
+    if (!files.Bottles.empty())
+        std::cout << "Exported " << movements << (movements == 1 ? " bottle movement" : " bottle movements")
+                  << " to " << files.Bottles << ".\n";
     return 0;
 }
 
@@ -213,6 +250,7 @@ int RunIoCommand(const std::vector<std::string>& args) {
     bool replace = false;
     bool forSpreadsheets = false;
     bool columnsFile = false;
+    TExportFiles history;
     try {
         for (size_t i = 1; i < args.size(); ++i) {
             const std::string& arg = args[i];
@@ -232,6 +270,10 @@ int RunIoCommand(const std::vector<std::string>& args) {
                 forSpreadsheets = true;
             } else if (command == "export" && arg == "--columns-file") {
                 columnsFile = true;
+            } else if (command == "export" && (arg == "--tastings" || arg == "--bottles")) {
+                if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0)
+                    throw TUsage{arg + " needs a file"};
+                (arg == "--tastings" ? history.Tastings : history.Bottles) = args[++i];
             } else if (command == "restore" && arg == "--replace") {
                 replace = true;
             } else if (arg.rfind("--", 0) == 0 || arg.empty()) {
@@ -240,8 +282,12 @@ int RunIoCommand(const std::vector<std::string>& args) {
                 files.push_back(arg);
             }
         }
-        if (files.size() != 2)
+        const bool historyOnly = command == "export" && files.size() == 1 &&
+                                 !(history.Tastings.empty() && history.Bottles.empty());
+        if (files.size() != 2 && !historyOnly)
             throw TUsage{command + " needs two files, " + std::to_string(files.size()) + " given"};
+        if (historyOnly && (columnsFile || forSpreadsheets || format != TExportFormat::efCsv))
+            throw TUsage{"--format, --for-spreadsheets and --columns-file are options of the wines' file"};
         if (forSpreadsheets && format != TExportFormat::efCsv)
             throw TUsage{"--for-spreadsheets is an option of CSV files"};
         if (columnsFile && format != TExportFormat::efCsv)
@@ -253,7 +299,8 @@ int RunIoCommand(const std::vector<std::string>& args) {
     int status = kExitFailure;
     try {
         if (command == "export")
-            status = Export(files[0], files[1], format, forSpreadsheets, columnsFile);
+            status = Export(files[0], {files.size() > 1 ? files[1] : "", history.Tastings, history.Bottles}, format,
+                            forSpreadsheets, columnsFile);
         else if (command == "import")
             status = Import(files[0], files[1]);
         else if (command == "backup")
