@@ -2,7 +2,9 @@
 
 #include "platform/db/FbClient.h"
 #include "store/WineFields.h"
-#include "store/WineHistoryStore.h"
+#include "store/WineCls.h"
+#include "store/WineHistoryWriter.h"
+#include "store/WinesSchema.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -229,14 +231,18 @@ const THistoryFormat& VivinoTastings() {
 // ---- Writing ----------------------------------------------------------------------------------------
 
 THistoryWriter::THistoryWriter(FbAttachment& att, FbTransaction& tra, TImportSummary& summary)
-    : m_att(att), m_tra(tra), m_summary(summary) {}
+    : m_att(att), m_tra(tra), m_summary(summary), m_writer(std::make_unique<TWineHistoryWriter>()) {
+    if (!HasHistoryTables(att, tra))
+        throw Exception("the journal has no tables for tastings and bottles (TASTINGS, CELLAR_LOG): it may "
+                        "not be changed, or was made by a program that cannot add them");
+    m_writer->Reset(&att);
+}
 
 THistoryWriter::~THistoryWriter() = default;
 
-bool THistoryWriter::Exists(std::unique_ptr<FbStatement>& select, const char* table, const std::string& key) {
+bool THistoryWriter::Exists(std::unique_ptr<FbStatement>& select, TWineTable table, const std::string& key) {
     if (!select) {
-        const TOwnedTable& owned = OwnedTable(table == std::string("TASTINGS") ? TWineTable::twTastings
-                                                                              : TWineTable::twCellarLog);
+        const TOwnedTable& owned = OwnedTable(table);
         select = std::make_unique<FbStatement>(m_att, m_tra,
                                                "SELECT 1 FROM " + QuoteIdentifier(owned.Name) + " WHERE " +
                                                    QuoteIdentifier(owned.Key) + " = ?");
@@ -248,14 +254,17 @@ bool THistoryWriter::Exists(std::unique_ptr<FbStatement>& select, const char* ta
 bool THistoryWriter::AddTasting(TTasting tasting) {
     if (tasting.Key.empty())
         tasting.Key = NameGuid(tasting.Origin);
-    if (Exists(m_tastingKey, "TASTINGS", tasting.Key)) {
+    if (Exists(m_tastingKey, TWineTable::twTastings, tasting.Key)) {
         ++m_summary.TastingsSkipped;
         return false;
     }
-    // The sheet WINES held before is the wine's first tasting, kept before another is added.
-    if (m_tasted.insert(tasting.WineID).second)
-        KeepSheetAsFirstTasting(m_att, m_tra, tasting.WineID);
-    InsertTasting(m_att, m_tra, tasting);
+    // The sheet WINES showed before is the wine's first tasting, kept before another is added.
+    if (m_tasted.insert(tasting.WineID).second && m_writer->State(m_tra, tasting.WineID).Tastings == 0)
+        if (const std::optional<TWineCls> wine = Wine(tasting.WineID); wine && WineHasTasting(*wine)) {
+            TTasting first = TastingOfWine(*wine);
+            m_writer->InsertTasting(m_tra, first);
+        }
+    m_writer->InsertTasting(m_tra, tasting);
     ++m_summary.TastingsAdded;
     return true;
 }
@@ -263,23 +272,95 @@ bool THistoryWriter::AddTasting(TTasting tasting) {
 bool THistoryWriter::AddMovement(TMovement movement) {
     if (movement.Key.empty())
         movement.Key = NameGuid(movement.Origin);
-    if (Exists(m_movementKey, "CELLAR_LOG", movement.Key)) {
+    if (Exists(m_movementKey, TWineTable::twCellarLog, movement.Key)) {
         ++m_summary.MovementsSkipped;
         return false;
     }
     m_moved.insert(movement.WineID);
-    InsertMovement(m_att, m_tra, movement);
+    m_writer->InsertMovement(m_tra, movement);
     ++m_summary.MovementsAdded;
     return true;
 }
 
+std::optional<TWineCls> THistoryWriter::Wine(const std::string& id) {
+    const std::vector<const TWineField*> fields = TableFields(TWineTable::twWines);
+    if (!m_selectWine) {
+        std::string sql;
+        for (const TWineField* f : fields)
+            sql += (sql.empty() ? "SELECT FIRST 1 " : ", ") + QuoteIdentifier(f->ColumnName());
+        m_selectWine = std::make_unique<FbStatement>(
+            m_att, m_tra, sql + " FROM " + QuoteIdentifier("WINES") + " WHERE " + QuoteIdentifier("ID") + " = ?");
+    }
+    m_selectWine->SetText(0, id);
+    std::unique_ptr<FbCursor> cursor = m_selectWine->Open(m_tra);
+    if (!cursor->Fetch())
+        return std::nullopt;
+    TWineCls wine;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TColumnValue& v = cursor->Values()[i];
+        if (v.IsNull)
+            continue;
+        if (fields[i]->Date)
+            wine.*fields[i]->Date = v.Days;
+        else if (fields[i]->Text)
+            wine.*fields[i]->Text = TrimmedText(v.Text);
+    }
+    return wine;
+}
+
+// WINES shows the latest row of `table` in the columns the field table names (for a movement, the
+// latest "Bought"); nothing changes when there is none.
+void THistoryWriter::ShowLatest(std::unique_ptr<FbStatement>& update, TWineTable table, const std::string& id) {
+    const TWineHistory history = m_writer->Read(m_tra, id);
+    const TTasting* tasting = history.Tastings.empty() ? nullptr : &history.Tastings.front();
+    const TMovement* bought = nullptr;
+    for (const TMovement& m : history.Movements)
+        if (!bought && m.Kind == kBought)
+            bought = &m;
+    if (table == TWineTable::twTastings ? !tasting : !bought)
+        return;
+    std::vector<const TWineField*> shown;
+    for (const TWineField* f : TableFields(table))
+        if (*f->ShownIn)
+            shown.push_back(f);
+    if (!update) {
+        std::string sql;
+        for (const TWineField* f : shown)
+            sql += (sql.empty() ? "" : ", ") + QuoteIdentifier(FindWineField(f->ShownIn)->ColumnName()) + " = ?";
+        update = std::make_unique<FbStatement>(m_att, m_tra,
+                                               "UPDATE " + QuoteIdentifier("WINES") + " SET " + sql + " WHERE " +
+                                                   QuoteIdentifier("ID") + " = ?");
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const TWineField& f = *shown[i];
+        const TDateTime date = tasting && table == TWineTable::twTastings
+                                   ? (f.TastingDate ? tasting->*f.TastingDate : 0)
+                                   : (f.MovementDate ? bought->*f.MovementDate : 0);
+        if (f.IsDate()) {
+            if (date)
+                update->SetDate(index, static_cast<int>(date));
+            else
+                update->SetNull(index);
+            continue;
+        }
+        std::string text = table == TWineTable::twTastings ? tasting->*f.TastingText : bought->*f.MovementText;
+        const TWineField& column = *FindWineField(f.ShownIn);
+        if (column.Width > 0)
+            CutToWidth(text, static_cast<size_t>(column.Width));
+        update->SetText(index, text);
+    }
+    update->SetText(static_cast<int>(shown.size()), id);
+    update->Execute(m_tra);
+}
+
 void THistoryWriter::Finish() {
     for (const std::string& id : m_tasted)
-        ShowLatestTasting(m_att, m_tra, id);
+        ShowLatest(m_showTasting, TWineTable::twTastings, id);
     for (const std::string& id : m_moved) {
-        if (BalanceBottles(m_att, m_tra, id))
+        if (const std::optional<TWineCls> wine = Wine(id); wine && BalanceBottles(m_att, m_tra, *wine).Count != 0)
             ++m_summary.CountedMovements;
-        ShowLatestPurchase(m_att, m_tra, id);
+        ShowLatest(m_showPurchase, TWineTable::twCellarLog, id);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 class FbAttachment;
 class FbTransaction;
 class FbStatement;
+class TWineCls;
+class TWineHistoryWriter;
 
 /// An export whose rows are a wine's history rather than wines.
 struct THistoryFormat;
@@ -56,12 +59,16 @@ public:
     std::string Seen(const std::string& key) { return key + '\x1E' + std::to_string(m_seen[key]++); }
 
 private:
-    bool Exists(std::unique_ptr<FbStatement>& select, const char* table, const std::string& key);
+    bool Exists(std::unique_ptr<FbStatement>& select, TWineTable table, const std::string& key);
+    /// The row of WINES of that ID (the first of identical wines); none when there is none.
+    std::optional<TWineCls> Wine(const std::string& id);
+    void ShowLatest(std::unique_ptr<FbStatement>& update, TWineTable table, const std::string& id);
 
     FbAttachment& m_att;
     FbTransaction& m_tra;
     TImportSummary& m_summary;
-    std::unique_ptr<FbStatement> m_tastingKey, m_movementKey;
+    std::unique_ptr<TWineHistoryWriter> m_writer;
+    std::unique_ptr<FbStatement> m_tastingKey, m_movementKey, m_selectWine, m_showTasting, m_showPurchase;
     std::set<std::string> m_tasted, m_moved; ///< the wines that gained a tasting, a movement
     std::map<std::string, int> m_seen;
 };
