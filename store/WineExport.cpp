@@ -208,7 +208,8 @@ template <class R> void Fill(R& record, const TWineField& f, const TColumnValue&
     }
 }
 
-void WriteHistoryCsv(FbAttachment& att, FbTransaction& tra, TWineTable table, TOutFile& file, uint64_t& count) {
+void WriteHistoryCsv(FbAttachment& att, FbTransaction& tra, TWineTable table, TOutFile& file,
+                     uint64_t& count) {
     const std::vector<const TWineField*> columns = HistoryColumns(table);
     std::string& out = file.Buffer();
     AppendCsvField(out, "WINE_ID");
@@ -422,8 +423,8 @@ std::string DescribeCsvColumns(const std::vector<std::string>& ownLabels) {
 std::string TastingLine(const TTasting& t) {
     std::string line;
     for (const TWineField* f : TableFields(TWineTable::twTastings)) {
-        if (!f->TastingText || f->TastingText == &TTasting::WineID || f->TastingText == &TTasting::MovementKey ||
-            f->TastingText == &TTasting::Origin)
+        if (!f->TastingText || f->TastingText == &TTasting::WineID ||
+            f->TastingText == &TTasting::MovementKey || f->TastingText == &TTasting::Origin)
             continue;
         const std::string value = TrimmedText(t.*f->TastingText);
         if (!value.empty())
@@ -435,8 +436,8 @@ std::string TastingLine(const TTasting& t) {
 std::string MovementLine(const TMovement& m) {
     std::string line = (m.Count > 0 ? "+" : "") + std::to_string(m.Count) + " " + m.Kind;
     for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
-        if (!f->MovementText || f->MovementText == &TMovement::WineID || f->MovementText == &TMovement::Kind ||
-            f->MovementText == &TMovement::Origin)
+        if (!f->MovementText || f->MovementText == &TMovement::WineID ||
+            f->MovementText == &TMovement::Kind || f->MovementText == &TMovement::Origin)
             continue;
         const std::string value = TrimmedText(m.*f->MovementText);
         if (!value.empty())

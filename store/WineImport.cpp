@@ -63,7 +63,8 @@ public:
         }
         if (m_history) {
             ImportHistory(m_att, m_tra, *m_history,
-                          {m_path, text, m_delimiter, header, service ? &m_dates : nullptr, m_progress}, m_summary);
+                          {m_path, text, m_delimiter, header, service ? &m_dates : nullptr, m_progress},
+                          m_summary);
             return m_summary;
         }
         ReadExistingIds();
@@ -108,8 +109,8 @@ public:
                 // The wine's ID is made from this very row: the sheet it shows is this tasting.
                 tastings->SheetIsItsOwn(row[0].Text);
                 AddHistoryRecord(*tastings, VivinoTastings(),
-                                 {m_path, text, m_delimiter, header, &m_dates, {}}, fields, reader.RecordLine(),
-                                 row[0].Text);
+                                 {m_path, text, m_delimiter, header, &m_dates, {}}, fields,
+                                 reader.RecordLine(), row[0].Text);
             }
             if (++rows % 1024 == 0)
                 Report(reader.Position(), text.size(), rows);

@@ -1,8 +1,8 @@
 #include "store/WineImportHistory.h"
 
 #include "platform/db/FbClient.h"
-#include "store/WineFields.h"
 #include "store/WineCls.h"
+#include "store/WineFields.h"
 #include "store/WineHistoryWriter.h"
 #include "store/WinesSchema.h"
 
@@ -52,7 +52,8 @@ TForeignFormat ServiceOf(const char* service, const std::vector<const char*>& re
                          const std::vector<THistoryMap>& map) {
     TForeignFormat format{service, recognised, {}};
     for (const THistoryMap& m : map)
-        format.Map.push_back({m.Header, m.Column, m.Rule == H::hrDate ? TImportRule::irDate : TImportRule::irText});
+        format.Map.push_back(
+            {m.Header, m.Column, m.Rule == H::hrDate ? TImportRule::irDate : TImportRule::irText});
     return format;
 }
 
@@ -144,9 +145,9 @@ THistoryFormat Ours(TWineTable table, const char* name) {
 const std::vector<THistoryFormat>& HistoryFormats() {
     // The journal's own first; of the services', the more particular first (a consumed bottle names
     // its tasting note's iNote too).
-    static const std::vector<THistoryFormat> formats = {
-        Ours(TWineTable::twTastings, "journal tastings"), Ours(TWineTable::twCellarLog, "journal bottles"),
-        CtConsumed(), CtPurchases(), CtNotes()};
+    static const std::vector<THistoryFormat> formats = {Ours(TWineTable::twTastings, "journal tastings"),
+                                                        Ours(TWineTable::twCellarLog, "journal bottles"),
+                                                        CtConsumed(), CtPurchases(), CtNotes()};
     return formats;
 }
 
@@ -288,8 +289,9 @@ std::optional<TWineCls> THistoryWriter::Wine(const std::string& id) {
         std::string sql;
         for (const TWineField* f : fields)
             sql += (sql.empty() ? "SELECT FIRST 1 " : ", ") + QuoteIdentifier(f->ColumnName());
-        m_selectWine = std::make_unique<FbStatement>(
-            m_att, m_tra, sql + " FROM " + QuoteIdentifier("WINES") + " WHERE " + QuoteIdentifier("ID") + " = ?");
+        m_selectWine = std::make_unique<FbStatement>(m_att, m_tra,
+                                                     sql + " FROM " + QuoteIdentifier("WINES") + " WHERE " +
+                                                         QuoteIdentifier("ID") + " = ?");
     }
     m_selectWine->SetText(0, id);
     std::unique_ptr<FbCursor> cursor = m_selectWine->Open(m_tra);
@@ -310,7 +312,8 @@ std::optional<TWineCls> THistoryWriter::Wine(const std::string& id) {
 
 // WINES shows the latest row of `table` in the columns the field table names (for a movement, the
 // latest "Bought"); nothing changes when there is none.
-void THistoryWriter::ShowLatest(std::unique_ptr<FbStatement>& update, TWineTable table, const std::string& id) {
+void THistoryWriter::ShowLatest(std::unique_ptr<FbStatement>& update, TWineTable table,
+                                const std::string& id) {
     const TWineHistory history = m_writer->Read(m_tra, id);
     const TTasting* tasting = history.Tastings.empty() ? nullptr : &history.Tastings.front();
     const TMovement* bought = nullptr;
@@ -326,10 +329,11 @@ void THistoryWriter::ShowLatest(std::unique_ptr<FbStatement>& update, TWineTable
     if (!update) {
         std::string sql;
         for (const TWineField* f : shown)
-            sql += (sql.empty() ? "" : ", ") + QuoteIdentifier(FindWineField(f->ShownIn)->ColumnName()) + " = ?";
+            sql +=
+                (sql.empty() ? "" : ", ") + QuoteIdentifier(FindWineField(f->ShownIn)->ColumnName()) + " = ?";
         update = std::make_unique<FbStatement>(m_att, m_tra,
-                                               "UPDATE " + QuoteIdentifier("WINES") + " SET " + sql + " WHERE " +
-                                                   QuoteIdentifier("ID") + " = ?");
+                                               "UPDATE " + QuoteIdentifier("WINES") + " SET " + sql +
+                                                   " WHERE " + QuoteIdentifier("ID") + " = ?");
     }
     for (size_t i = 0; i < shown.size(); ++i) {
         const int index = static_cast<int>(i);
@@ -344,7 +348,8 @@ void THistoryWriter::ShowLatest(std::unique_ptr<FbStatement>& update, TWineTable
                 update->SetNull(index);
             continue;
         }
-        std::string text = table == TWineTable::twTastings ? tasting->*f.TastingText : bought->*f.MovementText;
+        std::string text =
+            table == TWineTable::twTastings ? tasting->*f.TastingText : bought->*f.MovementText;
         const TWineField& column = *FindWineField(f.ShownIn);
         if (column.Width > 0)
             CutToWidth(text, static_cast<size_t>(column.Width));
@@ -358,7 +363,8 @@ void THistoryWriter::Finish() {
     for (const std::string& id : m_tasted)
         ShowLatest(m_showTasting, TWineTable::twTastings, id);
     for (const std::string& id : m_moved) {
-        if (const std::optional<TWineCls> wine = Wine(id); wine && BalanceBottles(m_att, m_tra, *wine).Count != 0)
+        if (const std::optional<TWineCls> wine = Wine(id);
+            wine && BalanceBottles(m_att, m_tra, *wine).Count != 0)
             ++m_summary.CountedMovements;
         ShowLatest(m_showPurchase, TWineTable::twCellarLog, id);
     }
@@ -396,8 +402,8 @@ bool AddHistoryRecord(THistoryWriter& writer, const THistoryFormat& format, cons
                      file.Dates ? file.Dates->NoDateReason(map.Header, value)
                                 : std::string(map.Header) + ": \"" + value + "\" is no date (YYYY-MM-DD)");
             if (!InPickerRange(*days))
-                Fail(file, line, std::string(map.Header) + ": " + FormatIsoDate(*days) +
-                                     " is not between 1900 and 2100");
+                Fail(file, line,
+                     std::string(map.Header) + ": " + FormatIsoDate(*days) + " is not between 1900 and 2100");
             (tasting ? t.*field->TastingDate : m.*field->MovementDate) = *days;
             dated = true;
             break;
@@ -450,8 +456,9 @@ bool AddHistoryRecord(THistoryWriter& writer, const THistoryFormat& format, cons
         const int key = format.RowKey ? HeaderIndex(format, file.Header, format.RowKey) : -1;
         const std::string own = key >= 0 ? TrimmedText(fields[static_cast<size_t>(key)].Text) : "";
         (tasting ? t.Origin : m.Origin) =
-            own.empty() ? std::string(format.Service.Name) + " " + NameGuid(writer.Seen(ContentKey(format, fields)))
-                        : std::string(format.Service.Name) + " " + format.RowKey + " " + own;
+            own.empty()
+                ? std::string(format.Service.Name) + " " + NameGuid(writer.Seen(ContentKey(format, fields)))
+                : std::string(format.Service.Name) + " " + format.RowKey + " " + own;
     }
     if (tasting)
         writer.AddTasting(std::move(t));
@@ -497,9 +504,9 @@ private:
         m_read = true;
         const std::string prefix = Lower(m_format.WineKey) + ":";
         FbStatement select(m_att, m_tra,
-                           "SELECT " + QuoteIdentifier("ID") + ", " + QuoteIdentifier("CUSTOMMEMO") + " FROM " +
-                               QuoteIdentifier("WINES") + " WHERE " + QuoteIdentifier("CUSTOMMEMO") +
-                               " CONTAINING ?");
+                           "SELECT " + QuoteIdentifier("ID") + ", " + QuoteIdentifier("CUSTOMMEMO") +
+                               " FROM " + QuoteIdentifier("WINES") + " WHERE " +
+                               QuoteIdentifier("CUSTOMMEMO") + " CONTAINING ?");
         select.SetText(0, m_format.WineKey);
         std::unique_ptr<FbCursor> cursor = select.Open(m_tra);
         while (cursor->Fetch()) {
@@ -531,8 +538,8 @@ private:
 
 } // namespace
 
-void ImportHistory(FbAttachment& att, FbTransaction& tra, const THistoryFormat& format, const THistoryFile& file,
-                   TImportSummary& summary) {
+void ImportHistory(FbAttachment& att, FbTransaction& tra, const THistoryFormat& format,
+                   const THistoryFile& file, TImportSummary& summary) {
     THistoryWriter writer(att, tra, summary);
     TWineFinder wines(att, tra, format);
     const int wineColumn = HeaderIndex(format, file.Header, format.WineKey);
@@ -550,8 +557,9 @@ void ImportHistory(FbAttachment& att, FbTransaction& tra, const THistoryFormat& 
     while (next()) {
         const size_t line = reader.RecordLine();
         if (fields.size() != file.Header.size())
-            Fail(file, line, "wrong column count: " + std::to_string(fields.size()) +
-                                 " fields where the header has " + std::to_string(file.Header.size()));
+            Fail(file, line,
+                 "wrong column count: " + std::to_string(fields.size()) + " fields where the header has " +
+                     std::to_string(file.Header.size()));
         const std::string wineId = wines.Find(TrimmedText(fields[static_cast<size_t>(wineColumn)].Text));
         if (wineId.empty()) {
             // Never a tasting or a movement of a wine the journal does not hold.

@@ -91,5 +91,5 @@ bool AddHistoryRecord(THistoryWriter& writer, const THistoryFormat& format, cons
 
 /// Imports every record of a history file: each of a wine the journal holds becomes a tasting or a
 /// movement; one of a wine it does not hold is skipped and counted. Raises as ImportWines does.
-void ImportHistory(FbAttachment& att, FbTransaction& tra, const THistoryFormat& format, const THistoryFile& file,
-                   TImportSummary& summary);
+void ImportHistory(FbAttachment& att, FbTransaction& tra, const THistoryFormat& format,
+                   const THistoryFile& file, TImportSummary& summary);

@@ -21,13 +21,15 @@ std::string NamedColumns(const std::vector<std::string>& columns) {
 std::string HistorySentence(const TImportSummary& s) {
     std::string text = Plural(s.TastingsAdded, "tasting", "tastings") + " and " +
                        Plural(s.MovementsAdded, "bottle movement", "bottle movements") + " added, " +
-                       std::to_string(s.TastingsSkipped) + " " + (s.TastingsSkipped == 1 ? "tasting" : "tastings") +
-                       " and " + std::to_string(s.MovementsSkipped) + " " +
+                       std::to_string(s.TastingsSkipped) + " " +
+                       (s.TastingsSkipped == 1 ? "tasting" : "tastings") + " and " +
+                       std::to_string(s.MovementsSkipped) + " " +
                        (s.MovementsSkipped == 1 ? "movement" : "movements") + " skipped";
     if (s.WithoutWine)
-        text += " (" + std::to_string(s.WithoutWine) + " of " +
-                (s.WithoutWine == 1 ? "a wine the journal does not hold" : "wines the journal does not hold") +
-                ")";
+        text +=
+            " (" + std::to_string(s.WithoutWine) + " of " +
+            (s.WithoutWine == 1 ? "a wine the journal does not hold" : "wines the journal does not hold") +
+            ")";
     text += ".";
     if (s.CountedMovements)
         text += " " + Plural(s.CountedMovements, "wine keeps", "wines keep") +
@@ -38,9 +40,9 @@ std::string HistorySentence(const TImportSummary& s) {
 } // namespace
 
 std::string DescribeImport(const TImportSummary& s) {
-    std::string text = s.History ? "Imported the history of a " + s.Format + " CSV file"
-                                 : "Imported " + Plural(s.Imported, "wine", "wines") + " from a " + s.Format +
-                                       " CSV file";
+    std::string text =
+        s.History ? "Imported the history of a " + s.Format + " CSV file"
+                  : "Imported " + Plural(s.Imported, "wine", "wines") + " from a " + s.Format + " CSV file";
     std::vector<std::string> how;
     if (s.Delimiter == ';')
         how.emplace_back("semicolon-separated");

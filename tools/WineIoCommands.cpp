@@ -135,7 +135,8 @@ int Export(const std::string& journal, const TExportFiles& files, TExportFormat 
         out.Commit();
     }
     if (!files.Wines.empty())
-        std::cout << "Exported " << wines << (wines == 1 ? " wine" : " wines") << " to " << files.Wines << ".\n";
+        std::cout << "Exported " << wines << (wines == 1 ? " wine" : " wines") << " to " << files.Wines
+                  << ".\n";
     if (!files.Tastings.empty())
         std::cout << "Exported " << tastings << (tastings == 1 ? " tasting" : " tastings") << " to "
                   << files.Tastings << ".\n";
@@ -299,8 +300,8 @@ int RunIoCommand(const std::vector<std::string>& args) {
     int status = kExitFailure;
     try {
         if (command == "export")
-            status = Export(files[0], {files.size() > 1 ? files[1] : "", history.Tastings, history.Bottles}, format,
-                            forSpreadsheets, columnsFile);
+            status = Export(files[0], {files.size() > 1 ? files[1] : "", history.Tastings, history.Bottles},
+                            format, forSpreadsheets, columnsFile);
         else if (command == "import")
             status = Import(files[0], files[1]);
         else if (command == "backup")
