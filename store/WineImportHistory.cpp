@@ -359,13 +359,31 @@ void THistoryWriter::ShowLatest(std::unique_ptr<FbStatement>& update, TWineTable
     update->Execute(m_tra);
 }
 
+// The bottles on hand stay as the journal (and the service's list before it) counted them: the
+// difference to the movements is one "Counted" movement of the imports', under a key of the wine's,
+// which a later import of more of its history recounts instead of adding another.
+void THistoryWriter::Rebalance(const std::string& id) {
+    const std::string key = NameGuid("import count " + id);
+    m_writer->DeleteMovement(m_tra, id, key);
+    const TBottleState state = m_writer->State(m_tra, id);
+    if (state.Sum == state.OnHand)
+        return;
+    TMovement counted;
+    counted.Key = key;
+    counted.WineID = id;
+    counted.Date = Date();
+    counted.Count = static_cast<int>(state.OnHand - state.Sum);
+    counted.Kind = kCounted;
+    counted.Origin = "import: the bottles on hand";
+    m_writer->InsertMovement(m_tra, counted);
+    ++m_summary.CountedMovements;
+}
+
 void THistoryWriter::Finish() {
     for (const std::string& id : m_tasted)
         ShowLatest(m_showTasting, TWineTable::twTastings, id);
     for (const std::string& id : m_moved) {
-        if (const std::optional<TWineCls> wine = Wine(id);
-            wine && BalanceBottles(m_att, m_tra, *wine).Count != 0)
-            ++m_summary.CountedMovements;
+        Rebalance(id);
         ShowLatest(m_showPurchase, TWineTable::twCellarLog, id);
     }
 }
@@ -444,6 +462,9 @@ bool AddHistoryRecord(THistoryWriter& writer, const THistoryFormat& format, cons
         t.Notes += (t.Notes.empty() ? "" : "\r\n\r\n") + original;
     if (!dated && !format.Ours)
         return false; // a row of the service's without its day is no event to keep
+    if (!dated && !tasting)
+        Fail(file, line,
+             FindHistoryField(format.Table, "Moved")->ColumnName() + " is empty: a movement has its day");
     if (format.Ours) {
         const int key = HeaderIndex(format, file.Header, format.RowKey);
         std::string own = TrimmedText(fields[static_cast<size_t>(key)].Text);
@@ -506,7 +527,7 @@ private:
         FbStatement select(m_att, m_tra,
                            "SELECT " + QuoteIdentifier("ID") + ", " + QuoteIdentifier("CUSTOMMEMO") +
                                " FROM " + QuoteIdentifier("WINES") + " WHERE " +
-                               QuoteIdentifier("CUSTOMMEMO") + " CONTAINING ?");
+                               QuoteIdentifier("CUSTOMMEMO") + " CONTAINING CAST(? AS VARCHAR(60))");
         select.SetText(0, m_format.WineKey);
         std::unique_ptr<FbCursor> cursor = select.Open(m_tra);
         while (cursor->Fetch()) {

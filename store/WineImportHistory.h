@@ -40,7 +40,7 @@ const THistoryFormat& VivinoTastings();
 /// Writes the tastings and movements of one import inside its transaction: each under its key,
 /// skipped when the journal already holds it; counted in the summary. Finish then shows each touched
 /// wine's latest tasting and purchase in WINES and keeps its bottles on hand as they were (the
-/// difference to the movements' sum one "Counted" movement).
+/// difference to the movements' sum one "Counted" movement, recounted by each later import).
 class THistoryWriter {
 public:
     THistoryWriter(FbAttachment& att, FbTransaction& tra, TImportSummary& summary);
@@ -63,6 +63,7 @@ private:
     /// The row of WINES of that ID (the first of identical wines); none when there is none.
     std::optional<TWineCls> Wine(const std::string& id);
     void ShowLatest(std::unique_ptr<FbStatement>& update, TWineTable table, const std::string& id);
+    void Rebalance(const std::string& id);
 
     FbAttachment& m_att;
     FbTransaction& m_tra;
