@@ -1,6 +1,7 @@
 #include "ui/CellarViews.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/SysUtils.h"
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
 #include "platform/forms/Button.h"
@@ -221,7 +222,15 @@ TButton* TCellarViews::AddPrintCardButton(TfrmWine* editor, const TWineCls& wine
     button->OnClick = [editor, wine, ownLabels](TObject*) {
         TWineCls shown = wine;
         editor->SaveToWine(shown);
-        const TWineCard card = WineCardOf(shown, ownLabels);
+        // The card shows the wine's past as the journal holds it; one it cannot read shows none.
+        TWineHistory history;
+        if (WineDataModule && !Trim(shown.ID).empty()) {
+            try {
+                history = WineDataModule->History(Trim(shown.ID));
+            } catch (const std::exception&) {
+            }
+        }
+        const TWineCard card = WineCardOf(shown, ownLabels, history);
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName("Tasting card");
         if (SetUpPrinter(printer, editor, "Print Card"))

@@ -142,7 +142,8 @@ struct TServiceHistoryCase {
     std::function<void(HistoryInOutTest&, FbAttachment&)> Check;
 };
 
-class ServiceHistoryTest : public HistoryInOutTest, public ::testing::WithParamInterface<TServiceHistoryCase> {
+class ServiceHistoryTest : public HistoryInOutTest,
+                           public ::testing::WithParamInterface<TServiceHistoryCase> {
 public:
     // Gives the checks the fixture's readers.
     using HistoryInOutTest::Bottles;
@@ -215,7 +216,8 @@ const TServiceHistoryCase kServiceHistoryCases[] = {
          EXPECT_EQ(state.Movements, 3);
      }},
     {"VivinoRatingsAndReviews",
-     "Winery,Wine name,Vintage,Region,Country,Scan date,Scan/Review Location,Your rating,Your review,Wine type\r\n"
+     "Winery,Wine name,Vintage,Region,Country,Scan date,Scan/Review Location,Your rating,Your review,Wine "
+     "type\r\n"
      "G.D. Vajra,Albe,2017,Barolo,Italy,2021-05-03,Oslo,4.5,Silky,Red Wine\r\n"
      "Trimbach,Riesling,2019,Alsace,France,2022-01-09,,,,White Wine\r\n",
      1, 0, 0,
@@ -275,7 +277,8 @@ TEST_F(HistoryInOutTest, RowsOfWinesNotInTheJournalAreSkippedAndCounted) {
     EXPECT_EQ(ours.WithoutWine, 1u);
     EXPECT_EQ(Count(att, "TASTINGS"), 0u);
     EXPECT_EQ(Count(att, "CELLAR_LOG"), 0u);
-    EXPECT_NE(DescribeImport(ours).find("0 tastings and 1 movement skipped (1 of a wine the journal does not hold)"),
+    EXPECT_NE(DescribeImport(ours).find(
+                  "0 tastings and 1 movement skipped (1 of a wine the journal does not hold)"),
               std::string::npos)
         << DescribeImport(ours);
 }
@@ -379,8 +382,8 @@ TEST_F(HistoryInOutTest, HtmlListShowsTheLastFiveTastingsAndTheMovementsUnderThe
     FbAttachment& att = NewJournal("j.fdb");
     std::string notes = "iNote,iWine,Wine,Vintage,TastingDate,Rating,TastingNotes\r\n";
     for (int day = 1; day <= 6; ++day)
-        notes += std::to_string(100 + day) + ",101,Barolo,2016,3/" + std::to_string(day) + "/2021,90,Note of day " +
-                 std::to_string(day) + " <b>\r\n";
+        notes += std::to_string(100 + day) + ",101,Barolo,2016,3/" + std::to_string(day) +
+                 "/2021,90,Note of day " + std::to_string(day) + " <b>\r\n";
     ImportText(att, "notes.csv", notes);
     ImportText(att, "bought.csv",
                "iPurchase,iWine,Wine,Vintage,PurchaseDate,StoreName,Price,Quantity\r\n"
