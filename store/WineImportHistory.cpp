@@ -190,6 +190,18 @@ bool InPickerRange(int days) {
     return days >= first && days <= last;
 }
 
+// Whether two tastings show alike in WINES: the same date, rating and sheet.
+bool SameSheet(const TTasting& a, const TTasting& b) {
+    for (const TWineField* f : TableFields(TWineTable::twTastings)) {
+        if (!*f->ShownIn)
+            continue;
+        if (f->TastingDate ? DateOf(a.*f->TastingDate) != DateOf(b.*f->TastingDate)
+                           : TrimmedText(a.*f->TastingText) != TrimmedText(b.*f->TastingText))
+            return false;
+    }
+    return true;
+}
+
 [[noreturn]] void Fail(const THistoryFile& file, size_t line, const std::string& reason) {
     throw EImportError(file.Path, line, reason);
 }
@@ -259,12 +271,14 @@ bool THistoryWriter::AddTasting(TTasting tasting) {
         ++m_summary.TastingsSkipped;
         return false;
     }
-    // The sheet WINES showed before is the wine's first tasting, kept before another is added.
+    // The sheet WINES showed before is the wine's first tasting, kept once the file is read, unless
+    // one of the file's tastings is that sheet (our own export of the wine's latest).
     if (m_tasted.insert(tasting.WineID).second && m_writer->State(m_tra, tasting.WineID).Tastings == 0)
-        if (const std::optional<TWineCls> wine = Wine(tasting.WineID); wine && WineHasTasting(*wine)) {
-            TTasting first = TastingOfWine(*wine);
-            m_writer->InsertTasting(m_tra, first);
-        }
+        if (const std::optional<TWineCls> wine = Wine(tasting.WineID); wine && WineHasTasting(*wine))
+            m_sheets[tasting.WineID] = TastingOfWine(*wine);
+    if (const auto sheet = m_sheets.find(tasting.WineID);
+        sheet != m_sheets.end() && SameSheet(sheet->second, tasting))
+        m_sheets.erase(sheet);
     m_writer->InsertTasting(m_tra, tasting);
     ++m_summary.TastingsAdded;
     return true;
@@ -380,6 +394,9 @@ void THistoryWriter::Rebalance(const std::string& id) {
 }
 
 void THistoryWriter::Finish() {
+    for (auto& [id, sheet] : m_sheets)
+        m_writer->InsertTasting(m_tra, sheet);
+    m_sheets.clear();
     for (const std::string& id : m_tasted)
         ShowLatest(m_showTasting, TWineTable::twTastings, id);
     for (const std::string& id : m_moved) {

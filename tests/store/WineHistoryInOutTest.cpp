@@ -283,6 +283,30 @@ TEST_F(HistoryInOutTest, RowsOfWinesNotInTheJournalAreSkippedAndCounted) {
         << DescribeImport(ours);
 }
 
+// The sheet an older journal shows in WINES is the wine's first tasting once another comes in; the
+// latest, whichever file it came from, is what WINES shows.
+TEST_F(HistoryInOutTest, TheSheetWinesShowedBecomesTheFirstTasting) {
+    FbAttachment& att =
+        NewJournal("j.fdb", "iWine,Wine,Vintage,ConsumptionDate,MY\r\n101,Barolo,2016,1/14/2019,90\r\n");
+    ASSERT_EQ(Shown(att, "Barolo", "TASTEDATE"), "2019-01-14");
+    const TImportSummary s = ImportText(att, "notes.csv",
+                                        "iNote,iWine,Wine,Vintage,TastingDate,Rating,TastingNotes\r\n"
+                                        "1,101,Barolo,2016,5/21/2020,80,Later\r\n"
+                                        "2,101,Barolo,2016,5/21/2018,70,Earlier\r\n");
+    EXPECT_EQ(s.TastingsAdded, 2u);
+    const TWineHistory h = History(att, "Barolo");
+    ASSERT_EQ(h.Tastings.size(), 3u);
+    EXPECT_EQ(Iso(h.Tastings[0].Tasted), "2020-05-21");
+    EXPECT_EQ(Iso(h.Tastings[1].Tasted), "2019-01-14");
+    EXPECT_EQ(h.Tastings[1].Rating, "9");
+    EXPECT_EQ(h.Tastings[1].Origin, "");
+    EXPECT_EQ(Iso(h.Tastings[2].Tasted), "2018-05-21");
+    EXPECT_EQ(Shown(att, "Barolo", "TASTEDATE"), "2020-05-21");
+    EXPECT_EQ(Shown(att, "Barolo", "RATING"), "8");
+    // NOTES stays the wine's own.
+    EXPECT_EQ(Shown(att, "Barolo", "NOTES").find("Later"), std::string::npos);
+}
+
 // A value the journal cannot take stops the whole import at its line, as a wine's would.
 TEST_F(HistoryInOutTest, BadRowsStopTheImportAtTheirLineAndChangeNothing) {
     const struct {
