@@ -70,7 +70,8 @@ public:
         ReadExistingIds();
         // Vivino's list holds the user's own rating and review of each wine: a tasting of it too.
         std::unique_ptr<THistoryWriter> tastings;
-        if (m_foreign && std::strcmp(m_foreign->Name, HistoryFormatName(VivinoTastings())) == 0)
+        if (m_foreign && std::strcmp(m_foreign->Name, HistoryFormatName(VivinoTastings())) == 0 &&
+            HasHistoryTables(m_att, m_tra))
             tastings = std::make_unique<THistoryWriter>(m_att, m_tra, m_summary);
         // Written into, a CELLAR of other column types fails with the engine's words; its values
         // are kept in the memo instead, and the summary says why.
