@@ -6,6 +6,7 @@
 #include "store/WineHistoryWriter.h"
 #include "store/WinesSchema.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,16 @@ bool InPickerRange(int days) {
     return days >= first && days <= last;
 }
 
+// A header as the file writes it: ours in the column names' upper case.
+std::string HeaderName(const THistoryFormat& format, const char* header) {
+    std::string name = header;
+    if (format.Ours)
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
 [[noreturn]] void Fail(const THistoryFile& file, size_t line, const std::string& reason) {
     throw EImportError(file.Path, line, reason);
 }
@@ -258,11 +269,13 @@ bool AddHistoryRecord(THistoryWriter& writer, const THistoryFormat& format, cons
                 file.Dates ? ParseServiceDate(value, file.Dates->Order()) : ParseIsoDate(value);
             if (!days)
                 Fail(file, line,
-                     file.Dates ? file.Dates->NoDateReason(map.Header, value)
-                                : std::string(map.Header) + ": \"" + value + "\" is no date (YYYY-MM-DD)");
+                     file.Dates
+                         ? file.Dates->NoDateReason(map.Header, value)
+                         : HeaderName(format, map.Header) + ": \"" + value + "\" is no date (YYYY-MM-DD)");
             if (!InPickerRange(*days))
                 Fail(file, line,
-                     std::string(map.Header) + ": " + FormatIsoDate(*days) + " is not between 1900 and 2100");
+                     HeaderName(format, map.Header) + ": " + FormatIsoDate(*days) +
+                         " is not between 1900 and 2100");
             (tasting ? t.*field->TastingDate : m.*field->MovementDate) = *days;
             dated = true;
             break;
@@ -282,7 +295,8 @@ bool AddHistoryRecord(THistoryWriter& writer, const THistoryFormat& format, cons
             char* end = nullptr;
             const long count = std::strtol(value.c_str(), &end, 10);
             if (*end || count == 0 || count > 100000 || count < -100000 || (!format.Ours && count < 0))
-                Fail(file, line, std::string(map.Header) + ": \"" + value + "\" is no count of bottles");
+                Fail(file, line,
+                     HeaderName(format, map.Header) + ": \"" + value + "\" is no count of bottles");
             m.*field->MovementCount = static_cast<int>(count);
             break;
         }
@@ -306,7 +320,14 @@ bool AddHistoryRecord(THistoryWriter& writer, const THistoryFormat& format, cons
     if (!dated && !tasting)
         for (const THistoryMap& map : format.Map)
             if (map.Rule == H::hrDate)
-                Fail(file, line, std::string(map.Header) + " is empty: a movement has its day");
+                Fail(file, line, HeaderName(format, map.Header) + " is empty: a movement has its day");
+    if (!tasting &&
+        std::find(MovementKinds().begin(), MovementKinds().end(), m.Kind) == MovementKinds().end()) {
+        std::string kinds;
+        for (const std::string& kind : MovementKinds())
+            kinds += (kinds.empty() ? "" : ", ") + kind;
+        Fail(file, line, "\"" + m.Kind + "\" is no kind of movement (" + kinds + ")");
+    }
     if (format.Ours) {
         const int key = HeaderIndex(format, file.Header, format.RowKey);
         std::string own = TrimmedText(fields[static_cast<size_t>(key)].Text);

@@ -1,10 +1,9 @@
-#include "store/WineImportHistory.h"
-
 #include "platform/core/DateTime.h"
 #include "platform/db/FbClient.h"
 #include "store/WineCls.h"
 #include "store/WineFields.h"
 #include "store/WineHistoryWriter.h"
+#include "store/WineImportHistory.h"
 #include "store/WinesSchema.h"
 
 namespace {
@@ -184,4 +183,3 @@ void THistoryWriter::Finish() {
         ShowLatest(m_showPurchase, TWineTable::twCellarLog, id);
     }
 }
-

@@ -321,6 +321,10 @@ TEST_F(HistoryInOutTest, BadRowsStopTheImportAtTheirLineAndChangeNothing) {
          "Quantity: \"six\" is no count of bottles"},
         {"WINE_ID,WINE,TASTING_ID,TASTED\r\n{X},Barolo,,2020-01-01\r\n", 2,
          "TASTING_ID is empty: each row is found again by its key"},
+        {"WINE_ID,WINE,MOVEMENT_ID,MOVED,BOTTLES,KIND\r\n{X},Barolo,{K},2020-01-01,2,Stolen\r\n", 2,
+         "\"Stolen\" is no kind of movement (Bought, Drunk, Given, Broken, Counted)"},
+        {"WINE_ID,WINE,MOVEMENT_ID,MOVED,BOTTLES,KIND\r\n{X},Barolo,{K},,2,Bought\r\n", 2,
+         "MOVED is empty: a movement has its day"},
     };
     FbAttachment& att = NewJournal("j.fdb");
     // Our own files name the wine by its ID.
@@ -329,6 +333,8 @@ TEST_F(HistoryInOutTest, BadRowsStopTheImportAtTheirLineAndChangeNothing) {
         std::string file = c.File;
         if (const size_t at = file.find("{X}"); at != std::string::npos)
             file.replace(at, 3, barolo);
+        if (const size_t at = file.find("{K}"); at != std::string::npos)
+            file.replace(at, 3, "{00000000-0000-4000-8000-0000000000AA}");
         WriteFile(Path("bad.csv"), file);
         try {
             Import(att, Path("bad.csv"));
