@@ -32,8 +32,8 @@ std::string HistorySentence(const TImportSummary& s) {
             ")";
     text += ".";
     if (s.CountedMovements)
-        text += " " + Plural(s.CountedMovements, "wine keeps", "wines keep") +
-                " its bottles on hand through a \"Counted\" movement.";
+        text += " " + Plural(s.CountedMovements, "wine keeps its", "wines keep their") +
+                " bottles on hand through a \"Counted\" movement.";
     return text;
 }
 
@@ -53,23 +53,23 @@ std::string DescribeImport(const TImportSummary& s) {
                       ", converted to UTF-8");
     for (size_t i = 0; i < how.size(); ++i)
         text += (i ? "; " : " (") + how[i] + (i + 1 == how.size() ? ")" : "");
-    if (s.History)
-        text += ": " + HistorySentence(s) + " " + Plural(s.CutTexts, "text", "texts") + " cut to fit.";
-    else
-        text += ": " + std::to_string(s.Skipped) + " skipped (ID already in the journal), " +
-                Plural(s.CutTexts, "text", "texts") + " cut to fit.";
-    if (!s.History && (s.TastingsAdded || s.TastingsSkipped)) // the user's own ratings in a service's list
-        text += " " + HistorySentence(s);
+    const std::string cut = Plural(s.CutTexts, "text", "texts") + " cut to fit.";
     if (s.History) {
-        // a history row's values all go into the columns of its table
-    } else if (s.Format != "journal") { // a service's values go many ways
-        text += " " + Plural(s.ToColumns, "value", "values") + " went into their columns, " +
-                std::to_string(s.ToNotes) + " into the notes and " + std::to_string(s.ToMemo) +
-                " into the memo" + NamedColumns(s.MemoColumns) + ".";
-    } else if (!s.MemoColumns.empty()) { // a newer build's columns, or ones added by hand
-        text += " " + Plural(s.ToMemo, "value", "values") +
-                " of columns the journal does not have went into the memo" + NamedColumns(s.MemoColumns) +
-                ".";
+        // A history row's values all go into the columns of its table.
+        text += ": " + HistorySentence(s) + " " + cut;
+    } else {
+        text += ": " + std::to_string(s.Skipped) + " skipped (ID already in the journal), " + cut;
+        if (s.TastingsAdded || s.TastingsSkipped) // the user's own ratings in a service's list
+            text += " " + HistorySentence(s);
+        if (s.Format != "journal") { // a service's values go many ways
+            text += " " + Plural(s.ToColumns, "value", "values") + " went into their columns, " +
+                    std::to_string(s.ToNotes) + " into the notes and " + std::to_string(s.ToMemo) +
+                    " into the memo" + NamedColumns(s.MemoColumns) + ".";
+        } else if (!s.MemoColumns.empty()) { // a newer build's columns, or ones added by hand
+            text += " " + Plural(s.ToMemo, "value", "values") +
+                    " of columns the journal does not have went into the memo" + NamedColumns(s.MemoColumns) +
+                    ".";
+        }
     }
     if (!s.CellarProblem.empty())
         text += " " + s.CellarProblem + " Any cellar values were kept in the memo.";
