@@ -160,14 +160,17 @@ std::vector<const TWineField*> HistoryColumns(TWineTable table) {
     return fields;
 }
 
-// Every row of a history table: the wine's ID, its name, the row's key, then HistoryColumns() as
+// Every row of a history table: the wine's ID, its name (or NULL), the row's key, then HistoryColumns() as
 // texts (numbers cast, dates as dates); by wine, then by date and the order written.
-std::string SelectHistorySql(TWineTable table, bool newestFirst) {
+std::string SelectHistorySql(TWineTable table, bool newestFirst, bool withName) {
     const TOwnedTable& owned = OwnedTable(table);
     const std::string wineId = "H." + QuoteIdentifier("WINE_ID");
-    std::string sql = "SELECT " + wineId + ", (SELECT FIRST 1 W." + QuoteIdentifier("WINE") + " FROM " +
-                      QuoteIdentifier("WINES") + " W WHERE W." + QuoteIdentifier("ID") + " = " + wineId +
-                      "), H." + QuoteIdentifier(owned.Key);
+    // The list has the names already; a file of the history names each wine.
+    const std::string name = withName ? "(SELECT FIRST 1 W." + QuoteIdentifier("WINE") + " FROM " +
+                                            QuoteIdentifier("WINES") + " W WHERE W." + QuoteIdentifier("ID") +
+                                            " = " + wineId + ")"
+                                      : std::string("NULL");
+    std::string sql = "SELECT " + wineId + ", " + name + ", H." + QuoteIdentifier(owned.Key);
     std::string date, entered;
     for (const TWineField* f : HistoryColumns(table)) {
         const std::string column = "H." + QuoteIdentifier(f->ColumnName());
@@ -224,7 +227,7 @@ void WriteHistoryCsv(FbAttachment& att, FbTransaction& tra, TWineTable table, TO
     out += "\r\n";
     if (!HasTable(att, tra, OwnedTable(table).Name))
         return;
-    FbStatement select(att, tra, SelectHistorySql(table, false));
+    FbStatement select(att, tra, SelectHistorySql(table, false, true));
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     while (cursor->Fetch()) {
         const std::vector<TColumnValue>& values = cursor->Values();
@@ -253,7 +256,7 @@ std::unordered_map<std::string, std::string> HistoryHtml(FbAttachment& att, FbTr
         if (!HasTable(att, tra, OwnedTable(table).Name))
             continue;
         const std::vector<const TWineField*> columns = HistoryColumns(table);
-        FbStatement select(att, tra, SelectHistorySql(table, true));
+        FbStatement select(att, tra, SelectHistorySql(table, true, false));
         std::unique_ptr<FbCursor> cursor = select.Open(tra);
         std::string wine;
         size_t shown = 0;
