@@ -43,6 +43,12 @@ struct THistoryFormat {
     std::vector<THistoryMap> Map;
     bool Ours = false;        ///< the journal's own export: keys and origins as the file holds them
     TForeignFormat Service{}; ///< the service's names and date order; Name empty for ours
+    /// A row that is more than one event: each part maps it once (a bottle bought, and drunk).
+    std::vector<THistoryFormat> Parts = {};
+    const char* Tag = "";             ///< the part's word in the row's origin ("bought")
+    bool Optional = false;            ///< a part a row may well not have (a bottle still in the cellar)
+    const char* SkipHeader = nullptr; ///< rows whose value here is SkipValue are no event yet
+    const char* SkipValue = "";
 };
 
 namespace {
@@ -112,6 +118,49 @@ THistoryFormat CtPurchases() {
                    "CellarTracker");
 }
 
+// CellarTracker's bottles export (Table=Bottles): a row per bottle ever owned (BottleState 1 in the
+// cellar, 0 gone, -1 ordered and not there yet) with its purchase (PurchaseDate, Store, BottleCost,
+// Quantity, PurchaseNote) and, once it left, its consumption (ConsumptionDate, ShortType,
+// ConsumptionNote); a bottle may bring its Barcode.
+THistoryFormat CtBottles() {
+    const std::vector<const char*> recognised = {"BottleState", "iWine", "PurchaseDate"};
+    THistoryFormat in = Service({"CellarTracker bottles",
+                                 TWineTable::twCellarLog,
+                                 recognised,
+                                 "iWine",
+                                 "Barcode",
+                                 kBought,
+                                 1,
+                                 {{"PurchaseDate", "Moved", H::hrDate},
+                                  {"Quantity", "Bottles", H::hrCount},
+                                  {"BottleCost", "Price", H::hrText},
+                                  {"StoreName", "Source", H::hrText},
+                                  {"PurchaseNote", "Note", H::hrText}}},
+                                "CellarTracker");
+    in.Tag = "bought";
+    THistoryFormat out = Service({"CellarTracker bottles",
+                                  TWineTable::twCellarLog,
+                                  recognised,
+                                  "iWine",
+                                  "Barcode",
+                                  kDrunk,
+                                  -1,
+                                  {{"ConsumptionDate", "Moved", H::hrDate},
+                                   {"ShortType", "Kind", H::hrKind},
+                                   {"ConsumptionNote", "Note", H::hrText}}},
+                                 "CellarTracker");
+    out.Tag = "out";
+    out.Optional = true;
+    THistoryFormat bottles = in;
+    bottles.Map.insert(bottles.Map.end(), out.Map.begin(), out.Map.end()); // every date, for their order
+    bottles = Service(bottles, "CellarTracker");
+    bottles.Tag = "";
+    bottles.Parts = {in, out};
+    bottles.SkipHeader = "BottleState";
+    bottles.SkipValue = "-1";
+    return bottles;
+}
+
 // Vivino's list of the user's wines (full_wine_list.csv) holds the user's own rating and review of
 // each with the day the label was scanned; each such row is also a tasting of the wine it makes.
 THistoryFormat Vivino() {
@@ -148,7 +197,10 @@ const std::vector<THistoryFormat>& HistoryFormats() {
     // its tasting note's iNote too).
     static const std::vector<THistoryFormat> formats = {Ours(TWineTable::twTastings, "journal tastings"),
                                                         Ours(TWineTable::twCellarLog, "journal bottles"),
-                                                        CtConsumed(), CtPurchases(), CtNotes()};
+                                                        CtConsumed(),
+                                                        CtPurchases(),
+                                                        CtBottles(),
+                                                        CtNotes()};
     return formats;
 }
 
@@ -206,7 +258,7 @@ std::string HeaderName(const THistoryFormat& format, const char* header) {
 }
 
 std::string ContentKey(const THistoryFormat& format, const std::vector<TCsvField>& fields) {
-    std::string key = format.Name;
+    std::string key = std::string(format.Name) + format.Tag;
     for (const TCsvField& f : fields) {
         key += '\x1F';
         key += f.Text;
@@ -342,7 +394,8 @@ bool AddHistoryRecord(THistoryWriter& writer, const THistoryFormat& format, cons
         (tasting ? t.Origin : m.Origin) =
             own.empty()
                 ? std::string(format.Service.Name) + " " + NameGuid(writer.Seen(ContentKey(format, fields)))
-                : std::string(format.Service.Name) + " " + format.RowKey + " " + own;
+                : std::string(format.Service.Name) + " " + format.RowKey + " " + own +
+                      (*format.Tag ? " " : "") + format.Tag;
     }
     if (tasting)
         writer.AddTasting(std::move(t));
@@ -444,13 +497,23 @@ void ImportHistory(FbAttachment& att, FbTransaction& tra, const THistoryFormat& 
             Fail(file, line,
                  "wrong column count: " + std::to_string(fields.size()) + " fields where the header has " +
                      std::to_string(file.Header.size()));
+        uint64_t& skipped =
+            format.Table == TWineTable::twTastings ? summary.TastingsSkipped : summary.MovementsSkipped;
         const std::string wineId = wines.Find(TrimmedText(fields[static_cast<size_t>(wineColumn)].Text));
+        const int skip = format.SkipHeader ? HeaderIndex(format, file.Header, format.SkipHeader) : -1;
         if (wineId.empty()) {
             // Never a tasting or a movement of a wine the journal does not hold.
             ++summary.WithoutWine;
-            ++(format.Table == TWineTable::twTastings ? summary.TastingsSkipped : summary.MovementsSkipped);
-        } else if (!AddHistoryRecord(writer, format, file, fields, line, wineId)) {
-            ++(format.Table == TWineTable::twTastings ? summary.TastingsSkipped : summary.MovementsSkipped);
+            ++skipped;
+        } else if (skip >= 0 && TrimmedText(fields[static_cast<size_t>(skip)].Text) == format.SkipValue) {
+            ++skipped;
+        } else if (format.Parts.empty()) {
+            if (!AddHistoryRecord(writer, format, file, fields, line, wineId))
+                ++skipped;
+        } else {
+            for (const THistoryFormat& part : format.Parts)
+                if (!AddHistoryRecord(writer, part, file, fields, line, wineId) && !part.Optional)
+                    ++skipped;
         }
         if (++rows % 1024 == 0 && file.Progress && !file.Progress(reader.Position(), file.Text.size(), rows))
             throw EImportCancelled();

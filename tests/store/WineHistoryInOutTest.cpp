@@ -215,6 +215,40 @@ const TServiceHistoryCase kServiceHistoryCases[] = {
          EXPECT_EQ(state.Sum, 2);
          EXPECT_EQ(state.Movements, 3);
      }},
+    // A row per bottle: bought, and drunk once it left; two bottles alike stay two; one ordered and not
+    // there yet is no movement.
+    {"CellarTrackerBottles",
+     "BottleState,iWine,Vintage,Wine,Quantity,BottleSize,Location,Bin,Store,PurchaseDate,DeliveryDate,"
+     "BottleCost,"
+     "BottleCostCurrency,BottleNote,PurchaseNote,ConsumptionDate,ConsumptionType,ShortType,"
+     "ConsumptionNote\r\n"
+     "0,101,2016,Barolo,1,750ml,Cellar,,Vinmonopolet,4/8/2020,4/8/2020,350,EUR,,,5/21/2020,Drank from my "
+     "cellar,Drank,Fantastic\r\n"
+     "1,101,2016,Barolo,1,750ml,Cellar,,Vinmonopolet,4/8/2020,4/8/2020,350,EUR,,,,,,\r\n"
+     "1,101,2016,Barolo,1,750ml,Cellar,,Vinmonopolet,4/8/2020,4/8/2020,350,EUR,,,,,,\r\n"
+     "-1,102,2019,Chablis,1,750ml,(n/a),,Shop,5/25/2020,5/25/2020,0,EUR,,,,,,\r\n",
+     0, 4, 0,
+     [](HistoryInOutTest&, FbAttachment& att) {
+         const TWineHistory h = ServiceHistoryTest::History(att, "Barolo");
+         std::map<std::string, std::vector<TMovement>> byKind;
+         for (const TMovement& m : h.Movements)
+             byKind[m.Kind].push_back(m);
+         ASSERT_EQ(byKind[kBought].size(), 3u);
+         for (const TMovement& m : byKind[kBought]) {
+             EXPECT_EQ(m.Count, 1);
+             EXPECT_EQ(Iso(m.Date), "2020-04-08");
+             EXPECT_EQ(m.Price, "350");
+             EXPECT_EQ(m.Source, "Vinmonopolet");
+         }
+         ASSERT_EQ(byKind[kDrunk].size(), 1u);
+         EXPECT_EQ(Iso(byKind[kDrunk][0].Date), "2020-05-21");
+         EXPECT_EQ(byKind[kDrunk][0].Note, "Fantastic");
+         ASSERT_EQ(byKind[kCounted].size(), 1u); // 3 bought, 1 drunk, 6 on hand
+         EXPECT_EQ(byKind[kCounted][0].Count, 4);
+         EXPECT_EQ(ServiceHistoryTest::Bottles(att, "Barolo").Sum, 6);
+         EXPECT_EQ(ServiceHistoryTest::Shown(att, "Barolo", "PURCHASED"), "2020-04-08");
+         EXPECT_TRUE(ServiceHistoryTest::History(att, "Chablis").Movements.empty());
+     }},
     {"VivinoRatingsAndReviews",
      "Winery,Wine name,Vintage,Region,Country,Scan date,Scan/Review Location,Your rating,Your review,Wine "
      "type\r\n"
