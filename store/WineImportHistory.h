@@ -72,7 +72,8 @@ private:
     std::unique_ptr<FbStatement> m_tastingKey, m_movementKey, m_selectWine, m_showTasting, m_showPurchase;
     std::set<std::string> m_tasted, m_moved; ///< the wines that gained a tasting, a movement
     std::map<std::string, int> m_seen;
-    std::map<std::string, TTasting> m_sheets; ///< the sheets WINES showed, to keep as first tastings
+    std::map<std::string, TTasting> m_sheets;    ///< the sheets WINES showed, to keep as first tastings
+    std::map<std::string, TMovement> m_openings; ///< the purchases WINES showed, to keep as first movements
 };
 
 /// One history file as the import decoded it.

@@ -20,6 +20,20 @@ bool SameSheet(const TTasting& a, const TTasting& b) {
     return true;
 }
 
+// Whether a movement is the purchase WINES shows: the same date, price and source.
+bool SamePurchase(const TMovement& a, const TMovement& b) {
+    if (a.Kind != b.Kind)
+        return false;
+    for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
+        if (!*f->ShownIn)
+            continue;
+        if (f->MovementDate ? DateOf(a.*f->MovementDate) != DateOf(b.*f->MovementDate)
+                            : TrimmedText(a.*f->MovementText) != TrimmedText(b.*f->MovementText))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 THistoryWriter::THistoryWriter(FbAttachment& att, FbTransaction& tra, TImportSummary& summary)
@@ -70,7 +84,20 @@ bool THistoryWriter::AddMovement(TMovement movement) {
         ++m_summary.MovementsSkipped;
         return false;
     }
-    m_moved.insert(movement.WineID);
+    // A purchase WINES showed before its history began is the wine's first movement, kept once the
+    // file is read, unless one of the file's movements is that purchase.
+    if (m_moved.insert(movement.WineID).second) {
+        const TBottleState state = m_writer->State(m_tra, movement.WineID);
+        if (state.Movements == 0)
+            if (const std::optional<TWineCls> wine = Wine(movement.WineID)) {
+                const TMovement opening = OpeningMovement(*wine, state.OnHand, Date());
+                if (opening.Kind == kBought)
+                    m_openings[movement.WineID] = opening;
+            }
+    }
+    if (const auto opening = m_openings.find(movement.WineID);
+        opening != m_openings.end() && SamePurchase(opening->second, movement))
+        m_openings.erase(opening);
     m_writer->InsertMovement(m_tra, movement);
     ++m_summary.MovementsAdded;
     return true;
@@ -176,6 +203,9 @@ void THistoryWriter::Finish() {
     for (auto& [id, sheet] : m_sheets)
         m_writer->InsertTasting(m_tra, sheet);
     m_sheets.clear();
+    for (auto& [id, opening] : m_openings)
+        m_writer->InsertMovement(m_tra, opening);
+    m_openings.clear();
     for (const std::string& id : m_tasted)
         ShowLatest(m_showTasting, TWineTable::twTastings, id);
     for (const std::string& id : m_moved) {

@@ -341,6 +341,30 @@ TEST_F(HistoryInOutTest, TheSheetWinesShowedBecomesTheFirstTasting) {
     EXPECT_EQ(Shown(att, "Barolo", "NOTES").find("Later"), std::string::npos);
 }
 
+// So is the purchase it showed the first movement, unless the file brings that very purchase.
+TEST_F(HistoryInOutTest, ThePurchaseWinesShowedBecomesTheFirstMovement) {
+    FbAttachment& att = NewJournal("j.fdb", "iWine,Wine,Vintage,Quantity,PurchaseDate,Price,StoreName\r\n"
+                                            "101,Barolo,2016,6,1/10/2018,300,Old shop\r\n"
+                                            "102,Chablis,2019,2,4/8/2020,23,Vinmonopolet\r\n");
+    ImportText(att, "drunk.csv",
+               "iConsumed,iWine,Wine,Vintage,Consumed,ShortType\r\n7001,101,Barolo,2016,5/21/2020,Drank\r\n");
+    const TWineHistory barolo = History(att, "Barolo");
+    ASSERT_EQ(barolo.Movements.size(), 3u);
+    EXPECT_EQ(barolo.Movements.back().Kind, kBought);
+    EXPECT_EQ(barolo.Movements.back().Count, 6);
+    EXPECT_EQ(Iso(barolo.Movements.back().Date), "2018-01-10");
+    EXPECT_EQ(barolo.Movements.back().Source, "Old shop");
+    EXPECT_EQ(Bottles(att, "Barolo").Sum, 6);
+    EXPECT_EQ(Shown(att, "Barolo", "SUPPLIER"), "Old shop");
+
+    ImportText(att, "bought.csv",
+               "iPurchase,iWine,Wine,Vintage,PurchaseDate,StoreName,Price,Quantity\r\n"
+               "8002,102,Chablis,2019,4/8/2020,Vinmonopolet,23,2\r\n");
+    const TWineHistory chablis = History(att, "Chablis");
+    ASSERT_EQ(chablis.Movements.size(), 1u);
+    EXPECT_EQ(chablis.Movements[0].Origin, "CellarTracker iPurchase 8002");
+}
+
 // A value the journal cannot take stops the whole import at its line, as a wine's would.
 TEST_F(HistoryInOutTest, BadRowsStopTheImportAtTheirLineAndChangeNothing) {
     const struct {
