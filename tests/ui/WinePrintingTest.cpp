@@ -532,6 +532,31 @@ TEST(WineCardTest, ShowsTheLastFiveTastingsAndTheMovements) {
     EXPECT_TRUE(words.First("-1"));
 }
 
+// The editor's Print Card reads the wine's history from the journal.
+TEST_F(WinePrintingTest, TheEditorsCardShowsTheWinesHistory) {
+    WineDbFile db(kCellar);
+    Start(db);
+    ASSERT_NO_FATAL_FAILURE(GoTo("Barolo"));
+    TMovement bought;
+    bought.Date = EncodeDate(2024, 4, 8);
+    bought.Count = 6;
+    bought.Kind = kBought;
+    bought.Source = "Vinmonopolet";
+    WineDataModule->AddBottles(bought);
+    ASSERT_EQ(WineDataModule->LastError, "");
+    const fs::path pdf = db.Dir() / "card.pdf";
+    ASSERT_NO_FATAL_FAILURE(Run(Command::Card, pdf));
+    const PdfWords words = ReadWords(pdf.string());
+    // The heading is the last "Bottles" (the cellar's row has one too); the movement's line under it.
+    const std::vector<Word> headings = words.All("Bottles"), sources = words.All("Vinmonopolet");
+    const std::optional<Word> count = words.First("+6");
+    ASSERT_FALSE(headings.empty());
+    ASSERT_FALSE(sources.empty());
+    ASSERT_TRUE(count);
+    EXPECT_GT(sources.back().yMin, headings.back().yMax);
+    EXPECT_GT(count->yMin, headings.back().yMax);
+}
+
 TEST_F(WinePrintingTest, TheCellarListGroupsTheBottlesByLocationAndBin) {
     WineDbFile db(Wines());
     Start(db);
