@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 
 namespace {
 
@@ -150,6 +153,158 @@ std::string DateText(const TColumnValue& v) {
     return v.IsNull ? std::string() : FormatIsoDate(v.Days);
 }
 
+// ---- The wine's history ----------------------------------------------------------------------------
+
+bool HasTable(FbAttachment& att, FbTransaction& tra, const char* name) {
+    FbStatement select(att, tra, "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?");
+    select.SetText(0, name);
+    return select.Open(tra)->Fetch();
+}
+
+// The history table's columns but the wine's ID, in table order: what a row holds beside its wine.
+std::vector<const TWineField*> HistoryColumns(TWineTable table) {
+    std::vector<const TWineField*> fields;
+    for (const TWineField* f : TableFields(table))
+        if (f->TastingText != &TTasting::WineID && f->MovementText != &TMovement::WineID)
+            fields.push_back(f);
+    return fields;
+}
+
+// Every row of a history table: the wine's ID, its name (or NULL), the row's key, then HistoryColumns() as
+// texts (numbers cast, dates as dates); by wine, then by date and the order written.
+std::string SelectHistorySql(TWineTable table, bool newestFirst, bool withName) {
+    const TOwnedTable& owned = OwnedTable(table);
+    const std::string wineId = "H." + QuoteIdentifier("WINE_ID");
+    // The list has the names already; a file of the history names each wine.
+    const std::string name = withName ? "(SELECT FIRST 1 W." + QuoteIdentifier("WINE") + " FROM " +
+                                            QuoteIdentifier("WINES") + " W WHERE W." + QuoteIdentifier("ID") +
+                                            " = " + wineId + ")"
+                                      : std::string("NULL");
+    std::string sql = "SELECT " + wineId + ", " + name + ", H." + QuoteIdentifier(owned.Key);
+    std::string date, entered;
+    for (const TWineField* f : HistoryColumns(table)) {
+        const std::string column = "H." + QuoteIdentifier(f->ColumnName());
+        const std::string_view type = f->SqlType;
+        if (f->Kind != TColumnKind::ckText || type.rfind("CHAR", 0) == 0 || type.rfind("VARCHAR", 0) == 0)
+            sql += ", " + column;
+        else
+            sql += ", CAST(" + column + " AS VARCHAR(" + std::to_string(std::max(f->Width, 1)) + "))";
+        if (f->IsDate())
+            date = column;
+        if (f->TastingNumber || f->MovementNumber)
+            entered = column;
+    }
+    const char* order = newestFirst ? " DESC" : "";
+    sql += " FROM " + QuoteIdentifier(owned.Name) + " H ORDER BY " + wineId;
+    for (const std::string& column : {date, entered})
+        if (!column.empty())
+            sql += ", " + column + order;
+    return sql;
+}
+
+// A history row's value into the member of its record that the field names.
+template <class R> void Fill(R& record, const TWineField& f, const TColumnValue& v) {
+    if (v.IsNull)
+        return;
+    if constexpr (std::is_same_v<R, TTasting>) {
+        if (f.TastingText)
+            record.*f.TastingText = std::string(v.Text);
+        else if (f.TastingDate)
+            record.*f.TastingDate = v.Days;
+    } else {
+        if (f.MovementText)
+            record.*f.MovementText = std::string(v.Text);
+        else if (f.MovementDate)
+            record.*f.MovementDate = v.Days;
+        else if (f.MovementCount)
+            record.*f.MovementCount = std::atoi(std::string(v.Text).c_str());
+    }
+}
+
+void WriteHistoryCsv(FbAttachment& att, FbTransaction& tra, TWineTable table, TOutFile& file,
+                     uint64_t& count) {
+    const std::vector<const TWineField*> columns = HistoryColumns(table);
+    std::string& out = file.Buffer();
+    AppendCsvField(out, "WINE_ID");
+    out += ',';
+    AppendCsvField(out, "WINE");
+    out += ',';
+    AppendCsvField(out, OwnedTable(table).Key);
+    for (const TWineField* f : columns) {
+        out += ',';
+        AppendCsvField(out, f->ColumnName());
+    }
+    out += "\r\n";
+    if (!HasTable(att, tra, OwnedTable(table).Name))
+        return;
+    FbStatement select(att, tra, SelectHistorySql(table, false, true));
+    std::unique_ptr<FbCursor> cursor = select.Open(tra);
+    while (cursor->Fetch()) {
+        const std::vector<TColumnValue>& values = cursor->Values();
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i)
+                out += ',';
+            const TColumnValue& v = values[i];
+            if (v.IsNull)
+                continue;
+            if (i >= 3 && columns[i - 3]->IsDate())
+                out += FormatIsoDate(v.Days);
+            else
+                AppendCsvField(out, v.Text);
+        }
+        out += "\r\n";
+        ++count;
+        file.FlushIfFull();
+    }
+}
+
+// The HTML lines of each wine's history, by wine ID: its last five tastings and its movements,
+// newest first. One pass over each table, whatever the number of wines.
+std::unordered_map<std::string, std::string> HistoryHtml(FbAttachment& att, FbTransaction& tra) {
+    std::unordered_map<std::string, std::string> tastings, movements;
+    for (const TWineTable table : {TWineTable::twTastings, TWineTable::twCellarLog}) {
+        if (!HasTable(att, tra, OwnedTable(table).Name))
+            continue;
+        const std::vector<const TWineField*> columns = HistoryColumns(table);
+        FbStatement select(att, tra, SelectHistorySql(table, true, false));
+        std::unique_ptr<FbCursor> cursor = select.Open(tra);
+        std::string wine;
+        size_t shown = 0;
+        while (cursor->Fetch()) {
+            const std::vector<TColumnValue>& values = cursor->Values();
+            const std::string id(values[0].Text);
+            if (id != wine) {
+                wine = id;
+                shown = 0;
+            }
+            if (table == TWineTable::twTastings && shown == kTastingsShown)
+                continue;
+            ++shown;
+            std::string line = "<li>";
+            if (table == TWineTable::twTastings) {
+                TTasting t;
+                for (size_t i = 0; i < columns.size(); ++i)
+                    Fill(t, *columns[i], values[i + 3]);
+                line += t.Tasted ? FormatIsoDate(static_cast<int>(t.Tasted)) + ": " : "";
+                AppendHtml(line, TastingLine(t));
+                tastings[id] += line + "</li>";
+            } else {
+                TMovement m;
+                for (size_t i = 0; i < columns.size(); ++i)
+                    Fill(m, *columns[i], values[i + 3]);
+                line += m.Date ? FormatIsoDate(static_cast<int>(m.Date)) + ": " : "";
+                AppendHtml(line, MovementLine(m));
+                movements[id] += line + "</li>";
+            }
+        }
+    }
+    for (auto& [id, list] : tastings)
+        list = "<b>Tastings</b><ul>" + list + "</ul>";
+    for (auto& [id, list] : movements)
+        tastings[id] += "<b>Bottles</b><ul>" + list + "</ul>";
+    return tastings;
+}
+
 void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& count,
                const std::vector<std::string>& ownLabels) {
     // The list's columns and the lines of the tasting sheet under a wine, by their place in the row.
@@ -197,6 +352,9 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
            "td.sheet { font-size: 9pt; padding-left: 2em; }\n"
            "td.sheet span { margin-right: 1.5em; }\n"
            "td.sheet b { font-weight: normal; color: #555; }\n"
+           "td.history { font-size: 9pt; padding-left: 2em; }\n"
+           "td.history ul { margin: 0 0 0.3em 0; padding-left: 1.5em; }\n"
+           "td.history b { font-weight: normal; color: #555; }\n"
            "</style>\n</head>\n<body>\n<h1>Cellar list</h1>\n<table>\n<thead><tr>";
     for (const TShown& s : shown) {
         out += "<th>";
@@ -204,6 +362,7 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
         out += "</th>";
     }
     out += "</tr></thead>\n<tbody>\n";
+    const std::unordered_map<std::string, std::string> history = HistoryHtml(att, tra);
     FbStatement select(att, tra, SelectJournalSql(att, tra, "WINE"));
     const size_t drinkTo = WineFieldIndex("Drink_To");
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
@@ -227,19 +386,24 @@ void WriteHtml(FbAttachment& att, FbTransaction& tra, TOutFile& file, uint64_t& 
             AppendHtml(lines, value);
             lines += "</span> ";
         }
-        out += lines.empty() ? "<tr>" : "<tr class=\"has-sheet\">";
+        const auto past = history.find(std::string(values[0].Text));
+        std::string more;
+        if (!lines.empty()) {
+            lines.pop_back();
+            more = "<tr><td class=\"sheet\" colspan=\"" + std::to_string(shown.size()) + "\">" + lines +
+                   "</td></tr>\n";
+        }
+        if (past != history.end())
+            more += "<tr><td class=\"history\" colspan=\"" + std::to_string(shown.size()) + "\">" +
+                    past->second + "</td></tr>\n";
+        out += more.empty() ? "<tr>" : "<tr class=\"has-sheet\">";
         for (const TShown& s : shown) {
             const char* cls = cellClass(*s.Field);
             out += *cls ? std::string("<td class=\"") + cls + "\">" : std::string("<td>");
             AppendHtml(out, text(s));
             out += "</td>";
         }
-        out += "</tr>\n";
-        if (!lines.empty()) {
-            lines.pop_back();
-            out += "<tr><td class=\"sheet\" colspan=\"" + std::to_string(shown.size()) + "\">" + lines +
-                   "</td></tr>\n";
-        }
+        out += "</tr>\n" + more;
         ++count;
         file.FlushIfFull();
     }
@@ -267,6 +431,40 @@ std::string DescribeCsvColumns(const std::vector<std::string>& ownLabels) {
         text += "\r\n";
     }
     return text;
+}
+
+std::string TastingLine(const TTasting& t) {
+    std::string line;
+    for (const TWineField* f : TableFields(TWineTable::twTastings)) {
+        if (!f->TastingText || f->TastingText == &TTasting::WineID ||
+            f->TastingText == &TTasting::MovementKey || f->TastingText == &TTasting::Origin)
+            continue;
+        const std::string value = TrimmedText(t.*f->TastingText);
+        if (!value.empty())
+            line += (line.empty() ? "" : "; ") + std::string(f->Caption) + ": " + value;
+    }
+    return line;
+}
+
+std::string MovementLine(const TMovement& m) {
+    std::string line = (m.Count > 0 ? "+" : "") + std::to_string(m.Count) + " " + m.Kind;
+    for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
+        if (!f->MovementText || f->MovementText == &TMovement::WineID ||
+            f->MovementText == &TMovement::Kind || f->MovementText == &TMovement::Origin)
+            continue;
+        const std::string value = TrimmedText(m.*f->MovementText);
+        if (!value.empty())
+            line += "; " + std::string(f->Caption) + ": " + value;
+    }
+    return line;
+}
+
+uint64_t ExportHistory(FbAttachment& att, FbTransaction& tra, TWineTable table, const std::string& path) {
+    TOutFile file(path);
+    uint64_t count = 0;
+    WriteHistoryCsv(att, tra, table, file, count);
+    file.Close();
+    return count;
 }
 
 uint64_t ExportWines(FbAttachment& att, FbTransaction& tra, TExportFormat format, const std::string& path,

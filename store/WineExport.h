@@ -3,6 +3,9 @@
 // Taking the journal out: every row of WINES as CSV (all columns, for spreadsheets and for reading
 // back with the import), or as a printable HTML cellar list.
 
+#include "store/WineFields.h"
+#include "store/WineHistory.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +17,8 @@ enum class TExportFormat {
     efCsv, ///< header of the column names (for a spreadsheet: the list's titles), then every row in
            ///< table order (RFC 4180, CRLF)
     efHtml ///< one self-contained page: name, vineyard, region, type, vintage, price, rating, notes,
-           ///< and under a wine the tasting sheet it has (country, grape, tasting texts, own fields)
+           ///< and under a wine the tasting sheet it has (country, grape, tasting texts, own fields),
+           ///< its last five tastings and its bottle movements
 };
 
 /// How an export is written.
@@ -45,3 +49,18 @@ uint64_t ExportWines(FbAttachment& att, FbTransaction& tra, TExportFormat format
 /// What each column of the CSV export holds: its name (as in the header row), its name for the
 /// user (the own fields under the user's labels) and its kind, one tab-separated line each.
 std::string DescribeCsvColumns(const std::vector<std::string>& ownLabels);
+
+/// Writes every row of the wine's history table `table` (twTastings: TASTINGS, twCellarLog:
+/// CELLAR_LOG) to `path` as CSV: a header of the wine's ID, its name, the row's key and then the
+/// table's columns, by their names in the field table; the rows by wine ID, then by date and the
+/// order they were written. Read back by the import (rows it holds already are skipped). A journal
+/// without the table writes the header alone. Replaces `path` only when complete; the row count.
+uint64_t ExportHistory(FbAttachment& att, FbTransaction& tra, TWineTable table, const std::string& path);
+
+/// How many of a wine's latest tastings the HTML list and the printed card show.
+inline constexpr size_t kTastingsShown = 5;
+/// A tasting in one line of text, its date aside: its rating, sheet, note, occasion and taster, each
+/// under its caption in the field table.
+std::string TastingLine(const TTasting& tasting);
+/// A movement in one line of text, its date aside: "+6 Bought, price 12.50, source Shop; note".
+std::string MovementLine(const TMovement& movement);

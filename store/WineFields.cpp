@@ -267,7 +267,7 @@ std::vector<TWineField> MakeFields() {
     TWineField& value = cellar("Bottle_Value", "VARCHAR(20)", 20, &TWineCls::BottleValue, "Value");
     Editor(value, P::epCellar, C::ecEdit, 6);
     value.Sort = S::Number;
-    value.Imports = {{CT, "Valuation"}};
+    value.Imports = {{CT, "Valuation"}, {CT, "Value", R::irIfEmpty}};
     return fields;
 }
 

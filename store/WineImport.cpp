@@ -4,6 +4,7 @@
 #include "platform/db/FbClient.h"
 #include "store/WineCls.h"
 #include "store/WineCsv.h"
+#include "store/WineImportHistory.h"
 #include "store/WineImportJournal.h"
 #include "store/WineImportServices.h"
 #include "store/WinesSchema.h"
@@ -44,22 +45,34 @@ public:
         m_summary.Encoding = EncodingName(encoding);
         m_summary.Delimiter = m_delimiter = DetectCsvDelimiter(text);
         std::vector<TCsvField> header = ReadHeader(text);
-        if (m_foreign && encoding == TFileEncoding::feUtf8 && !IsValidUtf8(text)) {
+        const TForeignFormat* service = m_history ? HistoryService(*m_history) : m_foreign;
+        if (service && encoding == TFileEncoding::feUtf8 && !IsValidUtf8(text)) {
             text = Windows1252ToUtf8(text);
             m_summary.FromWindows1252 = true;
             m_summary.Encoding = EncodingName(TFileEncoding::feWindows1252);
             header = ReadHeader(text);
         }
-        if (m_foreign) {
+        if (service) {
             try {
-                m_dates.Choose(text, m_delimiter, *m_foreign, header);
+                m_dates.Choose(text, m_delimiter, *service, header);
             } catch (const ECsvError& e) {
                 Fail(e.Line(), e.Reason());
             }
             m_summary.DayFirst = m_dates.DayFirst();
             m_summary.DateOrder = m_dates.Sentence();
         }
+        if (m_history) {
+            ImportHistory(m_att, m_tra, *m_history,
+                          {m_path, text, m_delimiter, header, service ? &m_dates : nullptr, m_progress},
+                          m_summary);
+            return m_summary;
+        }
         ReadExistingIds();
+        // Vivino's list holds the user's own rating and review of each wine: a tasting of it too.
+        std::unique_ptr<THistoryWriter> tastings;
+        if (m_foreign && std::strcmp(m_foreign->Name, HistoryFormatName(VivinoTastings())) == 0 &&
+            HasHistoryTables(m_att, m_tra))
+            tastings = std::make_unique<THistoryWriter>(m_att, m_tra, m_summary);
         // Written into, a CELLAR of other column types fails with the engine's words; its values
         // are kept in the memo instead, and the summary says why.
         m_summary.CellarProblem = CellarTableMismatch(m_att, m_tra);
@@ -93,10 +106,19 @@ public:
                 m_summary.CutTexts += cut;
                 CountWhereValuesWent(header);
             }
+            if (tastings) {
+                // The wine's ID is made from this very row: the sheet it shows is this tasting.
+                tastings->SheetIsItsOwn(row[0].Text);
+                AddHistoryRecord(*tastings, VivinoTastings(),
+                                 {m_path, text, m_delimiter, header, &m_dates, {}}, fields,
+                                 reader.RecordLine(), row[0].Text);
+            }
             if (++rows % 1024 == 0)
                 Report(reader.Position(), text.size(), rows);
         }
         Report(text.size(), text.size(), rows);
+        if (tastings)
+            tastings->Finish();
         m_summary.StrayQuoteLines = reader.StrayQuoteLines();
         for (size_t i = 0; i < m_memoColumnSeen.size(); ++i)
             if (m_memoColumnSeen[i])
@@ -134,6 +156,12 @@ private:
         std::vector<TCsvField> header;
         if (!Next(reader, header))
             Fail(1, "the file is empty");
+        // A wine's history, ours or a service's, before the lists of wines its header also looks like.
+        if ((m_history = RecogniseHistory(header))) {
+            m_summary.Format = HistoryFormatName(*m_history);
+            m_summary.History = true;
+            return header;
+        }
         // A file of ours names its columns, in any order; one without the key cannot find its
         // wines again, unless it is a service's.
         if (TJournalCsvMap::NamesTheKey(header)) {
@@ -401,6 +429,7 @@ private:
     bool m_hasCellar = false;
     std::unique_ptr<FbStatement> m_insertCellar;
     const TForeignFormat* m_foreign = nullptr;
+    const THistoryFormat* m_history = nullptr;
     char m_delimiter = ',';
     TServiceDates m_dates;
     std::unique_ptr<TJournalCsvMap> m_journal;     ///< of a journal file

@@ -17,11 +17,32 @@ std::string NamedColumns(const std::vector<std::string>& columns) {
     return text;
 }
 
+// What the history rows came to: added, skipped and why, and the counts that kept the bottles.
+std::string HistorySentence(const TImportSummary& s) {
+    std::string text = Plural(s.TastingsAdded, "tasting", "tastings") + " and " +
+                       Plural(s.MovementsAdded, "bottle movement", "bottle movements") + " added, " +
+                       std::to_string(s.TastingsSkipped) + " " +
+                       (s.TastingsSkipped == 1 ? "tasting" : "tastings") + " and " +
+                       std::to_string(s.MovementsSkipped) + " " +
+                       (s.MovementsSkipped == 1 ? "movement" : "movements") + " skipped";
+    if (s.WithoutWine)
+        text +=
+            " (" + std::to_string(s.WithoutWine) + " of " +
+            (s.WithoutWine == 1 ? "a wine the journal does not hold" : "wines the journal does not hold") +
+            ")";
+    text += ".";
+    if (s.CountedMovements)
+        text += " " + Plural(s.CountedMovements, "wine keeps its", "wines keep their") +
+                " bottles on hand through a \"Counted\" movement.";
+    return text;
+}
+
 } // namespace
 
 std::string DescribeImport(const TImportSummary& s) {
     std::string text =
-        "Imported " + Plural(s.Imported, "wine", "wines") + " from a " + s.Format + " CSV file";
+        s.History ? "Imported the history of a " + s.Format + " CSV file"
+                  : "Imported " + Plural(s.Imported, "wine", "wines") + " from a " + s.Format + " CSV file";
     std::vector<std::string> how;
     if (s.Delimiter == ';')
         how.emplace_back("semicolon-separated");
@@ -32,16 +53,23 @@ std::string DescribeImport(const TImportSummary& s) {
                       ", converted to UTF-8");
     for (size_t i = 0; i < how.size(); ++i)
         text += (i ? "; " : " (") + how[i] + (i + 1 == how.size() ? ")" : "");
-    text += ": " + std::to_string(s.Skipped) + " skipped (ID already in the journal), " +
-            Plural(s.CutTexts, "text", "texts") + " cut to fit.";
-    if (s.Format != "journal") { // a service's values go many ways
-        text += " " + Plural(s.ToColumns, "value", "values") + " went into their columns, " +
-                std::to_string(s.ToNotes) + " into the notes and " + std::to_string(s.ToMemo) +
-                " into the memo" + NamedColumns(s.MemoColumns) + ".";
-    } else if (!s.MemoColumns.empty()) { // a newer build's columns, or ones added by hand
-        text += " " + Plural(s.ToMemo, "value", "values") +
-                " of columns the journal does not have went into the memo" + NamedColumns(s.MemoColumns) +
-                ".";
+    const std::string cut = Plural(s.CutTexts, "text", "texts") + " cut to fit.";
+    if (s.History) {
+        // A history row's values all go into the columns of its table.
+        text += ": " + HistorySentence(s) + " " + cut;
+    } else {
+        text += ": " + std::to_string(s.Skipped) + " skipped (ID already in the journal), " + cut;
+        if (s.TastingsAdded || s.TastingsSkipped) // the user's own ratings in a service's list
+            text += " " + HistorySentence(s);
+        if (s.Format != "journal") { // a service's values go many ways
+            text += " " + Plural(s.ToColumns, "value", "values") + " went into their columns, " +
+                    std::to_string(s.ToNotes) + " into the notes and " + std::to_string(s.ToMemo) +
+                    " into the memo" + NamedColumns(s.MemoColumns) + ".";
+        } else if (!s.MemoColumns.empty()) { // a newer build's columns, or ones added by hand
+            text += " " + Plural(s.ToMemo, "value", "values") +
+                    " of columns the journal does not have went into the memo" + NamedColumns(s.MemoColumns) +
+                    ".";
+        }
     }
     if (!s.CellarProblem.empty())
         text += " " + s.CellarProblem + " Any cellar values were kept in the memo.";

@@ -9,7 +9,8 @@
 
 /// What one import did.
 struct TImportSummary {
-    std::string Format;           ///< "journal", "CellarTracker" or "Vivino"
+    std::string Format;           ///< "journal", "CellarTracker" or "Vivino"; a history file's name
+    bool History = false;         ///< the file held a wine's history (tastings, bottles), not wines
     std::string Encoding;         ///< "UTF-8", "UTF-8 with BOM", "UTF-16 LE", "UTF-16 BE", "Windows-1252"
     bool FromWindows1252 = false; ///< the file was Windows-1252 and was converted to UTF-8
     char Delimiter = ',';         ///< ',', ';' or '\t'
@@ -26,6 +27,14 @@ struct TImportSummary {
     uint64_t ToNotes = 0;                 ///< into NOTES (the user's notes and the original scores)
     uint64_t ToMemo = 0;                  ///< into CUSTOMMEMO as "Column: value" lines
     std::vector<std::string> MemoColumns; ///< the file's columns that went to the memo, in file order
+    // A wine's history: the tastings and bottle movements added, and those skipped (already in the
+    // journal, of a wine it does not hold, or a row with nothing to keep).
+    uint64_t TastingsAdded = 0;
+    uint64_t TastingsSkipped = 0;
+    uint64_t MovementsAdded = 0;
+    uint64_t MovementsSkipped = 0;
+    uint64_t WithoutWine = 0;      ///< of the skipped, the rows of wines the journal does not hold
+    uint64_t CountedMovements = 0; ///< "Counted" movements that kept a wine's bottles on hand as they were
 };
 
 /// The summary as one line for the user.

@@ -16,7 +16,9 @@
 
 const char* const kIoCommandsUsage =
     "       winedb export <journal.fdb> <file> [--format csv|html] [--for-spreadsheets]\n"
-    "                     [--columns-file] [--pictures DIR]\n"
+    "                     [--columns-file] [--pictures DIR] [--tastings <file.csv>]\n"
+    "                     [--bottles <file.csv>]\n"
+    "       winedb export <journal.fdb> [--tastings <file.csv>] [--bottles <file.csv>]\n"
     "       winedb import <journal.fdb> <file.csv> [--pictures DIR]\n"
     "       winedb backup <journal.fdb> <file.fbk>\n"
     "       winedb restore <file.fbk> <journal.fdb> [--replace]\n";
@@ -38,6 +40,14 @@ const char* const kIoCommandsHelp =
     "           --pictures DIR  also writes the wines' kept pictures into the folder DIR, named\n"
     "                       after their wines, and their file names in the last columns (PICTURE,\n"
     "                       BACK_PICTURE); import --pictures DIR brings them back.\n"
+    "           --tastings <file.csv>  also (or only) writes every tasting of every wine as CSV:\n"
+    "                       WINE_ID, WINE (its name), TASTING_ID, then the columns of TASTINGS\n"
+    "                       (TASTED, RATING, the sheet, NOTES, OCCASION, TASTER, ...), by wine and\n"
+    "                       date. Import reads it back.\n"
+    "           --bottles <file.csv>  also (or only) writes every change of the bottles on hand:\n"
+    "                       WINE_ID, WINE, MOVEMENT_ID, then the columns of CELLAR_LOG (MOVED,\n"
+    "                       BOTTLES, + in and - out, KIND, PRICE, SOURCE, NOTE, ...). Import reads it\n"
+    "                       back.\n"
     "import   adds the wines of a CSV file to the journal, all or nothing: a file this tool\n"
     "         exported (read back exactly, IDs included) or a CSV export of CellarTracker or\n"
     "         Vivino, recognised by its header (scores become the 0-10 rating, the original kept\n"
@@ -50,6 +60,15 @@ const char* const kIoCommandsHelp =
     "         UTF-8. Wines whose ID the journal holds are skipped, so importing a file\n"
     "         twice adds nothing; texts too long for their column are cut. A malformed file stops\n"
     "         the import with its line number and leaves the journal unchanged.\n"
+    "         A wine's history comes in the same way: this tool's --tastings and --bottles files,\n"
+    "         and CellarTracker's tasting notes (iNote), consumed bottles (iConsumed), purchases\n"
+    "         (iPurchase) and bottles (BottleState) exports, each row matched to its wine by the\n"
+    "         wine's ID (CellarTracker's iWine, which the wine's memo keeps since its list was\n"
+    "         imported); the ratings and reviews in Vivino's list become tastings of its wines.\n"
+    "         Each tasting or bottle movement is added once, so importing a file again adds\n"
+    "         nothing; a row of a wine the journal does not hold is skipped and counted. The\n"
+    "         bottles on hand stay as they are: a difference to the movements is recorded as one\n"
+    "         \"Counted\" movement.\n"
     "backup   writes a backup of the journal in the format of Firebird's gbak. A journal open in\n"
     "         the program's window is backed up there, with File > Back Up Journal...\n"
     "restore  makes a journal from a backup (this tool's or gbak's). An existing journal file is\n"
@@ -93,23 +112,44 @@ void CheckNotTheSameFile(const std::string& input, const char* what, const std::
         throw Exception(output + " is the " + what + " " + input + " itself; choose another file");
 }
 
-int Export(const std::string& journal, const std::string& file, TExportFormat format, bool forSpreadsheets,
+// What an export writes: the wines (`Wines` empty: none) and the history files asked for.
+struct TExportFiles {
+    std::string Wines, Tastings, Bottles;
+};
+
+int Export(const std::string& journal, const TExportFiles& files, TExportFormat format, bool forSpreadsheets,
            bool columnsFile, const std::string& pictures) {
-    CheckNotTheSameFile(journal, "journal", file);
+    for (const std::string* file : {&files.Wines, &files.Tastings, &files.Bottles})
+        if (!file->empty())
+            CheckNotTheSameFile(journal, "journal", *file);
     auto att = AttachJournal(journal);
-    uint64_t count = 0;
+    uint64_t wines = 0, tastings = 0, movements = 0;
     {
+        // One transaction: the files agree with each other.
         FbTransaction tra(*att);
-        count = ExportWines(*att, tra, format, file, {forSpreadsheets, {}, pictures});
+        if (!files.Wines.empty())
+            wines = ExportWines(*att, tra, format, files.Wines, {forSpreadsheets, {}, pictures});
+        if (!files.Tastings.empty())
+            tastings = ExportHistory(*att, tra, TWineTable::twTastings, files.Tastings);
+        if (!files.Bottles.empty())
+            movements = ExportHistory(*att, tra, TWineTable::twCellarLog, files.Bottles);
         tra.Commit();
     }
     att->Detach();
     if (columnsFile) {
-        TReplacingFile out(file + ".columns.txt");
+        TReplacingFile out(files.Wines + ".columns.txt");
         out.Write(DescribeCsvColumns({}));
         out.Commit();
     }
-    std::cout << "Exported " << count << (count == 1 ? " wine" : " wines") << " to " << file << ".\n";
+    if (!files.Wines.empty())
+        std::cout << "Exported " << wines << (wines == 1 ? " wine" : " wines") << " to " << files.Wines
+                  << ".\n";
+    if (!files.Tastings.empty())
+        std::cout << "Exported " << tastings << (tastings == 1 ? " tasting" : " tastings") << " to "
+                  << files.Tastings << ".\n";
+    if (!files.Bottles.empty())
+        std::cout << "Exported " << movements << (movements == 1 ? " bottle movement" : " bottle movements")
+                  << " to " << files.Bottles << ".\n";
     return 0;
 }
 
@@ -227,6 +267,7 @@ int RunIoCommand(const std::vector<std::string>& args) {
     bool forSpreadsheets = false;
     bool columnsFile = false;
     std::string pictures;
+    TExportFiles history;
     try {
         for (size_t i = 1; i < args.size(); ++i) {
             const std::string& arg = args[i];
@@ -250,6 +291,10 @@ int RunIoCommand(const std::vector<std::string>& args) {
                 if (i + 1 == args.size() || args[i + 1].empty())
                     throw TUsage{"--pictures needs a folder"};
                 pictures = args[++i];
+            } else if (command == "export" && (arg == "--tastings" || arg == "--bottles")) {
+                if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0)
+                    throw TUsage{arg + " needs a file"};
+                (arg == "--tastings" ? history.Tastings : history.Bottles) = args[++i];
             } else if (command == "restore" && arg == "--replace") {
                 replace = true;
             } else if (arg.rfind("--", 0) == 0 || arg.empty()) {
@@ -258,8 +303,14 @@ int RunIoCommand(const std::vector<std::string>& args) {
                 files.push_back(arg);
             }
         }
-        if (files.size() != 2)
+        const bool historyOnly = command == "export" && files.size() == 1 &&
+                                 !(history.Tastings.empty() && history.Bottles.empty());
+        if (files.size() != 2 && !historyOnly)
             throw TUsage{command + " needs two files, " + std::to_string(files.size()) + " given"};
+        if (historyOnly &&
+            (columnsFile || forSpreadsheets || format != TExportFormat::efCsv || !pictures.empty()))
+            throw TUsage{
+                "--format, --for-spreadsheets, --columns-file and --pictures are options of the wines' file"};
         if (forSpreadsheets && format != TExportFormat::efCsv)
             throw TUsage{"--for-spreadsheets is an option of CSV files"};
         if (columnsFile && format != TExportFormat::efCsv)
@@ -273,7 +324,8 @@ int RunIoCommand(const std::vector<std::string>& args) {
     int status = kExitFailure;
     try {
         if (command == "export")
-            status = Export(files[0], files[1], format, forSpreadsheets, columnsFile, pictures);
+            status = Export(files[0], {files.size() > 1 ? files[1] : "", history.Tastings, history.Bottles},
+                            format, forSpreadsheets, columnsFile, pictures);
         else if (command == "import")
             status = Import(files[0], files[1], pictures);
         else if (command == "backup")

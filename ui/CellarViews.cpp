@@ -1,6 +1,7 @@
 #include "ui/CellarViews.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/SysUtils.h"
 #include "platform/forms/Action.h"
 #include "platform/forms/ActionList.h"
 #include "platform/forms/Button.h"
@@ -221,7 +222,15 @@ TButton* TCellarViews::AddPrintCardButton(TfrmWine* editor, const TWineCls& wine
     button->OnClick = [editor, wine, ownLabels](TObject*) {
         TWineCls shown = wine;
         editor->SaveToWine(shown);
-        TWineCard card = WineCardOf(shown, ownLabels);
+        // The card shows the wine's past as the journal holds it; one it cannot read shows none.
+        TWineHistory history;
+        if (WineDataModule && !Trim(shown.ID).empty()) {
+            try {
+                history = WineDataModule->History(Trim(shown.ID));
+            } catch (const std::exception&) {
+            }
+        }
+        TWineCard card = WineCardOf(shown, ownLabels, history);
         // As the picture tab shows them: the journal's copy of a label whose file is gone too.
         card.Front = editor->ShownFront();
         card.Back = editor->ShownBack();

@@ -5,6 +5,8 @@
 #include "platform/forms/TextCodec.h"
 #include "platform/picture/PictureLoader.h"
 #include "store/WineCls.h"
+#include "store/WineExport.h"
+#include "store/WineHistory.h"
 #include "ui/PrintPage.h"
 #include "ui/WinePrinting.h"
 
@@ -24,7 +26,8 @@ QString DateText(TDateTime value) {
 }
 } // namespace
 
-TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLabels) {
+TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLabels,
+                     const TWineHistory& history) {
     TWineCard card;
     card.Title = wine.Wine;
     card.Notes = Trim(wine.Notes);
@@ -57,6 +60,11 @@ TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLa
                                                         : to.empty() ? "from " + from
                                                                      : from + "\xE2\x80\x93" + to);
     }
+    for (size_t i = 0; i < history.Tastings.size() && i < kTastingsShown; ++i)
+        card.Tastings.emplace_back(DateText(history.Tastings[i].Tasted).toStdString(),
+                                   TastingLine(history.Tastings[i]));
+    for (const TMovement& m : history.Movements)
+        card.Movements.emplace_back(DateText(m.Date).toStdString(), MovementLine(m));
     return card;
 }
 
@@ -79,6 +87,14 @@ bool PrintWineCard(QPrinter& printer, const TWineCard& card) {
     QString tasting;
     for (const auto& [caption, value] : card.Tasting)
         tasting += row(caption, value);
+    // A past tasting's note keeps its lines.
+    auto past = [&row](const std::vector<std::pair<std::string, std::string>>& events) {
+        QString rows;
+        for (const auto& [date, text] : events)
+            rows += row(date, text).replace('\n', "<br>").remove('\r');
+        return rows;
+    };
+    const QString tastings = past(card.Tastings), movements = past(card.Movements);
 
     QString picture;
     // Upright and, front and back together, no larger than a third of the page's width.
@@ -119,6 +135,10 @@ bool PrintWineCard(QPrinter& printer, const TWineCard& card) {
     }
     if (!tasting.isEmpty())
         html += "<h2>Tasting</h2><table>" + tasting + "</table>";
+    if (!tastings.isEmpty())
+        html += "<h2>Tastings</h2><table>" + tastings + "</table>";
+    if (!movements.isEmpty())
+        html += "<h2>Bottles</h2><table>" + movements + "</table>";
     if (!card.Notes.empty())
         html += "<h2>Notes</h2>";
     doc.setHtml(html);

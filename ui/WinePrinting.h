@@ -13,6 +13,7 @@ class QPrinter;
 class TClientDataSet;
 class TDBGrid;
 class TWineCls;
+struct TWineHistory;
 
 /// What a tasting card shows of one wine; texts are bytes as the journal holds them.
 struct TWineCard {
@@ -20,6 +21,9 @@ struct TWineCard {
     std::vector<std::pair<std::string, std::string>> Fields;  ///< caption, value
     std::vector<std::pair<std::string, std::string>> Tasting; ///< the tasting sheet
     std::vector<std::pair<std::string, std::string>> Cellar;  ///< bottles, place, window, value
+    /// The last tastings (at most five) and every bottle movement, newest first: date, the rest.
+    std::vector<std::pair<std::string, std::string>> Tastings;
+    std::vector<std::pair<std::string, std::string>> Movements;
     std::string Notes;
     std::string ImagePath;
     std::string BackImagePath;
@@ -29,8 +33,10 @@ struct TWineCard {
 };
 
 /// The card of `wine`: its fields, tasting sheet and cellar values in the editor's order, the own
-/// fields under the user's names `ownLabels`; fields without a value are left out.
-TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLabels);
+/// fields under the user's names `ownLabels`, fields without a value left out; and of `history`
+/// (newest first, as the journal reads it) the last five tastings and the movements.
+TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLabels,
+                     const TWineHistory& history);
 
 /// Prints the rows `grid` shows, its visible columns in their current order, under `title`, with
 /// the date and "Page n of m" at the foot of every page. Numbers stand right-aligned in columns
@@ -39,8 +45,9 @@ TWineCard WineCardOf(const TWineCls& wine, const std::vector<std::string>& ownLa
 bool PrintWineList(QPrinter& printer, const TDBGrid& grid, const std::string& title);
 
 /// Prints `card`: the wine's fields beside its label pictures (upright, scaled to fit), the cellar
-/// row, the tasting sheet and the notes; more pages when the notes need them. A picture that
-/// cannot be loaded is left out. False when the printer could not be painted on.
+/// row, the tasting sheet, the last tastings, the bottle movements and the notes; more pages when
+/// the notes need them. A picture that cannot be loaded is left out. False when the printer could
+/// not be painted on.
 bool PrintWineCard(QPrinter& printer, const TWineCard& card);
 
 /// The wines with bottles, by location and then bin; texts are bytes as the journal holds them.

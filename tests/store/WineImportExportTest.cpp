@@ -1172,6 +1172,17 @@ const TCellarImportCase kCellarImportCases[] = {
      "4,Odd,2020,two,Jeroboam,soon,\r\n",
      {"1|1500||||2040|", "0|375|||2021||"},
      {"Quantity: two", "Size: Jeroboam", "BeginConsume: soon"}},
+    // A list's Value is the cellar's value too; beside Valuation it stays in the memo.
+    {"CellarTrackerValue",
+     "iWine,Wine,Vintage,Quantity,Value\r\n"
+     "1,Barolo,2016,6,45.00\r\n",
+     {"6|750|||||45.00"},
+     {}},
+    {"CellarTrackerValuationBeforeValue",
+     "iWine,Wine,Vintage,Quantity,Valuation,Value\r\n"
+     "1,Barolo,2016,6,45.00,40.00\r\n",
+     {"6|750|||||45.00"},
+     {"Value: 40.00"}},
     {"VivinoDrinkingWindow",
      "Winery,Wine name,Vintage,Drinking Window\n"
      "Ridge,Geyserville,2019,2024 - 2030\n"

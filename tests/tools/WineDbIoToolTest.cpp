@@ -70,7 +70,8 @@ TEST_F(WineDbIoTest, HelpDocumentsEveryCommand) {
     const TRun run = Tool({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
     for (const char* usage :
-         {"winedb export <journal.fdb> <file> [--format csv|html]", "winedb import <journal.fdb> <file.csv>",
+         {"winedb export <journal.fdb> <file> [--format csv|html]",
+          "[--tastings <file.csv>] [--bottles <file.csv>]", "winedb import <journal.fdb> <file.csv>",
           "winedb backup <journal.fdb> <file.fbk>", "winedb restore <file.fbk> <journal.fdb> [--replace]"})
         EXPECT_NE(run.Out.find(usage), std::string::npos) << usage;
     for (const char* command : {"\ncreate ", "\nexport ", "\nimport ", "\nbackup ", "\nrestore "})
@@ -102,6 +103,82 @@ TEST_F(WineDbIoTest, BackupRestoresToTheSameWinesAndCellar) {
     run = Tool({"restore", Path("j.fbk"), Path("r.fdb")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Exported(Path("r.fdb")), original);
+}
+
+void WriteText(const QString& path, const char* text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// A wine's history out as the two CSV files and into another journal, where a second import adds
+// nothing; the options asked for wrongly are mistakes of the command line.
+TEST_F(WineDbIoTest, TastingsAndBottlesGoOutAndComeBackOnce) {
+    WriteText(Path("ct.csv"), "iWine,Wine,Vintage,Quantity\r\n7,Barolo,2016,5\r\n");
+    WriteText(Path("notes.csv"), "iNote,iWine,Wine,Vintage,TastingDate,Rating,TastingNotes\r\n"
+                                 "1,7,Barolo,2016,5/21/2020,92,Roses\r\n2,8,Gone,2001,5/22/2020,80,x\r\n");
+    WriteText(Path("bought.csv"), "iPurchase,iWine,Wine,Vintage,PurchaseDate,StoreName,Price,Quantity\r\n"
+                                  "3,7,Barolo,2016,4/8/2020,Vinmonopolet,350,6\r\n");
+    TRun run = Tool({"import", Path("j.fdb"), Path("ct.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    run = Tool({"import", Path("j.fdb"), Path("notes.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("Imported the history of a CellarTracker tasting notes CSV file: 1 tasting and 0 "
+                           "bottle movements added, 1 tasting and 0 movements skipped (1 of a wine the "
+                           "journal does not hold)."),
+              std::string::npos)
+        << run.Out;
+    run = Tool({"import", Path("j.fdb"), Path("bought.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    // Six bought, five on hand: one "Counted" keeps the five.
+    EXPECT_NE(run.Out.find("1 wine keeps its bottles on hand through a \"Counted\" movement."),
+              std::string::npos)
+        << run.Out;
+
+    run = Tool(
+        {"export", Path("j.fdb"), Path("w.csv"), "--tastings", Path("t.csv"), "--bottles", Path("b.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("Exported 1 tasting to "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Exported 2 bottle movements to "), std::string::npos) << run.Out;
+    const QByteArray tastings = Contents(Path("t.csv")), bottles = Contents(Path("b.csv"));
+    EXPECT_TRUE(tastings.startsWith("WINE_ID,WINE,TASTING_ID,TASTED,RATING,")) << tastings.toStdString();
+    EXPECT_TRUE(tastings.contains(",Barolo,")) << tastings.toStdString();
+    EXPECT_TRUE(bottles.contains(",2020-04-08,6,Bought,350,Vinmonopolet,")) << bottles.toStdString();
+
+    ASSERT_EQ(Tool({"create", Path("copy.fdb")}).ExitCode, 0);
+    for (const char* file : {"w.csv", "t.csv", "b.csv"}) {
+        run = Tool({"import", Path("copy.fdb"), Path(file)});
+        ASSERT_EQ(run.ExitCode, 0) << file << run.Err;
+    }
+    run = Tool({"export", Path("copy.fdb"), "--tastings", Path("t2.csv"), "--bottles", Path("b2.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out.find("wines to"), std::string::npos) << "no wines' file was asked for";
+    // The same rows; only the order each journal gave them (the last column) is its own.
+    auto withoutOrder = [](QByteArray csv) {
+        QList<QByteArray> lines = csv.split('\n');
+        for (QByteArray& line : lines)
+            line.truncate(line.lastIndexOf(','));
+        return lines;
+    };
+    EXPECT_EQ(withoutOrder(Contents(Path("t2.csv"))), withoutOrder(tastings));
+    EXPECT_EQ(withoutOrder(Contents(Path("b2.csv"))), withoutOrder(bottles));
+    run = Tool({"import", Path("copy.fdb"), Path("b.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("0 tastings and 0 bottle movements added, 0 tastings and 2 movements skipped."),
+              std::string::npos)
+        << run.Out;
+
+    for (const QStringList& args :
+         {QStringList{"export", Path("j.fdb"), "--tastings"},
+          QStringList{"export", Path("j.fdb"), "--bottles", Path("b.csv"), "--format", "html"},
+          QStringList{"export", Path("j.fdb")}}) {
+        run = Tool(args);
+        EXPECT_EQ(run.ExitCode, 2) << args.join(' ').toStdString();
+        EXPECT_NE(run.Err.find("Try 'winedb --help'"), std::string::npos) << run.Err;
+    }
+    run = Tool({"export", Path("j.fdb"), "--tastings", Path("j.fdb")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("is the journal"), std::string::npos) << run.Err;
 }
 
 // Both ways with the stock tool: a backup of gbak restores with winedb, and the other way round.

@@ -2,6 +2,8 @@
 // numbers, wrapped names, the tasting card and the cellar list; the paper of Page Setup; and a PDF
 // that cannot be written whole, which leaves the old file as it was and says so.
 
+#include "ui/WinePrinting.h"
+
 #include "CommandsFixture.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/CheckBox.h"
@@ -10,6 +12,7 @@
 #include "platform/forms/Panel.h"
 #include "platform/ini/IniFile.h"
 #include "store/WineCls.h"
+#include "store/WineHistory.h"
 #include "tests/support/TextFiles.h"
 #include "ui/CellarViews.h"
 #include "ui/PageSetup.h"
@@ -471,6 +474,87 @@ TEST_F(WinePrintingTest, TheCardLeavesOutEmptyFieldsAndShowsTheCellar) {
     }
     EXPECT_GE(last, 2);
     EXPECT_TRUE(pages.First("Page"));
+}
+
+// The card's past: the five newest tastings, newest first with their notes' lines, and every
+// movement; the sixth tasting has no place on it.
+TEST(WineCardTest, ShowsTheLastFiveTastingsAndTheMovements) {
+    TWineCls wine;
+    wine.Wine = "Barolo";
+    TWineHistory history;
+    for (int day = 6; day >= 1; --day) {
+        TTasting t;
+        t.Tasted = EncodeDate(2021, 3, day);
+        t.Rating = "9";
+        t.Notes = "Dag" + std::to_string(day) + "\r\nLinje" + std::to_string(day);
+        t.Taster = "Kari";
+        history.Tastings.push_back(t);
+    }
+    TMovement bought;
+    bought.Date = EncodeDate(2020, 4, 8);
+    bought.Count = 6;
+    bought.Kind = kBought;
+    bought.Source = "Vinmonopolet";
+    TMovement drunk = bought;
+    drunk.Date = EncodeDate(2021, 3, 6);
+    drunk.Count = -1;
+    drunk.Kind = kDrunk;
+    drunk.Source.clear();
+    history.Movements = {drunk, bought};
+    const TWineCard card = WineCardOf(wine, {}, history);
+    ASSERT_EQ(card.Tastings.size(), 5u);
+    ASSERT_EQ(card.Movements.size(), 2u);
+
+    const fs::path pdf = fs::temp_directory_path() / ("kj_card_" + std::to_string(::getpid()) + ".pdf");
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        ASSERT_TRUE(PrintWineCard(printer, card));
+    }
+    const PdfWords words = ReadWords(pdf.string());
+    fs::remove(pdf);
+    const std::optional<Word> tastings = words.First("Tastings"), bottles = words.First("Bottles");
+    ASSERT_TRUE(tastings && bottles);
+    double last = tastings->yMax;
+    for (int day = 6; day >= 2; --day) {
+        const std::optional<Word> note = words.First("Dag" + std::to_string(day));
+        const std::optional<Word> line = words.First("Linje" + std::to_string(day) + ";");
+        ASSERT_TRUE(note && line) << day;
+        EXPECT_GT(note->yMin, last) << day;
+        EXPECT_GT(line->yMin, note->yMax - 0.5) << "a note's second line is a line of its own";
+        last = line->yMax;
+    }
+    EXPECT_FALSE(words.First("Dag1"));
+    EXPECT_GT(bottles->yMin, last);
+    EXPECT_TRUE(words.First("Vinmonopolet"));
+    EXPECT_TRUE(words.First("+6"));
+    EXPECT_TRUE(words.First("-1"));
+}
+
+// The editor's Print Card reads the wine's history from the journal.
+TEST_F(WinePrintingTest, TheEditorsCardShowsTheWinesHistory) {
+    WineDbFile db(kCellar);
+    Start(db);
+    ASSERT_NO_FATAL_FAILURE(GoTo("Barolo"));
+    TMovement bought;
+    bought.Date = EncodeDate(2024, 4, 8);
+    bought.Count = 6;
+    bought.Kind = kBought;
+    bought.Source = "Vinmonopolet";
+    WineDataModule->AddBottles(bought);
+    ASSERT_EQ(WineDataModule->LastError, "");
+    const fs::path pdf = db.Dir() / "card.pdf";
+    ASSERT_NO_FATAL_FAILURE(Run(Command::Card, pdf));
+    const PdfWords words = ReadWords(pdf.string());
+    // The heading is the last "Bottles" (the cellar's row has one too); the movement's line under it.
+    const std::vector<Word> headings = words.All("Bottles"), sources = words.All("Vinmonopolet");
+    const std::optional<Word> count = words.First("+6");
+    ASSERT_FALSE(headings.empty());
+    ASSERT_FALSE(sources.empty());
+    ASSERT_TRUE(count);
+    EXPECT_GT(sources.back().yMin, headings.back().yMax);
+    EXPECT_GT(count->yMin, headings.back().yMax);
 }
 
 TEST_F(WinePrintingTest, TheCellarListGroupsTheBottlesByLocationAndBin) {

@@ -114,6 +114,29 @@ TEST_F(WineTransferTest, ImportShowsSummaryAndTheWinesInNameOrder) {
     EXPECT_EQ(StoredAfterExit(), 5u);
 }
 
+// A wine's history through the same menu item: its own summary, and the list showing the wine's
+// latest tasting at once.
+TEST_F(WineTransferTest, ImportOfTastingNotesShowsTheLatestTastingInTheList) {
+    std::ofstream(File("ct.csv"), std::ios::binary) << kCellarTracker;
+    Answer(File("ct.csv"));
+    MainFrm->File1->Items(0)->Click();
+    StartedProgram::ProcessEvents();
+    std::ofstream(File("notes.csv"), std::ios::binary)
+        << "iNote,iWine,Wine,Vintage,TastingDate,Rating,TastingNotes\r\n"
+           "9,1,Chianti Classico,2019,5/21/2020,94,Cherry\r\n"
+           "10,77,Elsewhere,2019,5/22/2020,80,Not ours\r\n";
+    Answer(File("notes.csv"));
+    MainFrm->File1->Items(0)->Click();
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(LastBox(),
+              "Imported the history of a CellarTracker tasting notes CSV file: 1 tasting and 0 bottle "
+              "movements added, 1 tasting and 0 movements skipped (1 of a wine the journal does not "
+              "hold). 0 texts cut to fit. Dates were read month first: 5/21/2020 has no month 21.");
+    WineDataModule->QuickSearch("Chianti");
+    EXPECT_EQ(Trim(WineDataModule->WinesCDS.FieldByName("RATING")->AsString()), "9");
+    EXPECT_EQ(GridNames().size(), 5u);
+}
+
 TEST_F(WineTransferTest, MalformedFileImportsNothing) {
     std::ofstream(File("bad.csv"), std::ios::binary)
         << kCellarTracker << "3,Red,Red,Dry,2019,\"Open,X,Y,90\r\n";
