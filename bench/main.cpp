@@ -4,8 +4,8 @@
 
 #include "bench/BackupBench.h"
 #include "bench/BenchDatabase.h"
-#include "bench/PictureBench.h"
 #include "bench/HistoryBench.h"
+#include "bench/PictureBench.h"
 #include "bench/ResultTable.h"
 #include "bench/ScratchFolder.h"
 #include "bench/StartUpBench.h"

@@ -189,6 +189,8 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
 }
 
 bool TWineDataModule::Connect(const std::string& path) {
+    m_winesWithId.reset();
+    m_winesWithIdOf = nullptr;
     m_lastFailure.reset();
     m_indexFailure.reset();
     m_cellarFailure.reset();
@@ -265,11 +267,17 @@ void TWineDataModule::ChooseCellarJoin() {
 }
 
 int TWineDataModule::WinesWithId(const std::string& id) {
-    FbStatement count(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(),
-                      "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM " + QuoteIdentifier("WINES") + " WHERE " +
-                          QuoteIdentifier("ID") + " = ?");
-    count.SetText(0, Trim(id));
-    auto cursor = count.Open(WinesIBTransaction.Handle());
+    // Prepared once per attachment: every delete asks, and its text costs more than its answer.
+    FbAttachment& att = WinesIBDatabase.Attachment();
+    if (!m_winesWithId || m_winesWithIdOf != &att) {
+        m_winesWithId = std::make_unique<FbStatement>(att, WinesIBTransaction.Handle(),
+                                                      "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM " +
+                                                          QuoteIdentifier("WINES") + " WHERE " +
+                                                          QuoteIdentifier("ID") + " = ?");
+        m_winesWithIdOf = &att;
+    }
+    m_winesWithId->SetText(0, Trim(id));
+    auto cursor = m_winesWithId->Open(WinesIBTransaction.Handle());
     if (!cursor->Fetch() || cursor->Values()[0].IsNull)
         return 0;
     return std::stoi(std::string(cursor->Values()[0].Text));

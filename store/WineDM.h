@@ -218,6 +218,8 @@ private:
     std::vector<TDeleted> m_deleted;
     TWineHistoryWriter m_history;
     uint64_t m_journalWrites = 0;
+    std::unique_ptr<FbStatement> m_winesWithId;
+    const FbAttachment* m_winesWithIdOf = nullptr;
     std::optional<Exception> m_historyFailure;
     /// Saves `wine` as SaveWine does with `steps` written in the same change; when the save
     /// changes no row, the steps run by themselves in the run's transaction. Reports through

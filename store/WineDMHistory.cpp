@@ -37,6 +37,14 @@ std::optional<int64_t> CountOf(const std::string& text) {
     return value;
 }
 
+// Whether the save would write the cellar's row: a value of the Cellar page other than the row's.
+bool CellarDiffers(const TWineCls& wine, const TWineCls& stored) {
+    for (const TWineField* field : TableFields(TWineTable::twCellar))
+        if (Trim(wine.*field->Text) != Trim(stored.*field->Text))
+            return true;
+    return false;
+}
+
 TStep Insert(TTasting tasting) {
     return [tasting](TWineHistoryWriter& w, FbTransaction& tra) mutable { w.InsertTasting(tra, tasting); };
 }
@@ -182,6 +190,11 @@ void TWineDataModule::UpdateWine(const TWineCls& wine) {
         const bool resheet = SheetDiffers(wine, stored);
         if (recount && *count < 0) {
             LastError = kBelowZero;
+            return;
+        }
+        // A change of WINES alone writes no cellar row and no history: it reads neither.
+        if (!recount && !resheet && !CellarDiffers(wine, stored)) {
+            SaveWine(wine);
             return;
         }
         const TBottleState state = m_history.State(tra, stored.ID);
