@@ -28,6 +28,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
 
@@ -89,6 +90,8 @@ TfrmWine::TfrmWine() : TForm("frmWine") {
     CreateFieldPage(OwnFieldsPanel, TEditorPage::epOwnFields);
     CellarPanel = MakePanel(this, "CellarPanel", alNone, 0);
     CreateFieldPage(CellarPanel, TEditorPage::epCellar);
+    HistoryPanel = MakePanel(this, "HistoryPanel", alNone, 0);
+    CreateHistoryPage();
     CreatePageTabs();
 
     DoCreate();
@@ -231,6 +234,10 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
     }
     if (built.ClearTasteDateBtn)
         ClearTasteDateBtn = built.ClearTasteDateBtn;
+    if (built.AddBottlesBtn) {
+        AddBottlesBtn = built.AddBottlesBtn;
+        AddBottlesBtn->OnClick = [this](TObject*) { AddBottlesClick(); };
+    }
     if (built.Note)
         CellarNoteLabel = built.Note;
 }
@@ -249,14 +256,14 @@ void TfrmWine::CreatePageTabs() {
     PageTabBar->setDrawBase(false);
     PageTabBar->setExpanding(false);
     PageTabBar->setUsesScrollButtons(false);
-    // Four pages share the room left of OK: the tabs keep little padding around their captions,
+    // Five pages share the room left of OK: the tabs keep little padding around their captions,
     // and a caption that still does not fit is shortened, never hidden.
     StylePageTabs();
     OnPaletteChange(PageTabBar, [this] { StylePageTabs(); });
     PageTabBar->setElideMode(Qt::ElideRight);
     // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
     PageTabBar->setFocusPolicy(Qt::NoFocus);
-    for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar"})
+    for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar", "History"})
         PageTabBar->addTab(QString::fromLatin1(caption));
     const QSize size = PageTabBar->sizeHint();
     // On the bottom row left of OK, which stands at 187 at the designed width.
@@ -310,9 +317,9 @@ void TfrmWine::ShowPage(int index) {
     }
     const bool wine = index == 0;
     // Shown before the others hide, so the focus never has to leave the dialog.
-    TPanel* const pages[] = {nullptr, TastingPanel, OwnFieldsPanel, CellarPanel};
+    TPanel* const pages[] = {nullptr, TastingPanel, OwnFieldsPanel, CellarPanel, HistoryPanel};
     const TEditorPage kinds[] = {TEditorPage::epWine, TEditorPage::epTasting, TEditorPage::epOwnFields,
-                                 TEditorPage::epCellar};
+                                 TEditorPage::epCellar, TEditorPage::epNone};
     if (wine) {
         TopPanel->SetVisible(true);
         MiddlePanel->SetVisible(true);
@@ -330,6 +337,12 @@ void TfrmWine::ShowPage(int index) {
             other->SetVisible(false);
     TopPanel->SetVisible(false);
     MiddlePanel->SetVisible(false);
+    if (page == HistoryPanel) {
+        if (!m_shownHistory)
+            ShowHistory();
+        TastingsTree->setFocus(Qt::TabFocusReason);
+        return;
+    }
     for (const TWineField* field : EditorFields(kinds[index]))
         if (QWidget* control = BoundControl(*field); control && control->isEnabled()) {
             control->setFocus(Qt::TabFocusReason);
@@ -384,25 +397,8 @@ QWidget* TfrmWine::BoundControl(const TWineField& field) const {
 std::string TfrmWine::LoadFromWine(const TWineCls& wine) {
     // The plain controls in the order of the wine's fields; the picture, the rating and the
     // caption have rules of their own and follow.
-    for (const TWineField& field : WineFields()) {
-        QWidget* control = BoundControl(field);
-        if (auto* edit = qobject_cast<TEdit*>(control))
-            edit->SetText(wine.*field.Text);
-        else if (auto* combo = qobject_cast<TComboBox*>(control))
-            combo->SetText(wine.*field.Text);
-        else if (auto* memo = qobject_cast<TMemo*>(control))
-            memo->SetText(wine.*field.Text);
-        else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
-            const std::string text = Trim(wine.*field.Text);
-            spin->setValue(text.empty() ? -1 : std::atoi(text.c_str()));
-        } else if (auto* picker = qobject_cast<TDateTimePicker*>(control)) {
-            // An empty date stays empty unless the user picks one.
-            if (wine.*field.Date == 0)
-                picker->Clear();
-            else
-                picker->SetDate(wine.*field.Date);
-        }
-    }
+    for (const TWineField& field : WineFields())
+        LoadControl(field, wine);
 
     // What cannot be shown is said once the rest is in place; the wine still opens, so the user
     // can mend it, and nothing of it is written unless the user presses OK.
@@ -436,6 +432,26 @@ std::string TfrmWine::LoadFromWine(const TWineCls& wine) {
 
     SetCaption(wine.IsNew ? "Add New Wine" : "Edit Wine - " + wine.Wine);
     return problems;
+}
+
+void TfrmWine::LoadControl(const TWineField& field, const TWineCls& wine) {
+    QWidget* control = BoundControl(field);
+    if (auto* edit = qobject_cast<TEdit*>(control))
+        edit->SetText(wine.*field.Text);
+    else if (auto* combo = qobject_cast<TComboBox*>(control))
+        combo->SetText(wine.*field.Text);
+    else if (auto* memo = qobject_cast<TMemo*>(control))
+        memo->SetText(wine.*field.Text);
+    else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+        const std::string text = Trim(wine.*field.Text);
+        spin->setValue(text.empty() ? -1 : std::atoi(text.c_str()));
+    } else if (auto* picker = qobject_cast<TDateTimePicker*>(control)) {
+        // An empty date stays empty unless the user picks one.
+        if (wine.*field.Date == 0)
+            picker->Clear();
+        else
+            picker->SetDate(wine.*field.Date);
+    }
 }
 
 void TfrmWine::SaveToWine(TWineCls& wine) const {
