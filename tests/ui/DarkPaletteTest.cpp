@@ -243,10 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IconCase{"Exit", ExitIcon}, IconCase{"Edit", EditIcon}, IconCase{"Delete", DeleteIcon},
                       IconCase{"Add", AddIcon}, IconCase{"QuickSearch", QuickSearchIcon},
                       IconCase{"SettingsPage", SettingsPageIcon}, IconCase{"WinesPage", WinesPageIcon},
-                      IconCase{"DrinkBottle", DrinkBottleIcon}, IconCase{"AddPicture", AddPictureIcon},
-                      IconCase{"DeletePicture", DeletePictureIcon}, IconCase{"NotesTab", NotesTabIcon},
-                      IconCase{"ImageTab", ImageTabIcon}, IconCase{"Ok", OkGlyph},
-                      IconCase{"Cancel", CancelGlyph}, IconCase{"Close", CloseGlyph}),
+                      IconCase{"DrinkBottle", DrinkBottleIcon}, IconCase{"AddBottles", AddBottlesIcon},
+                      IconCase{"AddPicture", AddPictureIcon}, IconCase{"DeletePicture", DeletePictureIcon},
+                      IconCase{"NotesTab", NotesTabIcon}, IconCase{"ImageTab", ImageTabIcon},
+                      IconCase{"Ok", OkGlyph}, IconCase{"Cancel", CancelGlyph},
+                      IconCase{"Close", CloseGlyph}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The light palette keeps the advert as it was designed.

@@ -28,11 +28,12 @@ std::vector<const TWineField*> FurtherFields() {
 TEST_F(WineFrmTest, PageTabsSitOnTheBottomRowLeftOfOkAndTheWinePageComesFirst) {
     auto dialog = std::make_unique<TfrmWine>();
     QTabBar* tabs = dialog->PageTabBar;
-    ASSERT_EQ(tabs->count(), 4);
+    ASSERT_EQ(tabs->count(), 5);
     EXPECT_EQ(tabs->tabText(0), "Wine");
     EXPECT_EQ(tabs->tabText(1), "Tasting");
     EXPECT_EQ(tabs->tabText(2), "Own Fields");
     EXPECT_EQ(tabs->tabText(3), "Cellar");
+    EXPECT_EQ(tabs->tabText(4), "History");
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(tabs->parentWidget(), dialog->BottomPanel);
     EXPECT_LT(tabs->geometry().right(), dialog->OKBtn->geometry().left()) << "beside OK, not under it";
@@ -59,7 +60,7 @@ TEST_F(WineFrmTest, CtrlTabMovesBetweenThePagesToTheirFirstFields) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
             QWidget* w = QApplication::focusWidget();
             // A combo box's focus is in its line edit.
-            if (w && !TControl::FromWidget(w) && w->parentWidget())
+            if (w && qobject_cast<QComboBox*>(w->parentWidget()))
                 w = w->parentWidget();
             focused.push_back(w ? w->objectName().toStdString() : "");
         };
@@ -69,12 +70,13 @@ TEST_F(WineFrmTest, CtrlTabMovesBetweenThePagesToTheirFirstFields) {
         press(Qt::ControlModifier);
         press(Qt::ControlModifier);
         press(Qt::ControlModifier);
+        press(Qt::ControlModifier);
         press(Qt::ControlModifier | Qt::ShiftModifier);
         d.CancelBtn->Click();
     });
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(focused, (std::vector<std::string>{"CountryComboBox", "Custom1Edit", "BottlesSpinEdit",
-                                                 "WineEdit", "BottlesSpinEdit"}));
+                                                 "TastingsTree", "WineEdit", "TastingsTree"}));
 }
 
 TEST_F(WineFrmTest, EveryFurtherFieldIsShownSavedAndKeptByteForByteWhenLeftAlone) {
