@@ -189,6 +189,7 @@ bool TWineDataModule::Connect(const std::string& path) {
     m_lastFailure.reset();
     m_indexFailure.reset();
     m_cellarFailure.reset();
+    m_historyFailure.reset();
     m_loginRefused = false;
     m_loadAbandoned = false;
     WinesCDS.OnLoadProgress = OnLoadProgress;
@@ -200,12 +201,18 @@ bool TWineDataModule::Connect(const std::string& path) {
             // A journal that may not be changed opens without them.
             m_indexFailure = FailureOf("Add Index", [&] { AddWinesIdIndex(WinesIBDatabase.Attachment()); });
             m_cellarFailure = FailureOf("Add Cellar", [&] { AddCellarTable(WinesIBDatabase.Attachment()); });
+            // The history counts the cellar's bottles: without a cellar it has nothing to keep.
+            m_historyFailure = m_cellarFailure ? m_cellarFailure : FailureOf("Add History", [&] {
+                AddHistoryTables(WinesIBDatabase.Attachment());
+            });
             ChooseCellarJoin();
             m_cellarWriter.Reset(!m_cellarFailure ? &WinesIBDatabase.Attachment() : nullptr,
                                  !WinesIBTable.JoinTable.empty());
+            m_history.Reset(!m_historyFailure ? &WinesIBDatabase.Attachment() : nullptr);
             WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields,
                                                const TDeltaRecord& change, FbTransaction& tra) {
                 m_cellarWriter.Write(fields, change, tra);
+                m_history.Write(fields, change, tra);
             };
             WinesIBTable.SetActive(true);
             WinesCDS.SetActive(true);
@@ -410,7 +417,7 @@ void TWineDataModule::DeleteWine() {
         WinesCDS.Locate("ID", id, loCaseInsensitive);
         throw EDatabaseError("The wine could not be deleted.", Reasons(WinesCDS.ApplyErrors()), " ");
     }
-    m_deleted.push_back(std::move(deleted));
+    m_deleted.push_back({std::move(deleted), {}});
 }
 
 std::optional<TWineCls> TWineDataModule::NextUndelete() const {
@@ -420,9 +427,9 @@ std::optional<TWineCls> TWineDataModule::NextUndelete() const {
     for (const TWineField& wineField : WineFields()) {
         const TField* field = CacheField(wineField);
         if (wineField.IsDate())
-            wine.*wineField.Date = WinesCDS.ImageDate(m_deleted.back(), field);
+            wine.*wineField.Date = WinesCDS.ImageDate(m_deleted.back().Image, field);
         else
-            wine.*wineField.Text = Trim(WinesCDS.ImageText(m_deleted.back(), field));
+            wine.*wineField.Text = Trim(WinesCDS.ImageText(m_deleted.back().Image, field));
     }
     return wine;
 }

@@ -12,6 +12,7 @@
 #include "store/WineCls.h"
 #include "store/WineExport.h"
 #include "store/WineHistory.h"
+#include "store/WineHistoryWriter.h"
 #include "store/WineImport.h"
 #include "store/WineSelection.h"
 
@@ -78,6 +79,11 @@ public:
     /// nullptr when it has.
     const Exception* CellarFailure() const { return m_cellarFailure ? &*m_cellarFailure : nullptr; }
     bool CellarAvailable() const { return WinesCDS.Active() && !m_cellarFailure; }
+    /// Why the connected journal keeps no history (TASTINGS and CELLAR_LOG missing and not to be
+    /// made, or no cellar): the history operations then write nothing and say so in LastError, and
+    /// the saves work as without it. nullptr when it keeps one.
+    const Exception* HistoryFailure() const { return m_historyFailure ? &*m_historyFailure : nullptr; }
+    bool HistoryAvailable() const { return WinesCDS.Active() && !m_historyFailure; }
     /// Why the connected journal has no index on WINES.ID (a journal that may not be changed):
     /// every save then reads the whole table. nullptr when it has.
     const Exception* IndexFailure() const { return m_indexFailure ? &*m_indexFailure : nullptr; }
@@ -190,9 +196,20 @@ private:
     /// Reads CELLAR beside the wines only where the journal has one that holds a row.
     void ChooseCellarJoin();
 
-    /// This run's deleted wines, the last deleted at the back.
-    /// This run's deleted rows as the cache kept them (CurrentRowImage), the last one last.
-    std::vector<std::string> m_deleted;
+    /// One of this run's deletions: the row as the cache kept it (CurrentRowImage) and the history
+    /// its delete removed (none while an identical wine kept it).
+    struct TDeleted {
+        std::string Image;
+        TWineHistory History;
+    };
+    /// This run's deletions, the last one last.
+    std::vector<TDeleted> m_deleted;
+    TWineHistoryWriter m_history;
+    std::optional<Exception> m_historyFailure;
+    /// Saves `wine` as SaveWine does with `steps` written in the same change; when the save
+    /// changes no row, the steps run by themselves in the run's transaction. Reports through
+    /// LastError.
+    void SaveWithHistory(const TWineCls& wine, std::vector<TWineHistoryWriter::TStep> steps);
     std::unique_ptr<TDataLink> m_cacheWatch;
     TCellarWriter m_cellarWriter;
     std::string m_user = "SYSDBA";

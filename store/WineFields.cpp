@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "store/WineCls.h"
+#include "store/WineHistory.h"
 
 #include <algorithm>
 
@@ -270,7 +271,95 @@ std::vector<TWineField> MakeFields() {
     return fields;
 }
 
+// The wine's history: TASTINGS and CELLAR_LOG, each a row per event, keyed by its own GUID (the
+// owned table's key, not a field). Their values travel as texts, as the cellar's do.
+std::vector<TWineField> MakeHistoryFields() {
+    std::vector<TWineField> fields;
+    auto column = [&fields](TWineTable table, const char* name, TColumnKind kind, const char* sqlType,
+                            int width, const char* caption) -> TWineField& {
+        TWineField f{name, kind, width, table, sqlType};
+        f.Caption = caption;
+        if (kind == K::ckDate)
+            f.Sort = S::Natural;
+        fields.push_back(std::move(f));
+        return fields.back();
+    };
+    constexpr TWineTable T = TWineTable::twTastings;
+    column(T, "Wine_Id", K::ckText, "CHAR(38)", 38, "Wine ID").TastingText = &TTasting::WineID;
+    TWineField& tasted = column(T, "Tasted", K::ckDate, "DATE", 0, "Tasted");
+    tasted.TastingDate = &TTasting::Tasted;
+    tasted.ShownIn = "TasteDate";
+    TWineField& rating = column(T, "Rating", K::ckText, "VARCHAR(3)", 3, "Rating");
+    rating.TastingText = &TTasting::Rating;
+    rating.ShownIn = "Rating";
+    rating.Sort = S::Number;
+    struct TSheet {
+        const char* Name;
+        const char* SqlType;
+        int Width;
+        std::string TTasting::*Member;
+    };
+    const char* const v200 = "VARCHAR(200)";
+    for (const TSheet& sheet :
+         {TSheet{"Appearance", v200, 200, &TTasting::Appearance}, TSheet{"Nose", v200, 200, &TTasting::Nose},
+          TSheet{"Palate", v200, 200, &TTasting::Palate}, TSheet{"Food", v200, 200, &TTasting::Food},
+          TSheet{"Conclusion", v200, 200, &TTasting::Conclusion},
+          TSheet{"Quality", "VARCHAR(10)", 10, &TTasting::Quality}}) {
+        TWineField& f = column(T, sheet.Name, K::ckText, sheet.SqlType, sheet.Width, sheet.Name);
+        f.TastingText = sheet.Member;
+        f.ShownIn = sheet.Name;
+        f.FreeText = true;
+    }
+    TWineField& notes = column(T, "Notes", K::ckTextBlob, "BLOB SUB_TYPE TEXT", 0, "Note");
+    notes.TastingText = &TTasting::Notes;
+    notes.FreeText = true;
+    column(T, "Occasion", K::ckText, "VARCHAR(100)", 100, "Occasion").TastingText = &TTasting::Occasion;
+    column(T, "Taster", K::ckText, "VARCHAR(60)", 60, "Taster").TastingText = &TTasting::Taster;
+    column(T, "Movement_Id", K::ckText, "CHAR(38)", 38, "Movement ID").TastingText = &TTasting::MovementKey;
+    column(T, "Origin", K::ckText, "VARCHAR(100)", 100, "Origin").TastingText = &TTasting::Origin;
+    column(T, "Entered", K::ckText, "BIGINT", 20, "Entered").TastingNumber = &TTasting::Entered;
+
+    constexpr TWineTable L = TWineTable::twCellarLog;
+    column(L, "Wine_Id", K::ckText, "CHAR(38)", 38, "Wine ID").MovementText = &TMovement::WineID;
+    TWineField& moved = column(L, "Moved", K::ckDate, "DATE", 0, "Date");
+    moved.MovementDate = &TMovement::Date;
+    moved.ShownIn = "Purchased";
+    TWineField& count = column(L, "Bottles", K::ckText, "INTEGER", 11, "Bottles");
+    count.MovementCount = &TMovement::Count;
+    count.Sort = S::Number;
+    column(L, "Kind", K::ckText, "VARCHAR(10)", 10, "Kind").MovementText = &TMovement::Kind;
+    TWineField& price = column(L, "Price", K::ckText, "VARCHAR(20)", 20, "Price");
+    price.MovementText = &TMovement::Price;
+    price.ShownIn = "Price";
+    price.Sort = S::Number;
+    TWineField& source = column(L, "Source", K::ckText, "VARCHAR(100)", 100, "Source");
+    source.MovementText = &TMovement::Source;
+    source.ShownIn = "Supplier";
+    column(L, "Note", K::ckText, "VARCHAR(200)", 200, "Note").MovementText = &TMovement::Note;
+    column(L, "Origin", K::ckText, "VARCHAR(100)", 100, "Origin").MovementText = &TMovement::Origin;
+    column(L, "Entered", K::ckText, "BIGINT", 20, "Entered").MovementNumber = &TMovement::Entered;
+    return fields;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&up](char x, char y) { return up(x) == up(y); });
+}
+
 } // namespace
+
+std::span<const TWineField> HistoryFields() {
+    static const std::vector<TWineField> fields = MakeHistoryFields();
+    return fields;
+}
+
+const TWineField* FindHistoryField(TWineTable table, std::string_view name) {
+    for (const TWineField& field : HistoryFields())
+        if (field.Table == table && SameName(field.Name, name))
+            return &field;
+    return nullptr;
+}
 
 std::span<const TWineField> WineFields() {
     static const std::vector<TWineField> fields = MakeFields();
@@ -278,14 +367,9 @@ std::span<const TWineField> WineFields() {
 }
 
 const TWineField* FindWineField(std::string_view name) {
-    for (const TWineField& field : WineFields()) {
-        const std::string_view own = field.Name;
-        if (own.size() == name.size() && std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) {
-                auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-                return up(a) == up(b);
-            }))
+    for (const TWineField& field : WineFields())
+        if (SameName(field.Name, name))
             return &field;
-    }
     return nullptr;
 }
 
@@ -298,8 +382,9 @@ size_t WineFieldIndex(std::string_view name) {
 
 std::vector<const TWineField*> TableFields(TWineTable table) {
     std::vector<const TWineField*> fields;
-    for (const TWineField& field : WineFields())
-        if (field.Table == table && !(table == TWineTable::twCellar && field.Text == &TWineCls::ID))
+    const bool history = table == TWineTable::twTastings || table == TWineTable::twCellarLog;
+    for (const TWineField& field : history ? HistoryFields() : WineFields())
+        if (field.Table == table)
             fields.push_back(&field);
     return fields;
 }
@@ -309,6 +394,8 @@ std::span<const TOwnedTable> OwnedTables() {
     // without that key (by hand or an older tool), so a save does not read the whole table.
     static const std::vector<TOwnedTable> tables = {
         {"CELLAR", TWineTable::twCellar, "ID", "CHAR(38)", {{"CELLAR_ID", "ID"}}},
+        {"TASTINGS", TWineTable::twTastings, "TASTING_ID", "CHAR(38)", {{"TASTINGS_WINE", "WINE_ID"}}},
+        {"CELLAR_LOG", TWineTable::twCellarLog, "MOVEMENT_ID", "CHAR(38)", {{"CELLAR_LOG_WINE", "WINE_ID"}}},
     };
     return tables;
 }

@@ -7,18 +7,22 @@
 #include "platform/db/Packet.h"
 #include "platform/db/SortKind.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TWineCls;
+struct TTasting;
+struct TMovement;
 
 /// Where the wine editor shows a field.
 enum class TEditorPage { epNone, epWine, epTasting, epOwnFields, epCellar };
 
-/// The table a field's column lives in: WINES, or CELLAR beside it (one row per wine ID).
-enum class TWineTable { twWines, twCellar };
+/// The table a field's column lives in: WINES, CELLAR beside it (one row per wine ID), or the
+/// wine's history: TASTINGS (one row per tasting) and CELLAR_LOG (one row per change of the bottles).
+enum class TWineTable { twWines, twCellar, twTastings, twCellarLog };
 
 /// The kind of control that shows a field in the editor. ecCombo offers the values the journal
 /// already holds, most used first; the designed page's controls are built by the editor itself.
@@ -92,7 +96,20 @@ struct TWineField {
     bool TastingSheet = false;
     std::vector<TImportSource> Imports = {};
 
-    bool IsDate() const { return Date != nullptr; }
+    // A column of TASTINGS or CELLAR_LOG: the member of its record that holds it (one of them).
+    // Caption is then the CSV header and the History page's column title.
+    std::string TTasting::*TastingText = nullptr;
+    TDateTime TTasting::*TastingDate = nullptr;
+    int64_t TTasting::*TastingNumber = nullptr;
+    std::string TMovement::*MovementText = nullptr;
+    TDateTime TMovement::*MovementDate = nullptr;
+    int TMovement::*MovementCount = nullptr;
+    int64_t TMovement::*MovementNumber = nullptr;
+    /// The column of WINES that shows this column's latest value (a tasting's date, rating and
+    /// sheet; a "Bought" movement's date, price and source); empty for none.
+    const char* ShownIn = "";
+
+    bool IsDate() const { return Date != nullptr || TastingDate != nullptr || MovementDate != nullptr; }
     /// The column's name in WINES: Name in upper case.
     std::string ColumnName() const;
 };
@@ -100,8 +117,12 @@ struct TWineField {
 /// Every column of WINES in table order, then the cellar's columns in the order of CELLAR (its key
 /// ID aside). The data module reads and writes them in this order.
 std::span<const TWineField> WineFields();
-/// The fields of one table, in table order (CELLAR's without its key ID).
+/// The fields of one table, in table order (an owned table's without its key).
 std::vector<const TWineField*> TableFields(TWineTable table);
+/// The columns of TASTINGS, then those of CELLAR_LOG, each table's key aside, in table order.
+std::span<const TWineField> HistoryFields();
+/// The field of the column `name` (any case) of TASTINGS or CELLAR_LOG; nullptr when none.
+const TWineField* FindHistoryField(TWineTable table, std::string_view name);
 
 /// An ascending, non-unique index the program keeps on one column of a table of its own.
 struct TOwnedIndex {

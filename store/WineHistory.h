@@ -8,10 +8,13 @@
 
 #include "platform/core/DateTime.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class FbAttachment;
+class FbTransaction;
 class TWineCls;
 
 /// One tasting of a wine.
@@ -33,6 +36,8 @@ struct TTasting {
     /// Where an imported tasting came from ("CellarTracker iNote 123"): importing it again adds
     /// nothing. Empty for the user's own.
     std::string Origin;
+    /// The order it was written in (ENTERED): ties of the date go by it. 0 until it is written.
+    int64_t Entered = 0;
 
     bool operator==(const TTasting&) const = default;
 };
@@ -51,12 +56,13 @@ struct TMovement {
     std::string Key;
     std::string WineID;
     TDateTime Date = 0;
-    int Count = 0;    ///< bottles in (positive) or out (negative)
-    std::string Kind; ///< one of MovementKinds()
+    int Count = 0;      ///< bottles in (positive) or out (negative)
+    std::string Kind;   ///< one of MovementKinds()
     std::string Price;  ///< per bottle, as typed; empty: none
     std::string Source; ///< from whom it came, or the occasion
     std::string Note;
-    std::string Origin; ///< as TTasting::Origin
+    std::string Origin;  ///< as TTasting::Origin
+    int64_t Entered = 0; ///< as TTasting::Entered
 
     bool operator==(const TMovement&) const = default;
 };
@@ -78,3 +84,39 @@ bool WineHasTasting(const TWineCls& wine);
 
 /// The first line of a note, as the History page lists it.
 std::string FirstLine(std::string_view note);
+
+/// The first and the last day a tasting or a movement may be dated (as the date pickers allow).
+TDateTime FirstHistoryDate();
+TDateTime LastHistoryDate();
+
+/// The history of the wine `wineId` as the journal holds it in `tra`, each list newest first. A
+/// journal without the tables (one that may not be changed) reads as no history.
+TWineHistory ReadWineHistory(FbAttachment& att, FbTransaction& tra, const std::string& wineId);
+
+/// Writes `tasting` as a new row of TASTINGS and returns it as written: a new Key when it had none,
+/// Entered above every earlier one when 0, texts cut to their columns (never inside a UTF-8
+/// character). A date of 0 is no date; one outside FirstHistoryDate..LastHistoryDate raises.
+TTasting InsertTasting(FbAttachment& att, FbTransaction& tra, const TTasting& tasting);
+/// The same for a row of CELLAR_LOG; a movement must be dated. CELLAR.BOTTLES is not changed.
+TMovement InsertMovement(FbAttachment& att, FbTransaction& tra, const TMovement& movement);
+
+/// The bottles of a wine ID as the journal holds them.
+struct TBottleState {
+    int Movements = 0;  ///< its rows in CELLAR_LOG
+    int64_t Sum = 0;    ///< their counts added up
+    int64_t OnHand = 0; ///< CELLAR.BOTTLES (0 when empty or without a row)
+    bool HasCellarRow = false;
+    int Tastings = 0; ///< its rows in TASTINGS
+};
+TBottleState ReadBottleState(FbAttachment& att, FbTransaction& tra, const std::string& wineId);
+
+/// The movement that opens the history of `wine`'s count when it has no movements yet: a "Bought"
+/// of the count on hand, dated PURCHASED (else `today`) with its PRICE and SUPPLIER, when WINES
+/// shows a purchase; else a "Counted" of the count on hand; none (Count 0, Kind empty) when neither.
+TMovement OpeningMovement(const TWineCls& wine, int64_t onHand, TDateTime today);
+
+/// Keeps the invariant after CELLAR.BOTTLES or the movements of `wine` were written by hand (an
+/// import): a wine with movements whose sum differs from CELLAR.BOTTLES gets one "Counted"
+/// movement of the difference, dated today; one without movements but with bottles on hand gets its
+/// OpeningMovement. The movement written, if any (Count 0: none).
+TMovement BalanceBottles(FbAttachment& att, FbTransaction& tra, const TWineCls& wine);

@@ -106,14 +106,15 @@ std::string CreateCellarTableSql() {
 }
 
 namespace {
-// A column's type as the engine's catalogue holds it.
+// A column's type as the engine's catalogue holds it (RDB$FIELD_TYPE and its details).
 struct TColumnType {
     int Type = 0; ///< RDB$FIELD_TYPE
     int SubType = 0, Length = 0, Scale = 0, Precision = 0;
 };
 
 // RDB$FIELD_TYPE of the types the cellar's columns are compared with.
-constexpr int kSmallint = 7, kInteger = 8, kBigint = 16, kInt128 = 26, kChar = 14, kVarchar = 37;
+constexpr int kSmallint = 7, kInteger = 8, kBigint = 16, kInt128 = 26, kChar = 14, kVarchar = 37, kDate = 12,
+              kBlob = 261;
 
 // The width rank of a whole-number type; 0 for any other.
 int WholeNumberRank(int type) {
@@ -178,9 +179,14 @@ std::string TypeText(const TColumnType& t) {
 // "CHAR(38)"): the same kind, at least as wide. A CHAR pads what it holds, so it stands for a
 // VARCHAR never, and for a CHAR only at the same length.
 bool Takes(const TColumnType& t, std::string_view wanted) {
-    if (wanted == "SMALLINT" || wanted == "INTEGER")
-        return t.Scale == 0 &&
-               WholeNumberRank(t.Type) >= WholeNumberRank(wanted == "SMALLINT" ? kSmallint : kInteger);
+    if (wanted == "SMALLINT" || wanted == "INTEGER" || wanted == "BIGINT")
+        return t.Scale == 0 && WholeNumberRank(t.Type) >= WholeNumberRank(wanted == "SMALLINT"  ? kSmallint
+                                                                          : wanted == "INTEGER" ? kInteger
+                                                                                                : kBigint);
+    if (wanted == "DATE")
+        return t.Type == kDate;
+    if (wanted == "BLOB SUB_TYPE TEXT")
+        return t.Type == kBlob && t.SubType == 1;
     const size_t open = wanted.find('(');
     const int length = std::atoi(std::string(wanted.substr(open + 1)).c_str());
     if (wanted.substr(0, open) == "CHAR")
@@ -306,6 +312,18 @@ bool AddCellarTable(FbAttachment& att) {
     return UpgradeOwnedTable(att, OwnedTable(TWineTable::twCellar));
 }
 
+void AddHistoryTables(FbAttachment& att) {
+    UpgradeOwnedTable(att, OwnedTable(TWineTable::twTastings));
+    UpgradeOwnedTable(att, OwnedTable(TWineTable::twCellarLog));
+}
+
+bool HasHistoryTables(FbAttachment& att, FbTransaction& tra) {
+    for (const TWineTable table : {TWineTable::twTastings, TWineTable::twCellarLog})
+        if (!FbHasColumn(att, tra, OwnedTable(table).Name, OwnedTable(table).Key))
+            return false;
+    return true;
+}
+
 std::string CreateWinesTableSql() {
     std::string sql = "CREATE TABLE " + QuoteIdentifier("WINES") + " (";
     bool first = true;
@@ -344,7 +362,7 @@ std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::str
         att->Execute(ddl, CreateWinesTableSql());
         ddl.Commit();
         AddWinesIdIndex(*att);
-        AddCellarTable(*att);
+        UpgradeOwnedTables(*att);
     } catch (...) {
         // A file without its table is no journal: leave none behind.
         att.reset();

@@ -56,8 +56,8 @@ std::string CreateWinesTableSql();
 /// INSERT statement for one row of WINES, one parameter per column in table order.
 std::string InsertWineSql();
 
-/// Creates a new journal file at `path` holding an empty WINES table with its index on ID and an
-/// empty CELLAR, opened
+/// Creates a new journal file at `path` holding an empty WINES table with its index on ID and every
+/// owned table empty (CELLAR, TASTINGS, CELLAR_LOG), opened
 /// with the embedded engine as SYSDBA; returns the attachment. Raises when the file cannot be made.
 std::unique_ptr<FbAttachment> CreateWineJournal(FbClient& client, const std::string& path);
 
@@ -95,3 +95,9 @@ void UpgradeOwnedTables(FbAttachment& att);
 
 /// UpgradeOwnedTable for CELLAR.
 bool AddCellarTable(FbAttachment& att);
+
+/// UpgradeOwnedTable for the history's tables, TASTINGS and CELLAR_LOG.
+void AddHistoryTables(FbAttachment& att);
+
+/// Whether the journal has both history tables, seen from `tra`.
+bool HasHistoryTables(FbAttachment& att, FbTransaction& tra);

@@ -111,13 +111,13 @@ const char* const kSuppliers[] = {
     "Online",
 };
 
-struct TTasting {
+struct TSampleTasting {
     const char* Colour;
     std::vector<const char*> Looks;
     std::vector<const char*> Noses;
 };
 
-const TTasting kTastings[] = {
+const TSampleTasting kTastings[] = {
     {"White",
      {"Pale straw with green glints.", "Clear lemon gold.", "Deep gold, quite developed."},
      {"Citrus peel, white flowers and wet stone on the nose.", "Petrol, lime and honeysuckle — classic.",
@@ -227,8 +227,8 @@ std::string TWineGenerator::Guid() {
 }
 
 std::string TWineGenerator::Notes(const char* colour, const char* lineBreak) {
-    const TTasting* tasting = &kTastings[0];
-    for (const TTasting& t : kTastings)
+    const TSampleTasting* tasting = &kTastings[0];
+    for (const TSampleTasting& t : kTastings)
         if (std::strcmp(t.Colour, colour) == 0)
             tasting = &t;
     auto pick = [this](const std::vector<const char*>& items) {

@@ -1,0 +1,405 @@
+#include "store/WineHistoryWriter.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/FbClient.h"
+#include "store/UtilsCls.h"
+#include "store/WineCls.h"
+#include "store/WineFields.h"
+#include "store/WinesSchema.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+
+namespace {
+const TOwnedTable& Tastings() {
+    return OwnedTable(TWineTable::twTastings);
+}
+const TOwnedTable& CellarLog() {
+    return OwnedTable(TWineTable::twCellarLog);
+}
+
+std::string Q(std::string_view name) {
+    return QuoteIdentifier(name);
+}
+
+bool IsNumber(const TWineField& f) {
+    return f.TastingNumber || f.MovementCount || f.MovementNumber;
+}
+
+// The column of `table` that the field table marks with `is`.
+template <class Is> std::string ColumnOf(TWineTable table, Is is) {
+    for (const TWineField* f : TableFields(table))
+        if (is(*f))
+            return Q(f->ColumnName());
+    throw Exception("the history's field table lacks a column");
+}
+
+std::string WineIdColumn(TWineTable table) {
+    return ColumnOf(table, [](const TWineField& f) {
+        return f.TastingText == &TTasting::WineID || f.MovementText == &TMovement::WineID;
+    });
+}
+
+// The columns of an owned table as a SELECT reads them: numbers as texts.
+std::string SelectSql(const TOwnedTable& table, const std::string& orderBy) {
+    std::string sql = "SELECT " + Q(table.Key);
+    for (const TWineField* f : TableFields(table.Table)) {
+        const std::string name = Q(f->ColumnName());
+        sql +=
+            ", " + (IsNumber(*f) ? "CAST(" + name + " AS VARCHAR(" + std::to_string(f->Width) + "))" : name);
+    }
+    return sql + " FROM " + Q(table.Name) + " WHERE " + WineIdColumn(table.Table) + " = ? ORDER BY " +
+           orderBy;
+}
+
+std::string InsertSql(const TOwnedTable& table) {
+    std::string names = Q(table.Key), marks = "?";
+    for (const TWineField* f : TableFields(table.Table)) {
+        names += ", " + Q(f->ColumnName());
+        // A number goes as its text; the table turns it into its number.
+        marks += IsNumber(*f) ? ", CAST(? AS VARCHAR(" + std::to_string(f->Width) + "))" : ", ?";
+    }
+    return "INSERT INTO " + Q(table.Name) + " (" + names + ") VALUES (" + marks + ")";
+}
+
+std::string UpdateSql(const TOwnedTable& table) {
+    std::string sets;
+    for (const TWineField* f : TableFields(table.Table))
+        sets += (sets.empty() ? "" : ", ") + Q(f->ColumnName()) +
+                (IsNumber(*f) ? " = CAST(? AS VARCHAR(" + std::to_string(f->Width) + "))" : " = ?");
+    return "UPDATE " + Q(table.Name) + " SET " + sets + " WHERE " + Q(table.Key) + " = ?";
+}
+
+std::string DeleteSql(const TOwnedTable& table) {
+    return "DELETE FROM " + Q(table.Name) + " WHERE " + Q(table.Key) + " = ?";
+}
+
+std::string DeleteUnsharedSql(const TOwnedTable& table) {
+    return "DELETE FROM " + Q(table.Name) + " WHERE " + WineIdColumn(table.Table) +
+           " = ? AND NOT EXISTS (SELECT 1 FROM " + Q("WINES") + " W WHERE W." + Q("ID") + " = ?)";
+}
+
+std::string CellarColumn(std::string TWineCls::*member) {
+    for (const TWineField* f : TableFields(TWineTable::twCellar))
+        if (f->Text == member)
+            return Q(f->ColumnName());
+    throw Exception("the field table lacks a cellar column");
+}
+
+std::string StateSql() {
+    const std::string logWine = WineIdColumn(TWineTable::twCellarLog);
+    const std::string log = Q(CellarLog().Name) + " WHERE " + logWine + " = ?";
+    const std::string cellar = Q(kCellarTable) + " WHERE " + Q("ID") + " = ?";
+    const std::string count =
+        ColumnOf(TWineTable::twCellarLog, [](const TWineField& f) { return f.MovementCount; });
+    return "SELECT CAST((SELECT COUNT(*) FROM " + log + ") AS VARCHAR(11)), CAST((SELECT SUM(" + count +
+           ") FROM " + log + ") AS VARCHAR(20)), CAST((SELECT " + CellarColumn(&TWineCls::Bottles) +
+           " FROM " + cellar + ") AS VARCHAR(11)), CAST((SELECT COUNT(*) FROM " + cellar +
+           ") AS VARCHAR(11)), " + "CAST((SELECT COUNT(*) FROM " + Q(Tastings().Name) + " WHERE " +
+           WineIdColumn(TWineTable::twTastings) + " = ?) AS VARCHAR(11)) FROM RDB$DATABASE";
+}
+
+std::string MovedColumn() {
+    return ColumnOf(TWineTable::twCellarLog, [](const TWineField& f) { return f.MovementDate; });
+}
+
+std::string LatestBoughtSql() {
+    const std::string kind = ColumnOf(TWineTable::twCellarLog,
+                                      [](const TWineField& f) { return f.MovementText == &TMovement::Kind; });
+    return "SELECT MAX(" + MovedColumn() + ") FROM " + Q(CellarLog().Name) + " WHERE " +
+           WineIdColumn(TWineTable::twCellarLog) + " = ? AND " + kind + " = ?";
+}
+
+std::string UnlinkMovementSql() {
+    const std::string link = ColumnOf(
+        TWineTable::twTastings, [](const TWineField& f) { return f.TastingText == &TTasting::MovementKey; });
+    return "UPDATE " + Q(Tastings().Name) + " SET " + link + " = NULL WHERE " +
+           WineIdColumn(TWineTable::twTastings) + " = ? AND " + link + " = ?";
+}
+
+int64_t NumberOf(const TColumnValue& v) {
+    if (v.IsNull)
+        return 0;
+    const std::string text = Trim(v.Text);
+    int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::string TextOf(const TColumnValue& v) {
+    return v.IsNull ? std::string() : Trim(v.Text);
+}
+
+TDateTime DateOfValue(const TColumnValue& v) {
+    return v.IsNull ? 0 : static_cast<TDateTime>(v.Days);
+}
+
+void CheckDate(TDateTime date, bool mayBeNone) {
+    if (mayBeNone && date == 0)
+        return;
+    if (DateOf(date) < FirstHistoryDate() || DateOf(date) > LastHistoryDate())
+        throw Exception("The date must lie between 1900 and 2100.");
+}
+
+// Binds one value of the field table's kind at `index`.
+void BindText(FbStatement& s, int index, const TWineField& f, const std::string& value) {
+    const std::string text = Trim(value);
+    if (text.empty())
+        s.SetNull(index);
+    else
+        s.SetText(index,
+                  f.Width > 0 ? CutToBytes(text, static_cast<size_t>(f.Width)) : std::string_view(text));
+}
+
+void BindDate(FbStatement& s, int index, TDateTime date) {
+    if (date == 0)
+        s.SetNull(index);
+    else
+        s.SetDate(index, static_cast<int>(DateOf(date)));
+}
+} // namespace
+
+int64_t NextEntered() {
+    static std::atomic<int64_t> last{0};
+    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    int64_t previous = last.load();
+    int64_t next;
+    do
+        next = std::max(now, previous + 1);
+    while (!last.compare_exchange_weak(previous, next));
+    return next;
+}
+
+void TWineHistoryWriter::Reset(FbAttachment* att) {
+    for (auto* s :
+         {&m_readTastings, &m_readMovements, &m_state, &m_latestBought, &m_insertTasting, &m_updateTasting,
+          &m_deleteTasting, &m_insertMovement, &m_deleteMovement, &m_unlinkMovement, &m_deleteTastings,
+          &m_deleteMovements, &m_savepoint, &m_release, &m_rollback})
+        s->reset();
+    m_steps.clear();
+    m_att = att;
+}
+
+FbStatement& TWineHistoryWriter::Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra,
+                                           const std::string& sql) {
+    if (!m_att)
+        throw Exception("The journal keeps no history.");
+    if (!statement)
+        statement = std::make_unique<FbStatement>(*m_att, tra, sql);
+    return *statement;
+}
+
+TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& wineId) {
+    TWineHistory history;
+    const std::string id = Trim(wineId);
+    {
+        const std::string order =
+            ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingDate; }) +
+            " DESC NULLS LAST, " +
+            ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingNumber; }) + " DESC";
+        FbStatement& select = Statement(m_readTastings, tra, SelectSql(Tastings(), order));
+        select.SetText(0, id);
+        std::unique_ptr<FbCursor> cursor = select.Open(tra);
+        const std::vector<const TWineField*> fields = TableFields(TWineTable::twTastings);
+        while (cursor->Fetch()) {
+            const std::vector<TColumnValue>& v = cursor->Values();
+            TTasting& t = history.Tastings.emplace_back();
+            t.Key = TextOf(v[0]);
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const TWineField& f = *fields[i];
+                if (f.TastingText)
+                    t.*f.TastingText = TextOf(v[i + 1]);
+                else if (f.TastingDate)
+                    t.*f.TastingDate = DateOfValue(v[i + 1]);
+                else if (f.TastingNumber)
+                    t.*f.TastingNumber = NumberOf(v[i + 1]);
+            }
+        }
+    }
+    const std::string order =
+        MovedColumn() + " DESC NULLS LAST, " +
+        ColumnOf(TWineTable::twCellarLog, [](const TWineField& f) { return f.MovementNumber; }) + " DESC";
+    FbStatement& select = Statement(m_readMovements, tra, SelectSql(CellarLog(), order));
+    select.SetText(0, id);
+    std::unique_ptr<FbCursor> cursor = select.Open(tra);
+    const std::vector<const TWineField*> fields = TableFields(TWineTable::twCellarLog);
+    while (cursor->Fetch()) {
+        const std::vector<TColumnValue>& v = cursor->Values();
+        TMovement& m = history.Movements.emplace_back();
+        m.Key = TextOf(v[0]);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const TWineField& f = *fields[i];
+            if (f.MovementText)
+                m.*f.MovementText = TextOf(v[i + 1]);
+            else if (f.MovementDate)
+                m.*f.MovementDate = DateOfValue(v[i + 1]);
+            else if (f.MovementCount)
+                m.*f.MovementCount = static_cast<int>(NumberOf(v[i + 1]));
+            else if (f.MovementNumber)
+                m.*f.MovementNumber = NumberOf(v[i + 1]);
+        }
+    }
+    return history;
+}
+
+TBottleState TWineHistoryWriter::State(FbTransaction& tra, const std::string& wineId) {
+    FbStatement& select = Statement(m_state, tra, StateSql());
+    const std::string id = Trim(wineId);
+    for (int i = 0; i < 5; ++i)
+        select.SetText(i, id);
+    std::unique_ptr<FbCursor> cursor = select.Open(tra);
+    TBottleState state;
+    if (cursor->Fetch()) {
+        const std::vector<TColumnValue>& v = cursor->Values();
+        state.Movements = static_cast<int>(NumberOf(v[0]));
+        state.Sum = NumberOf(v[1]);
+        state.OnHand = NumberOf(v[2]);
+        state.HasCellarRow = NumberOf(v[3]) > 0;
+        state.Tastings = static_cast<int>(NumberOf(v[4]));
+    }
+    return state;
+}
+
+TDateTime TWineHistoryWriter::LatestBought(FbTransaction& tra, const std::string& wineId) {
+    FbStatement& select = Statement(m_latestBought, tra, LatestBoughtSql());
+    select.SetText(0, Trim(wineId));
+    select.SetText(1, kBought);
+    std::unique_ptr<FbCursor> cursor = select.Open(tra);
+    return cursor->Fetch() ? DateOfValue(cursor->Values()[0]) : 0;
+}
+
+void TWineHistoryWriter::BindTasting(FbStatement& s, FbTransaction& tra, const TTasting& t, int index) {
+    for (const TWineField* f : TableFields(TWineTable::twTastings)) {
+        if (f->TastingDate)
+            BindDate(s, index, t.*f->TastingDate);
+        else if (f->TastingNumber)
+            s.SetText(index, std::to_string(t.*f->TastingNumber));
+        else if (f->Kind == TColumnKind::ckTextBlob)
+            s.SetBlob(index, tra, t.*f->TastingText);
+        else
+            BindText(s, index, *f, t.*f->TastingText);
+        ++index;
+    }
+}
+
+void TWineHistoryWriter::BindMovement(FbStatement& s, const TMovement& m, int index) {
+    for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
+        if (f->MovementDate)
+            BindDate(s, index, m.*f->MovementDate);
+        else if (f->MovementCount)
+            s.SetText(index, std::to_string(m.*f->MovementCount));
+        else if (f->MovementNumber)
+            s.SetText(index, std::to_string(m.*f->MovementNumber));
+        else
+            BindText(s, index, *f, m.*f->MovementText);
+        ++index;
+    }
+}
+
+void TWineHistoryWriter::InsertTasting(FbTransaction& tra, TTasting& t) {
+    CheckDate(t.Tasted, true);
+    if (Trim(t.Key).empty())
+        t.Key = TStringUtils::NewGUID();
+    if (t.Entered == 0)
+        t.Entered = NextEntered();
+    t.WineID = Trim(t.WineID);
+    FbStatement& insert = Statement(m_insertTasting, tra, InsertSql(Tastings()));
+    insert.SetText(0, Trim(t.Key));
+    BindTasting(insert, tra, t, 1);
+    insert.Execute(tra);
+}
+
+void TWineHistoryWriter::UpdateTasting(FbTransaction& tra, const TTasting& t) {
+    CheckDate(t.Tasted, true);
+    FbStatement& update = Statement(m_updateTasting, tra, UpdateSql(Tastings()));
+    BindTasting(update, tra, t, 0);
+    update.SetText(static_cast<int>(TableFields(TWineTable::twTastings).size()), Trim(t.Key));
+    if (update.Execute(tra) != 1)
+        throw Exception("The tasting is no longer in the journal.");
+}
+
+void TWineHistoryWriter::DeleteTasting(FbTransaction& tra, const std::string& key) {
+    FbStatement& del = Statement(m_deleteTasting, tra, DeleteSql(Tastings()));
+    del.SetText(0, Trim(key));
+    del.Execute(tra);
+}
+
+void TWineHistoryWriter::InsertMovement(FbTransaction& tra, TMovement& m) {
+    CheckDate(m.Date, false);
+    if (Trim(m.Key).empty())
+        m.Key = TStringUtils::NewGUID();
+    if (m.Entered == 0)
+        m.Entered = NextEntered();
+    m.WineID = Trim(m.WineID);
+    FbStatement& insert = Statement(m_insertMovement, tra, InsertSql(CellarLog()));
+    insert.SetText(0, Trim(m.Key));
+    BindMovement(insert, m, 1);
+    insert.Execute(tra);
+}
+
+void TWineHistoryWriter::DeleteMovement(FbTransaction& tra, const std::string& wineId,
+                                        const std::string& key) {
+    FbStatement& unlink = Statement(m_unlinkMovement, tra, UnlinkMovementSql());
+    unlink.SetText(0, Trim(wineId));
+    unlink.SetText(1, Trim(key));
+    unlink.Execute(tra);
+    FbStatement& del = Statement(m_deleteMovement, tra, DeleteSql(CellarLog()));
+    del.SetText(0, Trim(key));
+    del.Execute(tra);
+}
+
+void TWineHistoryWriter::DeleteUnshared(FbTransaction& tra, const std::string& wineId) {
+    const std::string id = Trim(wineId);
+    for (auto [statement, table] :
+         {std::pair{&m_deleteTastings, &Tastings()}, std::pair{&m_deleteMovements, &CellarLog()}}) {
+        FbStatement& del = Statement(*statement, tra, DeleteUnsharedSql(*table));
+        del.SetText(0, id);
+        del.SetText(1, id);
+        del.Execute(tra);
+    }
+}
+
+void TWineHistoryWriter::Queue(const std::string& wineId, std::vector<TStep> steps) {
+    m_wineId = Trim(wineId);
+    m_steps = std::move(steps);
+}
+
+void TWineHistoryWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
+                               FbTransaction& tra) {
+    if (m_steps.empty())
+        return;
+    const std::vector<TColumnValue>& values =
+        change.Kind == TUpdateKind::ukDelete ? change.OldValues : change.NewValues;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (SameText(fields[i].Column, "ID")) {
+            if (values[i].IsNull || Trim(values[i].Text) != m_wineId)
+                return;
+            break;
+        }
+    // Taken before they run: a refused change does not leave them for the next one.
+    const std::vector<TStep> steps = std::move(m_steps);
+    m_steps.clear();
+    for (const TStep& step : steps)
+        step(*this, tra);
+}
+
+void TWineHistoryWriter::RunAlone(FbTransaction& tra) {
+    const std::vector<TStep> steps = std::move(m_steps);
+    m_steps.clear();
+    Statement(m_savepoint, tra, "SAVEPOINT WINE_HISTORY").Execute(tra);
+    try {
+        for (const TStep& step : steps)
+            step(*this, tra);
+    } catch (...) {
+        try {
+            Statement(m_rollback, tra, "ROLLBACK TO SAVEPOINT WINE_HISTORY").Execute(tra);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    Statement(m_release, tra, "RELEASE SAVEPOINT WINE_HISTORY").Execute(tra);
+}
