@@ -1,9 +1,13 @@
 #include "ui/TastingDlg.h"
 
+#include "platform/core/SysUtils.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/DateTimePicker.h"
 #include "platform/forms/Edit.h"
 #include "platform/forms/Memo.h"
+#include "store/WineCls.h"
+#include "store/WineFields.h"
+#include "ui/FormControls.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,78 +16,69 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
-namespace {
-
-// The widths of the columns of TASTINGS, in stored bytes.
-constexpr int kSheetBytes = 200;
-constexpr int kQualityBytes = 10;
-constexpr int kOccasionBytes = 100;
-constexpr int kTasterBytes = 60;
-
-TEdit* SheetEdit(QWidget* parent, const char* name, int bytes, const std::string& text) {
-    auto* edit = new TEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    LimitToStoredLength(edit, bytes);
-    edit->SetText(text);
-    edit->setMinimumWidth(320);
-    return edit;
+bool UserWritesTastingField(const TWineField& field) {
+    if (field.TastingDate)
+        return true;
+    return field.TastingText && field.TastingText != &TTasting::WineID &&
+           field.TastingText != &TTasting::MovementKey && field.TastingText != &TTasting::Origin;
 }
 
-} // namespace
-
-TTastingDlg::TTastingDlg(QWidget* parent, const TTasting& tasting, const std::vector<std::string>& qualities)
+TTastingDlg::TTastingDlg(QWidget* parent, const TTasting& tasting,
+                         const std::function<std::vector<std::string>(const TWineField&)>& heldValues)
     : QDialog(parent), m_tasting(tasting) {
     setObjectName(QStringLiteral("TastingDlg"));
     setWindowTitle(tasting.Key.empty() ? QStringLiteral("Add Tasting") : QStringLiteral("Edit Tasting"));
     auto* form = new QFormLayout(this);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
 
-    TastedPicker = new TDateTimePicker(this);
-    TastedPicker->setObjectName(QStringLiteral("TastedDateTimePicker"));
-    TastedPicker->SetDate(tasting.Tasted > 0 ? tasting.Tasted : Date());
-    form->addRow(QStringLiteral("&Tasted:"), TastedPicker);
-
-    // 0 to 10 as the Wine page's rating, or none; a rating imported in another scale stays as it came.
-    RatingComboBox = new TComboBox(this);
-    RatingComboBox->setObjectName(QStringLiteral("RatingComboBox"));
-    RatingComboBox->SetItems({"", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
-    RatingComboBox->lineEdit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), RatingComboBox));
-    RatingComboBox->SetText(tasting.Rating);
-    form->addRow(QStringLiteral("&Rating:"), RatingComboBox);
-
-    AppearanceEdit = SheetEdit(this, "AppearanceEdit", kSheetBytes, tasting.Appearance);
-    form->addRow(QStringLiteral("&Appearance:"), AppearanceEdit);
-    NoseEdit = SheetEdit(this, "NoseEdit", kSheetBytes, tasting.Nose);
-    form->addRow(QStringLiteral("&Nose:"), NoseEdit);
-    PalateEdit = SheetEdit(this, "PalateEdit", kSheetBytes, tasting.Palate);
-    form->addRow(QStringLiteral("&Palate:"), PalateEdit);
-    FoodEdit = SheetEdit(this, "FoodEdit", kSheetBytes, tasting.Food);
-    form->addRow(QStringLiteral("&Food:"), FoodEdit);
-    ConclusionEdit = SheetEdit(this, "ConclusionEdit", kSheetBytes, tasting.Conclusion);
-    form->addRow(QStringLiteral("&Conclusion:"), ConclusionEdit);
-
-    QualityComboBox = new TComboBox(this);
-    QualityComboBox->setObjectName(QStringLiteral("QualityComboBox"));
-    QualityComboBox->SetItems(qualities);
-    LimitToStoredLength(QualityComboBox->lineEdit(), kQualityBytes);
-    QualityComboBox->SetText(tasting.Quality);
-    form->addRow(QStringLiteral("&Quality:"), QualityComboBox);
-
-    NotesMemo = new TMemo(this);
-    NotesMemo->setObjectName(QStringLiteral("NotesMemo"));
-    NotesMemo->SetScrollBars(ssVertical);
-    NotesMemo->SetWordWrap(true);
-    NotesMemo->SetWantReturns(true);
-    NotesMemo->SetText(tasting.Notes);
-    // A few lines of the taster's own words; Tab leaves the note for the next field.
-    NotesMemo->setTabChangesFocus(true);
-    NotesMemo->setMinimumHeight(5 * NotesMemo->fontMetrics().lineSpacing());
-    form->addRow(QStringLiteral("N&otes:"), NotesMemo);
-
-    OccasionEdit = SheetEdit(this, "OccasionEdit", kOccasionBytes, tasting.Occasion);
-    form->addRow(QStringLiteral("O&ccasion:"), OccasionEdit);
-    TasterEdit = SheetEdit(this, "TasterEdit", kTasterBytes, tasting.Taster);
-    form->addRow(QStringLiteral("&Who:"), TasterEdit);
+    for (const TWineField* field : TableFields(TWineTable::twTastings)) {
+        if (!UserWritesTastingField(*field))
+            continue;
+        const std::string name = field->Name;
+        const TWineField* shown = *field->ShownIn ? FindWineField(field->ShownIn) : nullptr;
+        QWidget* control = nullptr;
+        if (field->TastingDate) {
+            auto* picker = Named(new TDateTimePicker(this), (name + "DateTimePicker").c_str());
+            const TDateTime day = tasting.*field->TastingDate;
+            picker->SetDate(day > 0 ? day : Date());
+            control = picker;
+        } else if (field->Kind == TColumnKind::ckTextBlob) {
+            auto* memo = Named(new TMemo(this), (name + "Memo").c_str());
+            memo->SetScrollBars(ssVertical);
+            memo->SetWordWrap(true);
+            memo->SetWantReturns(true);
+            memo->SetText(tasting.*field->TastingText);
+            // Tab leaves the note for the next field, as in the other fields.
+            memo->setTabChangesFocus(true);
+            memo->setMinimumHeight(5 * memo->fontMetrics().lineSpacing());
+            control = memo;
+        } else if (shown && (shown->Text == &TWineCls::Rating || shown->Control == TEditorControl::ecCombo)) {
+            // The rating as the Wine page offers it, 0 to 10 or none (an imported one in another
+            // scale stays as it came); the quality with the journal's own words.
+            auto* combo = Named(new TComboBox(this), (name + "ComboBox").c_str());
+            if (shown->Text == &TWineCls::Rating) {
+                combo->SetItems({"", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+                combo->lineEdit()->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(field->Width)), combo));
+            } else if (heldValues) {
+                combo->SetItems(heldValues(*shown));
+            }
+            if (field->Width > 0)
+                LimitToStoredLength(combo->lineEdit(), field->Width);
+            combo->SetText(tasting.*field->TastingText);
+            control = combo;
+        } else {
+            TEdit* edit = MakeEdit(this, (name + "Edit").c_str(), 0, 0, 320, akLeft | akTop, "");
+            edit->setMinimumWidth(320);
+            if (field->Width > 0)
+                LimitToStoredLength(edit, field->Width);
+            edit->SetText(tasting.*field->TastingText);
+            control = edit;
+        }
+        control->setAccessibleName(QString::fromLatin1(field->Caption));
+        form->addRow(QString::fromLatin1(field->Caption) + QLatin1Char(':'), control);
+        m_controls.push_back({field, control});
+    }
 
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -92,23 +87,29 @@ TTastingDlg::TTastingDlg(QWidget* parent, const TTasting& tasting, const std::ve
     form->addRow(Buttons);
 
     // Sized for its texts; the note takes what the user adds in height.
-    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     adjustSize();
-    TastedPicker->setFocus(Qt::TabFocusReason);
+    if (!m_controls.empty())
+        m_controls.front().second->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* TTastingDlg::Control(std::string_view name) const {
+    for (const auto& [field, control] : m_controls)
+        if (SameText(field->Name, name))
+            return control;
+    return nullptr;
 }
 
 TTasting TTastingDlg::Tasting() const {
     TTasting t = m_tasting;
-    t.Tasted = DateOf(TastedPicker->Date());
-    t.Rating = RatingComboBox->Text();
-    t.Appearance = AppearanceEdit->Text();
-    t.Nose = NoseEdit->Text();
-    t.Palate = PalateEdit->Text();
-    t.Food = FoodEdit->Text();
-    t.Conclusion = ConclusionEdit->Text();
-    t.Quality = QualityComboBox->Text();
-    t.Notes = NotesMemo->Text();
-    t.Occasion = OccasionEdit->Text();
-    t.Taster = TasterEdit->Text();
+    for (const auto& [field, control] : m_controls) {
+        if (auto* picker = qobject_cast<const TDateTimePicker*>(control))
+            t.*field->TastingDate = DateOf(picker->Date());
+        else if (auto* memo = qobject_cast<const TMemo*>(control))
+            t.*field->TastingText = memo->Text();
+        else if (auto* combo = qobject_cast<const TComboBox*>(control))
+            t.*field->TastingText = combo->Text();
+        else if (auto* edit = qobject_cast<const TEdit*>(control))
+            t.*field->TastingText = edit->Text();
+    }
     return t;
 }

@@ -24,6 +24,7 @@
 #include "ui/Artwork.h"
 #include "ui/FormControls.h"
 #include "ui/GeneratedPages.h"
+#include "ui/PageTabBar.h"
 
 #include <QShortcut>
 #include <QSpinBox>
@@ -250,7 +251,7 @@ void TfrmWine::SetCellarNote(const std::string& note, bool enabled) {
 }
 
 void TfrmWine::CreatePageTabs() {
-    PageTabBar = new QTabBar(BottomPanel);
+    PageTabBar = new TPageTabBar(BottomPanel);
     PageTabBar->setObjectName(QStringLiteral("PageTabBar"));
     PageTabBar->setShape(QTabBar::RoundedSouth);
     PageTabBar->setDrawBase(false);
@@ -264,10 +265,9 @@ void TfrmWine::CreatePageTabs() {
     // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
     PageTabBar->setFocusPolicy(Qt::NoFocus);
     for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar", "History"})
-        PageTabBar->addTab(QString::fromLatin1(caption));
-    const QSize size = PageTabBar->sizeHint();
-    // On the bottom row left of OK, which stands at 187 at the designed width.
-    PageTabBar->setGeometry(4, 5, std::min(size.width(), 178), std::min(size.height(), 36));
+        PageTabBar->setTabToolTip(PageTabBar->addTab(QString::fromLatin1(caption)),
+                                  QString::fromLatin1(caption));
+    PlacePageTabs();
     connect(PageTabBar, &QTabBar::currentChanged, this, [this](int index) { ShowPage(index); });
 
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
@@ -284,6 +284,15 @@ void TfrmWine::CreatePageTabs() {
     auto* previous2 = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
     previous2->setContext(Qt::WindowShortcut);
     connect(previous2, &QShortcut::activated, this, back);
+}
+
+void TfrmWine::PlacePageTabs() {
+    // On the bottom row left of OK, which stands at 187 at the designed width; the tabs take the
+    // room a wider editor leaves there.
+    auto* tabs = static_cast<TPageTabBar*>(PageTabBar);
+    tabs->SetRoom(std::max(178, OKBtn->Left() - 9));
+    const QSize size = tabs->sizeHint();
+    tabs->setGeometry(4, 5, std::min(size.width(), tabs->Room()), std::min(size.height(), 36));
 }
 
 void TfrmWine::StylePageTabs() {
@@ -544,6 +553,8 @@ void TfrmWine::FormResize(TObject*) {
     const int half = Width() / 2;
     OKBtn->SetLeft(half - OKBtn->Width() - 10);
     CancelBtn->SetLeft(half + 10);
+    if (PageTabBar)
+        PlacePageTabs();
 }
 
 void TfrmWine::OKBtnClick(TObject*) {

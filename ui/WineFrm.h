@@ -113,7 +113,7 @@ public:
     TButton* AddBottlesBtn = nullptr;
     /// "Wine", "Tasting", "Own Fields", "Cellar", "History" on the bottom row beside OK and Cancel;
     /// "Wine" first.
-    QTabBar* PageTabBar;
+    QTabBar* PageTabBar = nullptr;
 
     // The History page: the wine's tastings and its bottles in and out, newest first; what is
     // changed here is kept at once.
@@ -175,6 +175,7 @@ private:
     void CreatePageTabs();
     /// The page tabs in the colours of the palette they are shown with.
     void StylePageTabs();
+    void PlacePageTabs();
     void BindFields();
     /// Writes the editor's place and size to the settings file; raises when it cannot.
     void SaveGeometry();

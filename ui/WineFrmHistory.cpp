@@ -32,22 +32,35 @@ const char* const kNoHistoryYet =
     "A new wine has no history yet: its tastings and bottles show here once it is saved.";
 
 // The columns of WINES that show the latest tasting, and those a purchase or a count changes.
+bool ShownByHistory(const TWineField& field, TWineTable table) {
+    for (const TWineField* column : TableFields(table))
+        if (*column->ShownIn && SameText(column->ShownIn, field.Name))
+            return true;
+    return false;
+}
 bool ShowsLatestTasting(const TWineField& field) {
-    return field.Date == &TWineCls::TasteDate || field.Text == &TWineCls::Appearance ||
-           field.Text == &TWineCls::Nose || field.Text == &TWineCls::Palate ||
-           field.Text == &TWineCls::Food || field.Text == &TWineCls::Conclusion ||
-           field.Text == &TWineCls::Quality;
+    return ShownByHistory(field, TWineTable::twTastings) && field.Text != &TWineCls::Rating;
 }
 bool FollowsTheCellar(const TWineField& field) {
-    return field.Text == &TWineCls::Bottles || field.Date == &TWineCls::Purchased ||
-           field.Text == &TWineCls::Price || field.Text == &TWineCls::Supplier;
+    return field.Text == &TWineCls::Bottles || ShownByHistory(field, TWineTable::twCellarLog);
+}
+
+// The lists' columns: the titles of the columns of TASTINGS or CELLAR_LOG of these names.
+QStringList Titles(TWineTable table, std::initializer_list<const char*> names) {
+    QStringList titles;
+    for (const char* name : names) {
+        const TWineField* field = FindHistoryField(table, name);
+        titles << QString::fromLatin1(field ? field->Caption : name);
+    }
+    return titles;
 }
 
 QString DayText(TDateTime day) {
     return day == 0 ? QString() : TDateTimePicker::ToQDate(day).toString(ShortDateFormat());
 }
 
-QTreeWidget* HistoryList(QWidget* parent, const char* name, const QStringList& titles) {
+// A list of the history's rows whose column `wide` takes the room the others leave.
+QTreeWidget* HistoryList(QWidget* parent, const char* name, const QStringList& titles, int wide) {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(QLatin1String(name));
     list->setRootIsDecorated(false);
@@ -55,7 +68,10 @@ QTreeWidget* HistoryList(QWidget* parent, const char* name, const QStringList& t
     list->setAllColumnsShowFocus(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHeaderLabels(titles);
-    list->header()->setStretchLastSection(true);
+    list->header()->setStretchLastSection(false);
+    for (int col = 0; col < titles.size(); ++col)
+        list->header()->setSectionResizeMode(col, col == wide ? QHeaderView::Stretch
+                                                              : QHeaderView::ResizeToContents);
     return list;
 }
 
@@ -95,7 +111,8 @@ void TfrmWine::CreateHistoryPage() {
 
     auto* tastingsLabel = Named(new TLabel(HistoryPanel), "TastingsLabel");
     tastingsLabel->SetCaption("Tastings, the latest first");
-    TastingsTree = HistoryList(HistoryPanel, "TastingsTree", {"Date", "Rating", "Note", "Who"});
+    TastingsTree = HistoryList(HistoryPanel, "TastingsTree",
+                               Titles(TWineTable::twTastings, {"Tasted", "Rating", "Notes", "Taster"}), 2);
     TastingsTree->setAccessibleName(QStringLiteral("Tastings"));
     tastingsLabel->setBuddy(TastingsTree);
     AddTastingBtn = PageButton(HistoryPanel, "AddTastingBtn", "Add...", "Add Tasting");
@@ -108,7 +125,8 @@ void TfrmWine::CreateHistoryPage() {
     auto* movementsLabel = Named(new TLabel(HistoryPanel), "MovementsLabel");
     movementsLabel->SetCaption("Bottles in and out, the latest first");
     MovementsTree =
-        HistoryList(HistoryPanel, "MovementsTree", {"Date", "Bottles", "Kind", "Price", "Source"});
+        HistoryList(HistoryPanel, "MovementsTree",
+                    Titles(TWineTable::twCellarLog, {"Moved", "Bottles", "Kind", "Price", "Source"}), 4);
     MovementsTree->setAccessibleName(QStringLiteral("Bottles in and out"));
     movementsLabel->setBuddy(MovementsTree);
     DeleteMovementBtn = PageButton(HistoryPanel, "DeleteMovementBtn", "Delete", "Delete Movement");
@@ -191,8 +209,6 @@ void TfrmWine::ShowHistory() {
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
     for (QTreeWidget* list : {TastingsTree, MovementsTree}) {
-        for (int col = 0; col + 1 < list->columnCount(); ++col)
-            list->resizeColumnToContents(col);
         if (list->topLevelItemCount() > 0)
             list->setCurrentItem(list->topLevelItem(0));
     }
@@ -231,9 +247,7 @@ void TfrmWine::AfterHistoryChange(const std::string& failure, const char* comman
 void TfrmWine::AddTastingClick() {
     TTasting tasting;
     tasting.Tasted = Date();
-    const TWineField* quality = FindWineField("Quality");
-    TTastingDlg dialog(this, tasting,
-                       m_heldValues && quality ? m_heldValues(*quality) : std::vector<std::string>{});
+    TTastingDlg dialog(this, tasting, m_heldValues);
     if (dialog.exec() != QDialog::Accepted)
         return;
     AfterHistoryChange(m_history.SaveTasting(dialog.Tasting()), "Add Tasting");
@@ -246,9 +260,7 @@ void TfrmWine::EditTastingClick() {
     for (const TTasting& tasting : m_shownHistory->Tastings) {
         if (tasting.Key != key)
             continue;
-        const TWineField* quality = FindWineField("Quality");
-        TTastingDlg dialog(this, tasting,
-                           m_heldValues && quality ? m_heldValues(*quality) : std::vector<std::string>{});
+        TTastingDlg dialog(this, tasting, m_heldValues);
         if (dialog.exec() != QDialog::Accepted)
             return;
         AfterHistoryChange(m_history.SaveTasting(dialog.Tasting()), "Edit Tasting");

@@ -156,7 +156,7 @@ TEST_F(HistoryCommandsTest, DrinkABottleKeepsEveryTastingAndItsCancelWritesNothi
                 seen.nose = editor.findChild<TEdit*>("NoseEdit")->Text();
                 seen.country = editor.findChild<TComboBox*>("CountryComboBox")->Text();
                 seen.tasted = editor.findChild<TDateTimePicker*>("TasteDateDateTimePicker")->Date();
-                QWidget* focus = QApplication::focusWidget();
+                QWidget* focus = editor.focusWidget();
                 if (focus && qobject_cast<QComboBox*>(focus->parentWidget()))
                     focus = focus->parentWidget();
                 seen.focus = focus ? focus->objectName().toStdString() : "";
@@ -302,64 +302,65 @@ TEST_F(HistoryCommandsTest, TheHistoryPageKeepsItsChangesAtOnceAndTheEditorFollo
         int bottlesAfterAdd = -1, bottlesAfterDelete = -1, rating = -2;
         std::string tastingQuestion, movementQuestion;
     } seen;
-    ASSERT_TRUE(RunWithEditor([] { MainFrm->EditBtn->click(); },
-                              [&](TfrmWine& editor) {
-                                  auto* bottles = editor.findChild<QSpinBox*>("BottlesSpinEdit");
-                                  // A tasting of its own, newer than the sheet: the Tasting page shows it.
-                                  editor.ShowPage(4);
-                                  {
-                                      DialogDriver<TTastingDlg> add([](TTastingDlg& dialog) {
-                                          EXPECT_EQ(dialog.windowTitle(), "Add Tasting");
-                                          dialog.TastedPicker->SetDate(EncodeDate(2026, 6, 1));
-                                          dialog.RatingComboBox->SetText("9");
-                                          dialog.NoseEdit->SetText("Cherries");
-                                          dialog.NotesMemo->SetText("With Anna.\nSecond line.");
-                                          dialog.TasterEdit->SetText("Anna");
-                                          dialog.Buttons->button(QDialogButtonBox::Ok)->click();
-                                      });
-                                      editor.AddTastingBtn->click();
-                                      EXPECT_TRUE(add.Driven());
-                                  }
-                                  seen.tastingsAfterAdd = TreeRows(editor.TastingsTree);
-                                  seen.nose = editor.findChild<TEdit*>("NoseEdit")->Text();
-                                  seen.rating = editor.RatingsRadioGroup->ItemIndex();
-                                  // Deleting it asks; No keeps it, Yes deletes it and the sheet before it
-                                  // shows again.
-                                  editor.TastingsTree->setCurrentItem(editor.TastingsTree->topLevelItem(0));
-                                  m_boxes.QueueAnswer(mrNo);
-                                  editor.DeleteTastingBtn->click();
-                                  EXPECT_EQ(editor.TastingsTree->topLevelItemCount(), 2);
-                                  m_boxes.QueueAnswer(mrYes);
-                                  editor.DeleteTastingBtn->click();
-                                  seen.tastingsAfterDelete = TreeRows(editor.TastingsTree);
-                                  seen.noseAfterDelete = editor.findChild<TEdit*>("NoseEdit")->Text();
+    ASSERT_TRUE(RunWithEditor(
+        [] { MainFrm->EditBtn->click(); },
+        [&](TfrmWine& editor) {
+            auto* bottles = editor.findChild<QSpinBox*>("BottlesSpinEdit");
+            // A tasting of its own, newer than the sheet: the Tasting page shows it.
+            editor.ShowPage(4);
+            {
+                DialogDriver<TTastingDlg> add([](TTastingDlg& dialog) {
+                    EXPECT_EQ(dialog.windowTitle(), "Add Tasting");
+                    qobject_cast<TDateTimePicker*>(dialog.Control("Tasted"))->SetDate(EncodeDate(2026, 6, 1));
+                    qobject_cast<TComboBox*>(dialog.Control("Rating"))->SetText("9");
+                    qobject_cast<TEdit*>(dialog.Control("Nose"))->SetText("Cherries");
+                    qobject_cast<TMemo*>(dialog.Control("Notes"))->SetText("With Anna.\nSecond line.");
+                    qobject_cast<TEdit*>(dialog.Control("Taster"))->SetText("Anna");
+                    dialog.Buttons->button(QDialogButtonBox::Ok)->click();
+                });
+                editor.AddTastingBtn->click();
+                EXPECT_TRUE(add.Driven());
+            }
+            seen.tastingsAfterAdd = TreeRows(editor.TastingsTree);
+            seen.nose = editor.findChild<TEdit*>("NoseEdit")->Text();
+            seen.rating = editor.RatingsRadioGroup->ItemIndex();
+            // Deleting it asks; No keeps it, Yes deletes it and the sheet before it
+            // shows again.
+            editor.TastingsTree->setCurrentItem(editor.TastingsTree->topLevelItem(0));
+            m_boxes.QueueAnswer(mrNo);
+            editor.DeleteTastingBtn->click();
+            EXPECT_EQ(editor.TastingsTree->topLevelItemCount(), 2);
+            m_boxes.QueueAnswer(mrYes);
+            editor.DeleteTastingBtn->click();
+            seen.tastingsAfterDelete = TreeRows(editor.TastingsTree);
+            seen.noseAfterDelete = editor.findChild<TEdit*>("NoseEdit")->Text();
 
-                                  // Bottles bought on the Cellar page: recorded at once, the count shown
-                                  // follows.
-                                  editor.ShowPage(3);
-                                  {
-                                      DialogDriver<TAddBottlesDlg> buy([](TAddBottlesDlg& dialog) {
-                                          dialog.CountSpinEdit->setValue(4);
-                                          dialog.PriceEdit->SetText("20");
-                                          dialog.Buttons->button(QDialogButtonBox::Ok)->click();
-                                      });
-                                      editor.AddBottlesBtn->click();
-                                      EXPECT_TRUE(buy.Driven());
-                                  }
-                                  seen.bottlesAfterAdd = bottles->value();
-                                  editor.ShowPage(4);
-                                  seen.movementsAfterAdd = TreeRows(editor.MovementsTree);
-                                  // The purchase, the newest, deleted after the question: the count goes
-                                  // back.
-                                  editor.MovementsTree->setCurrentItem(editor.MovementsTree->topLevelItem(0));
-                                  m_boxes.QueueAnswer(mrNo);
-                                  editor.DeleteMovementBtn->click();
-                                  EXPECT_EQ(bottles->value(), 7) << "No deletes nothing";
-                                  m_boxes.QueueAnswer(mrYes);
-                                  editor.DeleteMovementBtn->click();
-                                  seen.bottlesAfterDelete = bottles->value();
-                                  editor.CancelBtn->click();
-                              }));
+            // Bottles bought on the Cellar page: recorded at once, the count shown
+            // follows.
+            editor.ShowPage(3);
+            {
+                DialogDriver<TAddBottlesDlg> buy([](TAddBottlesDlg& dialog) {
+                    dialog.CountSpinEdit->setValue(4);
+                    dialog.PriceEdit->SetText("20");
+                    dialog.Buttons->button(QDialogButtonBox::Ok)->click();
+                });
+                editor.AddBottlesBtn->click();
+                EXPECT_TRUE(buy.Driven());
+            }
+            seen.bottlesAfterAdd = bottles->value();
+            editor.ShowPage(4);
+            seen.movementsAfterAdd = TreeRows(editor.MovementsTree);
+            // The purchase, the newest, deleted after the question: the count goes
+            // back.
+            editor.MovementsTree->setCurrentItem(editor.MovementsTree->topLevelItem(0));
+            m_boxes.QueueAnswer(mrNo);
+            editor.DeleteMovementBtn->click();
+            EXPECT_EQ(bottles->value(), 7) << "No deletes nothing";
+            m_boxes.QueueAnswer(mrYes);
+            editor.DeleteMovementBtn->click();
+            seen.bottlesAfterDelete = bottles->value();
+            editor.CancelBtn->click();
+        }));
     ASSERT_GE(m_boxes.Boxes().size(), 4u);
     EXPECT_EQ(m_boxes.Boxes()[0].Caption, "Confirm");
     EXPECT_NE(m_boxes.Boxes()[0].Text.find("Delete the tasting of "), std::string::npos);
