@@ -32,17 +32,17 @@ TAddBottlesDlg::TAddBottlesDlg(QWidget* parent, const std::string& wine,
     CountSpinEdit->setObjectName(QStringLiteral("CountSpinEdit"));
     CountSpinEdit->setRange(1, 99999);
     CountSpinEdit->setValue(1);
-    form->addRow(QStringLiteral("&Bottles:"), CountSpinEdit);
+    form->addRow(QStringLiteral("Bottles:"), CountSpinEdit);
 
     DatePicker = new TDateTimePicker(this);
     DatePicker->setObjectName(QStringLiteral("DateDateTimePicker"));
     DatePicker->SetDate(Date());
-    form->addRow(QStringLiteral("&Date:"), DatePicker);
+    form->addRow(QStringLiteral("Date:"), DatePicker);
 
     PriceEdit = new TEdit(this);
     PriceEdit->setObjectName(QStringLiteral("PriceEdit"));
     LimitToStoredLength(PriceEdit, kPriceBytes);
-    form->addRow(QStringLiteral("&Price per bottle:"), PriceEdit);
+    form->addRow(QStringLiteral("Price per bottle:"), PriceEdit);
 
     SourceComboBox = new TComboBox(this);
     SourceComboBox->setObjectName(QStringLiteral("SourceComboBox"));
@@ -50,12 +50,12 @@ TAddBottlesDlg::TAddBottlesDlg(QWidget* parent, const std::string& wine,
     SourceComboBox->SetText("");
     LimitToStoredLength(SourceComboBox->lineEdit(), kSourceBytes);
     SourceComboBox->setMinimumWidth(240);
-    form->addRow(QStringLiteral("&Supplier or source:"), SourceComboBox);
+    form->addRow(QStringLiteral("Supplier or source:"), SourceComboBox);
 
     NoteEdit = new TEdit(this);
     NoteEdit->setObjectName(QStringLiteral("NoteEdit"));
     LimitToStoredLength(NoteEdit, kNoteBytes);
-    form->addRow(QStringLiteral("&Note:"), NoteEdit);
+    form->addRow(QStringLiteral("Note:"), NoteEdit);
 
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Buttons->button(QDialogButtonBox::Ok)->setDefault(true);

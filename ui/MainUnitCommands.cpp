@@ -81,7 +81,10 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
                                   (alike == 2 ? " identical wine" : " identical wines") +
                                   ": they share one cellar row, and these values are theirs too.",
                               true);
-    if (!adding)
+    if (!adding && !WineDataModule->HistoryAvailable())
+        dialog->OfferHistory({}, "The journal keeps no history: " +
+                                     OneLine(Said(WineDataModule->HistoryFailure())));
+    else if (!adding)
         dialog->OfferHistory(
             HistoryAccess(*wine),
             run == TEditorRun::Drink

@@ -85,7 +85,7 @@ void TMainFrm::ShowCellarState() {
     const bool cellar = WineDataModule && WineDataModule->CellarAvailable();
     const auto drink = WineDataModule ? WineDataModule->WineFilter().Drink : TWineFilter::TDrinkWindow::Any;
     DrinkBottleAction->SetEnabled(cellar);
-    AddBottlesAction->SetEnabled(cellar);
+    AddBottlesAction->SetEnabled(cellar && WineDataModule->HistoryAvailable());
     DrinkNow1->QtAction()->setEnabled(cellar);
     PastTheirWindow1->QtAction()->setEnabled(cellar);
     DrinkNow1->QtAction()->setChecked(drink == TWineFilter::TDrinkWindow::Now);

@@ -158,7 +158,7 @@ void TfrmWine::OfferHistory(TWineHistoryAccess access, const std::string& readOn
     m_history = std::move(access);
     m_historyReadOnly = readOnly;
     m_shownHistory.reset();
-    HistoryNoteLabel->SetCaption(!m_history.Read ? kNoHistoryYet : readOnly.empty() ? kKeptAtOnce : readOnly);
+    HistoryNoteLabel->SetCaption(!readOnly.empty() ? readOnly : m_history.Read ? kKeptAtOnce : kNoHistoryYet);
     ShowHistoryButtons();
 }
 
