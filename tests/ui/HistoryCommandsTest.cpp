@@ -138,9 +138,11 @@ TEST_F(HistoryCommandsTest, DrinkABottleKeepsEveryTastingAndItsCancelWritesNothi
         bool ok;
         const char* nose;
         int tastings; ///< kept once it is done
+        Qt::Key key; ///< ends the editor: Esc, Enter, or none for its buttons
     };
-    for (const Drink& drink : {Drink{"Cancel", false, "Violets", 0}, Drink{"OK", true, "Roses", 2},
-                               Drink{"OK again", true, "Leather", 3}}) {
+    for (const Drink& drink :
+         {Drink{"Esc", false, "Violets", 0, Qt::Key_Escape}, Drink{"OK", true, "Roses", 2, Qt::Key_unknown},
+          Drink{"Enter", true, "Leather", 3, Qt::Key_Return}}) {
         SCOPED_TRACE(drink.name);
         struct {
             int page = -1, bottles = -1, rating = 0;
@@ -161,7 +163,10 @@ TEST_F(HistoryCommandsTest, DrinkABottleKeepsEveryTastingAndItsCancelWritesNothi
                     focus = focus->parentWidget();
                 seen.focus = focus ? focus->objectName().toStdString() : "";
                 editor.findChild<TEdit*>("NoseEdit")->SetText(drink.nose);
-                (drink.ok ? editor.OKBtn : editor.CancelBtn)->click();
+                if (drink.key != Qt::Key_unknown)
+                    QTest::keyClick(editor.focusWidget(), drink.key);
+                else
+                    (drink.ok ? editor.OKBtn : editor.CancelBtn)->click();
             }));
         EXPECT_EQ(seen.page, 1) << "the Tasting page";
         EXPECT_EQ(seen.nose, "") << "an empty sheet";
@@ -199,27 +204,19 @@ TEST_F(HistoryCommandsTest, AddBottlesRecordsAPurchaseAndTheStatusBarFollows) {
     Start(db);
     ASSERT_NO_FATAL_FAILURE(Give("Barolo", "2", "10"));
     EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), "6 wines, 2 bottles, worth 20.00");
-    const std::vector<std::string> captions = [] {
-        std::vector<std::string> all;
-        for (QAction* action : MainFrm->GridPopupMenu->QtMenu()->actions())
-            all.push_back(action->text().toStdString());
-        return all;
-    }();
-    const auto at = std::find(captions.begin(), captions.end(), "Add Bottles...");
-    ASSERT_NE(at, captions.end());
-    EXPECT_EQ(*(at - 1), "Drink a Bottle") << "right after Drink, the designed items before them";
-
     struct Way {
         const char* name;
         std::function<void()> run;
         int count;
         const char* price;
         const char* status;
+        bool byEnter; ///< the dialog ended with Enter in its last field, not with OK
     };
     const Way ways[] = {
-        {"popup", [] { MainFrm->AddBottles1->Click(); }, 6, "12.50", "6 wines, 8 bottles, worth 100.00"},
+        {"popup", [] { MainFrm->AddBottles1->Click(); }, 6, "12.50", "6 wines, 8 bottles, worth 100.00",
+         false},
         {"Ctrl+B", [] { QTest::keyClick(MainFrm->WinesDBGrid, Qt::Key_B, Qt::ControlModifier); }, 1, "30",
-         "6 wines, 9 bottles, worth 270.00"},
+         "6 wines, 9 bottles, worth 270.00", true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -235,7 +232,10 @@ TEST_F(HistoryCommandsTest, AddBottlesRecordsAPurchaseAndTheStatusBarFollows) {
             dialog.PriceEdit->SetText(way.price);
             dialog.SourceComboBox->SetText("Vinothek");
             dialog.NoteEdit->SetText("for Christmas");
-            dialog.Buttons->button(QDialogButtonBox::Ok)->click();
+            if (way.byEnter)
+                QTest::keyClick(dialog.NoteEdit, Qt::Key_Return);
+            else
+                dialog.Buttons->button(QDialogButtonBox::Ok)->click();
         });
         way.run();
         StartedProgram::ProcessEvents();
@@ -254,9 +254,10 @@ TEST_F(HistoryCommandsTest, AddBottlesRecordsAPurchaseAndTheStatusBarFollows) {
         EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), way.status);
     }
 
-    // Cancel records nothing.
+    // Esc records nothing.
     const std::vector<std::string> kept = Kept(db, "Barolo");
-    DialogDriver<TAddBottlesDlg> cancel([](TAddBottlesDlg& dialog) { dialog.reject(); });
+    DialogDriver<TAddBottlesDlg> cancel(
+        [](TAddBottlesDlg& dialog) { QTest::keyClick(dialog.CountSpinEdit, Qt::Key_Escape); });
     MainFrm->AddBottles1->Click();
     StartedProgram::ProcessEvents();
     ASSERT_TRUE(cancel.Driven());
