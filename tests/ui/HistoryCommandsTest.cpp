@@ -129,7 +129,7 @@ protected:
 TEST_F(HistoryCommandsTest, DrinkABottleKeepsEveryTastingAndItsCancelWritesNothing) {
     WineDbFile db(kCellar);
     Start(db);
-    ASSERT_NO_FATAL_FAILURE(Give("Barolo", "3", "", "Tar"));
+    ASSERT_NO_FATAL_FAILURE(Give("Barolo", "2", "", "Tar"));
     ASSERT_NO_FATAL_FAILURE(GoTo("Barolo"));
     const std::vector<std::string> before = Kept(db, "Barolo");
 
@@ -176,7 +176,7 @@ TEST_F(HistoryCommandsTest, DrinkABottleKeepsEveryTastingAndItsCancelWritesNothi
         EXPECT_EQ(DateOf(seen.tasted), DateOf(Date()));
         if (!drink.ok) {
             EXPECT_EQ(Kept(db, "Barolo"), before);
-            EXPECT_EQ(seen.bottles, 2);
+            EXPECT_EQ(seen.bottles, 1);
             continue;
         }
         EXPECT_EQ(Count(db, "TASTINGS"), drink.tastings);
@@ -184,7 +184,12 @@ TEST_F(HistoryCommandsTest, DrinkABottleKeepsEveryTastingAndItsCancelWritesNothi
                   std::vector<std::string>{std::string(drink.nose) + "|"})
             << "WINES shows the latest tasting, unrated";
     }
-    EXPECT_EQ(db.Query("SELECT CAST(BOTTLES AS VARCHAR(11)) FROM CELLAR"), std::vector<std::string>{"1"});
+    // The last bottle went as the others; then there is none to drink.
+    EXPECT_EQ(db.Query("SELECT CAST(BOTTLES AS VARCHAR(11)) FROM CELLAR"), std::vector<std::string>{"0"});
+    MainFrm->DrinkBottleAction->Execute();
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_NE(m_boxes.Boxes()[0].Text.find("No bottle of Barolo"), std::string::npos);
+    m_boxes.Clear();
 
     const HistoryShown shown = HistoryPage();
     const std::string today = Shown(Date()), first = Shown(EncodeDate(2024, 5, 1));
