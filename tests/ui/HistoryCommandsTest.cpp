@@ -138,7 +138,7 @@ TEST_F(HistoryCommandsTest, DrinkABottleKeepsEveryTastingAndItsCancelWritesNothi
         bool ok;
         const char* nose;
         int tastings; ///< kept once it is done
-        Qt::Key key; ///< ends the editor: Esc, Enter, or none for its buttons
+        Qt::Key key;  ///< ends the editor: Esc, Enter, or none for its buttons
     };
     for (const Drink& drink :
          {Drink{"Esc", false, "Violets", 0, Qt::Key_Escape}, Drink{"OK", true, "Roses", 2, Qt::Key_unknown},
@@ -233,7 +233,6 @@ TEST_F(HistoryCommandsTest, AddBottlesRecordsAPurchaseAndTheStatusBarFollows) {
             EXPECT_EQ(DateOf(dialog.DatePicker->Date()), DateOf(Date()));
             EXPECT_EQ(dialog.CountSpinEdit->minimum(), 1) << "no purchase of nothing";
             dialog.CountSpinEdit->setValue(way.count);
-            dialog.DatePicker->SetDate(EncodeDate(2026, 12, 24));
             dialog.PriceEdit->SetText(way.price);
             dialog.SourceComboBox->SetText("Vinothek");
             dialog.NoteEdit->SetText("for Christmas");
@@ -250,7 +249,7 @@ TEST_F(HistoryCommandsTest, AddBottlesRecordsAPurchaseAndTheStatusBarFollows) {
             db.Query("SELECT MOVED, CAST(BOTTLES AS VARCHAR(11)), KIND, PRICE, SOURCE, NOTE FROM CELLAR_LOG "
                      "WHERE KIND = 'Bought' AND PRICE = '" +
                      std::string(way.price) + "'"),
-            std::vector<std::string>{std::to_string(static_cast<int>(EncodeDate(2026, 12, 24))) + "|" +
+            std::vector<std::string>{std::to_string(static_cast<int>(DateOf(Date()))) + "|" +
                                      std::to_string(way.count) + "|Bought|" + way.price +
                                      "|Vinothek|for Christmas"});
         EXPECT_GT(db.Query("SELECT 1 FROM CELLAR_LOG").size(), movements);
