@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QTabBar>
+#include <climits>
 
 namespace {
 
@@ -50,6 +51,36 @@ TEST_F(WineFrmTest, PageTabsSitOnTheBottomRowLeftOfOkAndTheWinePageComesFirst) {
     dialog->ShowPage(0);
     EXPECT_EQ(dialog->MiddlePanel->geometry(), QRect(0, 129, 657, 510));
     EXPECT_EQ(dialog->NotesPageControl->Height(), 434);
+}
+
+// Five captions share the room left of OK: at the designed width each keeps a tab within the bar,
+// and an editor made wider shows them whole, still left of OK.
+TEST_F(WineFrmTest, PageTabsFitLeftOfOkAndShowTheirCaptionsWholeWhenThereIsRoom) {
+    auto dialog = std::make_unique<TfrmWine>();
+    dialog->Show();
+    QApplication::processEvents();
+    QTabBar* tabs = dialog->PageTabBar;
+    const auto textWidth = [tabs](int i) { return tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)); };
+    struct Case {
+        const char* name;
+        int clientWidth;
+        bool whole;
+    };
+    for (const Case& c : {Case{"designed width", 557, false}, Case{"wider", 900, true}}) {
+        SCOPED_TRACE(c.name);
+        dialog->SetClientSize(c.clientWidth, 585);
+        QApplication::processEvents();
+        EXPECT_LT(tabs->geometry().right(), dialog->OKBtn->geometry().left());
+        int narrowest = INT_MAX;
+        for (int i = 0; i < tabs->count(); ++i) {
+            EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << "every tab within the bar";
+            narrowest = std::min(narrowest, tabs->tabRect(i).width());
+            if (c.whole)
+                EXPECT_GE(tabs->tabRect(i).width(), textWidth(i)) << tabs->tabText(i).toStdString();
+        }
+        EXPECT_GT(narrowest, 0);
+    }
+    dialog->Hide();
 }
 
 TEST_F(WineFrmTest, CtrlTabMovesBetweenThePagesToTheirFirstFields) {
