@@ -4,7 +4,12 @@
 #include <climits>
 #include <vector>
 
-TPageTabBar::TPageTabBar(QWidget* parent) : QTabBar(parent) {}
+TPageTabBar::TPageTabBar(QWidget* parent) : QTabBar(parent) {
+    // Each tab as wide as its caption, and a caption that does not fit shortened, never hidden.
+    setExpanding(false);
+    setUsesScrollButtons(false);
+    setElideMode(Qt::ElideRight);
+}
 
 void TPageTabBar::SetRoom(int width) {
     if (width == m_room)

@@ -255,13 +255,10 @@ void TfrmWine::CreatePageTabs() {
     PageTabBar->setObjectName(QStringLiteral("PageTabBar"));
     PageTabBar->setShape(QTabBar::RoundedSouth);
     PageTabBar->setDrawBase(false);
-    PageTabBar->setExpanding(false);
-    PageTabBar->setUsesScrollButtons(false);
     // Five pages share the room left of OK: the tabs keep little padding around their captions,
     // and a caption that still does not fit is shortened, never hidden.
     StylePageTabs();
     OnPaletteChange(PageTabBar, [this] { StylePageTabs(); });
-    PageTabBar->setElideMode(Qt::ElideRight);
     // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
     PageTabBar->setFocusPolicy(Qt::NoFocus);
     for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar", "History"})

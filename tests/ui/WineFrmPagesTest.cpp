@@ -3,6 +3,7 @@
 
 #include "WineFrmFixture.h"
 #include "platform/forms/Button.h"
+#include "ui/PageTabBar.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -81,6 +82,41 @@ TEST_F(WineFrmTest, PageTabsFitLeftOfOkAndShowTheirCaptionsWholeWhenThereIsRoom)
         EXPECT_GT(narrowest, 0);
     }
     dialog->Hide();
+}
+
+// Too little room shortens the widest tabs to one width, the others keep theirs, and all fit.
+TEST_F(WineFrmTest, PageTabsTooWideShortenTheWidestToACommonWidth) {
+    TPageTabBar bar(nullptr);
+    for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar", "History"})
+        bar.addTab(QString::fromLatin1(caption));
+    std::vector<int> natural;
+    int total = 0;
+    for (int i = 0; i < bar.count(); ++i) {
+        natural.push_back(bar.tabRect(i).width());
+        total += natural.back();
+    }
+    for (const int room : {total + 50, total, total - 40, total / 2}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        bar.SetRoom(room);
+        bar.resize(room, bar.sizeHint().height());
+        int sum = 0, cap = 0;
+        for (int i = 0; i < bar.count(); ++i) {
+            const int width = bar.tabRect(i).width();
+            sum += width;
+            EXPECT_LE(width, natural[i]);
+            if (width < natural[i])
+                cap = std::max(cap, width);
+        }
+        EXPECT_LE(sum, room);
+        EXPECT_EQ(cap > 0, room < total) << "shortened only where the room is too small";
+        for (int i = 0; i < bar.count(); ++i) {
+            const int width = bar.tabRect(i).width();
+            if (width < natural[i])
+                EXPECT_EQ(width, cap) << "the shortened tabs share one width";
+            else if (cap > 0)
+                EXPECT_LE(width, cap) << "a tab kept whole is no wider than the shortened";
+        }
+    }
 }
 
 TEST_F(WineFrmTest, CtrlTabMovesBetweenThePagesToTheirFirstFields) {
