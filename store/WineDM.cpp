@@ -18,8 +18,6 @@ namespace {
 const char* const kSettingFieldsError = "Error in Data from Wine (Setting Fields). Please contact Support.";
 const char* const kPostingError = "Error in Data from Wine (Posting Updates). Please contact Support.";
 const char* const kApplyingError = "Error in Data from Wine (Applying Updates). Please contact Support.";
-const char* const kNoCurrentWine = "There is no current wine to update.";
-const char* const kNothingToUndelete = "No wine was deleted since the journal was opened.";
 // The client's isc_login: "Your user name and password are not defined..."
 constexpr long kLoginRefused = 335544472;
 
@@ -390,36 +388,6 @@ void TWineDataModule::SaveWine(const TWineCls& wine) {
     }
 }
 
-void TWineDataModule::AddWine(const TWineCls& wine) {
-    WinesCDS.Append();
-    SaveWine(wine);
-}
-
-void TWineDataModule::UpdateWine(const TWineCls& wine) {
-    // Edit on a cache that shows no row would append one, turning an edit into an addition. A
-    // closed cache still goes through the stages, which all fail and say so.
-    if (WinesCDS.Active() && WinesCDS.RecordCount() == 0) {
-        LastError = kNoCurrentWine;
-        return;
-    }
-    SaveWine(wine);
-}
-
-void TWineDataModule::DeleteWine() {
-    const std::string id = WinesCDS.FieldByName("ID")->AsString();
-    // Kept before the row goes, as one copy of its bytes: the cellar's values are only in the
-    // cache's row, and a delete should not pay for reading every field of it.
-    std::string deleted = WinesCDS.CurrentRowImage();
-    WinesCDS.Delete();
-    if (WinesCDS.ApplyUpdates(-1) != 0) {
-        // The cache has put the row back; keep it the one the user is looking at, and pass on the
-        // database's reason.
-        WinesCDS.Locate("ID", id, loCaseInsensitive);
-        throw EDatabaseError("The wine could not be deleted.", Reasons(WinesCDS.ApplyErrors()), " ");
-    }
-    m_deleted.push_back({std::move(deleted), {}});
-}
-
 std::optional<TWineCls> TWineDataModule::NextUndelete() const {
     if (m_deleted.empty())
         return std::nullopt;
@@ -432,22 +400,6 @@ std::optional<TWineCls> TWineDataModule::NextUndelete() const {
             wine.*wineField.Text = Trim(WinesCDS.ImageText(m_deleted.back().Image, field));
     }
     return wine;
-}
-
-void TWineDataModule::UndoDelete() {
-    if (m_deleted.empty()) {
-        LastError = kNothingToUndelete;
-        return;
-    }
-    const TWineCls wine = *NextUndelete();
-    AddWine(wine);
-    if (!LastError.empty())
-        return;
-    m_deleted.pop_back();
-    // The appended row is current unless a filter hides it; identical wines share the ID, and
-    // then the one that came back is as good as its twin.
-    if (Trim(WinesCDSID->AsString()) != wine.ID)
-        WinesCDS.Locate("ID", wine.ID, 0);
 }
 
 bool TWineDataModule::HasUnsavedEdit() const {

@@ -210,6 +210,8 @@ private:
     /// changes no row, the steps run by themselves in the run's transaction. Reports through
     /// LastError.
     void SaveWithHistory(const TWineCls& wine, std::vector<TWineHistoryWriter::TStep> steps);
+    /// A current wine and a history to write; else false with LastError saying which is missing.
+    bool HistoryReady();
     std::unique_ptr<TDataLink> m_cacheWatch;
     TCellarWriter m_cellarWriter;
     std::string m_user = "SYSDBA";

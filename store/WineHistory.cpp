@@ -42,6 +42,24 @@ void ShowTastingInWine(const TTasting& tasting, TWineCls& wine) {
     });
 }
 
+void ShowPurchaseInWine(const TMovement& bought, TWineCls& wine) {
+    ForEachShown(TWineTable::twCellarLog, [&](const TWineField& f, const TWineField& w) {
+        if (f.MovementDate)
+            wine.*w.Date = bought.*f.MovementDate;
+        else
+            wine.*w.Text = bought.*f.MovementText;
+    });
+}
+
+const TTasting* LatestTasting(const std::vector<TTasting>& tastings) {
+    const TTasting* latest = nullptr;
+    for (const TTasting& t : tastings)
+        if (!latest || DateOf(t.Tasted) > DateOf(latest->Tasted) ||
+            (DateOf(t.Tasted) == DateOf(latest->Tasted) && t.Entered > latest->Entered))
+            latest = &t;
+    return latest;
+}
+
 bool WineHasTasting(const TWineCls& wine) {
     bool has = false;
     ForEachShown(TWineTable::twTastings, [&](const TWineField&, const TWineField& w) {

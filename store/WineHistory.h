@@ -17,25 +17,26 @@ class FbAttachment;
 class FbTransaction;
 class TWineCls;
 
-/// One tasting of a wine.
+/// One tasting of a wine. Every member has an initialiser: a caller names only what it gives
+/// (`{.Tasted = day, .Notes = text}`).
 struct TTasting {
-    std::string Key;    ///< its own key (a GUID of the journal's form); empty until it is written
-    std::string WineID; ///< the wine's ID in WINES
+    std::string Key{};    ///< its own key (a GUID of the journal's form); empty until it is written
+    std::string WineID{}; ///< the wine's ID in WINES
     TDateTime Tasted = 0;
-    std::string Rating; ///< 0-10 as text; empty: not rated
-    std::string Appearance;
-    std::string Nose;
-    std::string Palate;
-    std::string Food;
-    std::string Conclusion;
-    std::string Quality;
-    std::string Notes; ///< the tasting's own note (a text BLOB); never the wine's NOTES
-    std::string Occasion;
-    std::string Taster;      ///< who tasted
-    std::string MovementKey; ///< the movement it came from (the bottle drunk); empty: none
+    std::string Rating{}; ///< 0-10 as text; empty: not rated
+    std::string Appearance{};
+    std::string Nose{};
+    std::string Palate{};
+    std::string Food{};
+    std::string Conclusion{};
+    std::string Quality{};
+    std::string Notes{}; ///< the tasting's own note (a text BLOB); never the wine's NOTES
+    std::string Occasion{};
+    std::string Taster{};      ///< who tasted
+    std::string MovementKey{}; ///< the movement it came from (the bottle drunk); empty: none
     /// Where an imported tasting came from ("CellarTracker iNote 123"): importing it again adds
     /// nothing. Empty for the user's own.
-    std::string Origin;
+    std::string Origin{};
     /// The order it was written in (ENTERED): ties of the date go by it. 0 until it is written.
     int64_t Entered = 0;
 
@@ -53,16 +54,16 @@ const std::vector<std::string>& MovementKinds();
 
 /// One change of the bottles on hand.
 struct TMovement {
-    std::string Key;
-    std::string WineID;
+    std::string Key{};
+    std::string WineID{};
     TDateTime Date = 0;
-    int Count = 0;      ///< bottles in (positive) or out (negative)
-    std::string Kind;   ///< one of MovementKinds()
-    std::string Price;  ///< per bottle, as typed; empty: none
-    std::string Source; ///< from whom it came, or the occasion
-    std::string Note;
-    std::string Origin;  ///< as TTasting::Origin
-    int64_t Entered = 0; ///< as TTasting::Entered
+    int Count = 0;        ///< bottles in (positive) or out (negative)
+    std::string Kind{};   ///< one of MovementKinds()
+    std::string Price{};  ///< per bottle, as typed; empty: none
+    std::string Source{}; ///< from whom it came, or the occasion
+    std::string Note{};
+    std::string Origin{}; ///< as TTasting::Origin
+    int64_t Entered = 0;  ///< as TTasting::Entered
 
     bool operator==(const TMovement&) const = default;
 };
@@ -79,8 +80,13 @@ struct TWineHistory {
 TTasting TastingOfWine(const TWineCls& wine);
 /// Copies `tasting`'s date, rating and sheet into `wine`'s latest-tasting columns.
 void ShowTastingInWine(const TTasting& tasting, TWineCls& wine);
+/// Copies a "Bought" movement's date, price and source into `wine`'s purchase columns.
+void ShowPurchaseInWine(const TMovement& bought, TWineCls& wine);
 /// Whether `wine`'s latest-tasting columns hold a tasting at all (a date or any sheet text).
 bool WineHasTasting(const TWineCls& wine);
+
+/// The latest of `tastings` (by date, an undated one the oldest, then by Entered); nullptr for none.
+const TTasting* LatestTasting(const std::vector<TTasting>& tastings);
 
 /// The first line of a note, as the History page lists it.
 std::string FirstLine(std::string_view note);

@@ -112,6 +112,33 @@ std::string LatestBoughtSql() {
            WineIdColumn(TWineTable::twCellarLog) + " = ? AND " + kind + " = ?";
 }
 
+// Newest first: by date (none is oldest), then by the order written.
+std::string ReadTastingsSql() {
+    return SelectSql(
+        Tastings(),
+        ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingDate; }) +
+            " DESC NULLS LAST, " +
+            ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingNumber; }) + " DESC");
+}
+
+std::string ReadMovementsSql() {
+    return SelectSql(CellarLog(), MovedColumn() + " DESC NULLS LAST, " +
+                                      ColumnOf(TWineTable::twCellarLog,
+                                               [](const TWineField& f) { return f.MovementNumber; }) +
+                                      " DESC");
+}
+
+// Found once: a save walks them without making the lists again.
+const std::vector<const TWineField*>& TastingFields() {
+    static const std::vector<const TWineField*> fields = TableFields(TWineTable::twTastings);
+    return fields;
+}
+
+const std::vector<const TWineField*>& MovementFields() {
+    static const std::vector<const TWineField*> fields = TableFields(TWineTable::twCellarLog);
+    return fields;
+}
+
 std::string UnlinkMovementSql() {
     const std::string link = ColumnOf(
         TWineTable::twTastings, [](const TWineField& f) { return f.TastingText == &TTasting::MovementKey; });
@@ -185,11 +212,11 @@ void TWineHistoryWriter::Reset(FbAttachment* att) {
 }
 
 FbStatement& TWineHistoryWriter::Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra,
-                                           const std::string& sql) {
+                                           std::string (*sql)()) {
     if (!m_att)
         throw Exception("The journal keeps no history.");
     if (!statement)
-        statement = std::make_unique<FbStatement>(*m_att, tra, sql);
+        statement = std::make_unique<FbStatement>(*m_att, tra, sql());
     return *statement;
 }
 
@@ -201,10 +228,10 @@ TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& win
             ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingDate; }) +
             " DESC NULLS LAST, " +
             ColumnOf(TWineTable::twTastings, [](const TWineField& f) { return f.TastingNumber; }) + " DESC";
-        FbStatement& select = Statement(m_readTastings, tra, SelectSql(Tastings(), order));
+        FbStatement& select = Statement(m_readTastings, tra, ReadTastingsSql);
         select.SetText(0, id);
         std::unique_ptr<FbCursor> cursor = select.Open(tra);
-        const std::vector<const TWineField*> fields = TableFields(TWineTable::twTastings);
+        const std::vector<const TWineField*>& fields = TastingFields();
         while (cursor->Fetch()) {
             const std::vector<TColumnValue>& v = cursor->Values();
             TTasting& t = history.Tastings.emplace_back();
@@ -220,13 +247,10 @@ TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& win
             }
         }
     }
-    const std::string order =
-        MovedColumn() + " DESC NULLS LAST, " +
-        ColumnOf(TWineTable::twCellarLog, [](const TWineField& f) { return f.MovementNumber; }) + " DESC";
-    FbStatement& select = Statement(m_readMovements, tra, SelectSql(CellarLog(), order));
+    FbStatement& select = Statement(m_readMovements, tra, ReadMovementsSql);
     select.SetText(0, id);
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
-    const std::vector<const TWineField*> fields = TableFields(TWineTable::twCellarLog);
+    const std::vector<const TWineField*>& fields = MovementFields();
     while (cursor->Fetch()) {
         const std::vector<TColumnValue>& v = cursor->Values();
         TMovement& m = history.Movements.emplace_back();
@@ -247,7 +271,7 @@ TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& win
 }
 
 TBottleState TWineHistoryWriter::State(FbTransaction& tra, const std::string& wineId) {
-    FbStatement& select = Statement(m_state, tra, StateSql());
+    FbStatement& select = Statement(m_state, tra, StateSql);
     const std::string id = Trim(wineId);
     for (int i = 0; i < 5; ++i)
         select.SetText(i, id);
@@ -265,7 +289,7 @@ TBottleState TWineHistoryWriter::State(FbTransaction& tra, const std::string& wi
 }
 
 TDateTime TWineHistoryWriter::LatestBought(FbTransaction& tra, const std::string& wineId) {
-    FbStatement& select = Statement(m_latestBought, tra, LatestBoughtSql());
+    FbStatement& select = Statement(m_latestBought, tra, LatestBoughtSql);
     select.SetText(0, Trim(wineId));
     select.SetText(1, kBought);
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
@@ -273,13 +297,15 @@ TDateTime TWineHistoryWriter::LatestBought(FbTransaction& tra, const std::string
 }
 
 void TWineHistoryWriter::BindTasting(FbStatement& s, FbTransaction& tra, const TTasting& t, int index) {
-    for (const TWineField* f : TableFields(TWineTable::twTastings)) {
+    for (const TWineField* f : TastingFields()) {
         if (f->TastingDate)
             BindDate(s, index, t.*f->TastingDate);
         else if (f->TastingNumber)
             s.SetText(index, std::to_string(t.*f->TastingNumber));
-        else if (f->Kind == TColumnKind::ckTextBlob)
+        else if (f->Kind == TColumnKind::ckTextBlob && !Trim(t.*f->TastingText).empty())
             s.SetBlob(index, tra, t.*f->TastingText);
+        else if (f->Kind == TColumnKind::ckTextBlob)
+            s.SetNull(index); // an empty BLOB would not be NULL
         else
             BindText(s, index, *f, t.*f->TastingText);
         ++index;
@@ -287,7 +313,7 @@ void TWineHistoryWriter::BindTasting(FbStatement& s, FbTransaction& tra, const T
 }
 
 void TWineHistoryWriter::BindMovement(FbStatement& s, const TMovement& m, int index) {
-    for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
+    for (const TWineField* f : MovementFields()) {
         if (f->MovementDate)
             BindDate(s, index, m.*f->MovementDate);
         else if (f->MovementCount)
@@ -307,7 +333,7 @@ void TWineHistoryWriter::InsertTasting(FbTransaction& tra, TTasting& t) {
     if (t.Entered == 0)
         t.Entered = NextEntered();
     t.WineID = Trim(t.WineID);
-    FbStatement& insert = Statement(m_insertTasting, tra, InsertSql(Tastings()));
+    FbStatement& insert = Statement(m_insertTasting, tra, [] { return InsertSql(Tastings()); });
     insert.SetText(0, Trim(t.Key));
     BindTasting(insert, tra, t, 1);
     insert.Execute(tra);
@@ -315,15 +341,15 @@ void TWineHistoryWriter::InsertTasting(FbTransaction& tra, TTasting& t) {
 
 void TWineHistoryWriter::UpdateTasting(FbTransaction& tra, const TTasting& t) {
     CheckDate(t.Tasted, true);
-    FbStatement& update = Statement(m_updateTasting, tra, UpdateSql(Tastings()));
+    FbStatement& update = Statement(m_updateTasting, tra, [] { return UpdateSql(Tastings()); });
     BindTasting(update, tra, t, 0);
-    update.SetText(static_cast<int>(TableFields(TWineTable::twTastings).size()), Trim(t.Key));
+    update.SetText(static_cast<int>(TastingFields().size()), Trim(t.Key));
     if (update.Execute(tra) != 1)
         throw Exception("The tasting is no longer in the journal.");
 }
 
 void TWineHistoryWriter::DeleteTasting(FbTransaction& tra, const std::string& key) {
-    FbStatement& del = Statement(m_deleteTasting, tra, DeleteSql(Tastings()));
+    FbStatement& del = Statement(m_deleteTasting, tra, [] { return DeleteSql(Tastings()); });
     del.SetText(0, Trim(key));
     del.Execute(tra);
 }
@@ -335,7 +361,7 @@ void TWineHistoryWriter::InsertMovement(FbTransaction& tra, TMovement& m) {
     if (m.Entered == 0)
         m.Entered = NextEntered();
     m.WineID = Trim(m.WineID);
-    FbStatement& insert = Statement(m_insertMovement, tra, InsertSql(CellarLog()));
+    FbStatement& insert = Statement(m_insertMovement, tra, [] { return InsertSql(CellarLog()); });
     insert.SetText(0, Trim(m.Key));
     BindMovement(insert, m, 1);
     insert.Execute(tra);
@@ -343,23 +369,23 @@ void TWineHistoryWriter::InsertMovement(FbTransaction& tra, TMovement& m) {
 
 void TWineHistoryWriter::DeleteMovement(FbTransaction& tra, const std::string& wineId,
                                         const std::string& key) {
-    FbStatement& unlink = Statement(m_unlinkMovement, tra, UnlinkMovementSql());
+    FbStatement& unlink = Statement(m_unlinkMovement, tra, UnlinkMovementSql);
     unlink.SetText(0, Trim(wineId));
     unlink.SetText(1, Trim(key));
     unlink.Execute(tra);
-    FbStatement& del = Statement(m_deleteMovement, tra, DeleteSql(CellarLog()));
+    FbStatement& del = Statement(m_deleteMovement, tra, [] { return DeleteSql(CellarLog()); });
     del.SetText(0, Trim(key));
     del.Execute(tra);
 }
 
 void TWineHistoryWriter::DeleteUnshared(FbTransaction& tra, const std::string& wineId) {
     const std::string id = Trim(wineId);
-    for (auto [statement, table] :
-         {std::pair{&m_deleteTastings, &Tastings()}, std::pair{&m_deleteMovements, &CellarLog()}}) {
-        FbStatement& del = Statement(*statement, tra, DeleteUnsharedSql(*table));
-        del.SetText(0, id);
-        del.SetText(1, id);
-        del.Execute(tra);
+    FbStatement& tastings = Statement(m_deleteTastings, tra, [] { return DeleteUnsharedSql(Tastings()); });
+    FbStatement& movements = Statement(m_deleteMovements, tra, [] { return DeleteUnsharedSql(CellarLog()); });
+    for (FbStatement* del : {&tastings, &movements}) {
+        del->SetText(0, id);
+        del->SetText(1, id);
+        del->Execute(tra);
     }
 }
 
@@ -390,16 +416,18 @@ void TWineHistoryWriter::Write(const std::vector<TDeltaField>& fields, const TDe
 void TWineHistoryWriter::RunAlone(FbTransaction& tra) {
     const std::vector<TStep> steps = std::move(m_steps);
     m_steps.clear();
-    Statement(m_savepoint, tra, "SAVEPOINT WINE_HISTORY").Execute(tra);
+    Statement(m_savepoint, tra, [] { return std::string("SAVEPOINT WINE_HISTORY"); }).Execute(tra);
     try {
         for (const TStep& step : steps)
             step(*this, tra);
     } catch (...) {
         try {
-            Statement(m_rollback, tra, "ROLLBACK TO SAVEPOINT WINE_HISTORY").Execute(tra);
+            Statement(m_rollback, tra, [] {
+                return std::string("ROLLBACK TO SAVEPOINT WINE_HISTORY");
+            }).Execute(tra);
         } catch (const std::exception&) {
         }
         throw;
     }
-    Statement(m_release, tra, "RELEASE SAVEPOINT WINE_HISTORY").Execute(tra);
+    Statement(m_release, tra, [] { return std::string("RELEASE SAVEPOINT WINE_HISTORY"); }).Execute(tra);
 }

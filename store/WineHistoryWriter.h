@@ -52,8 +52,8 @@ public:
     void RunAlone(FbTransaction& tra);
 
 private:
-    FbStatement& Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra,
-                           const std::string& sql);
+    /// The statement, made from `sql()` the first time: a save spends nothing on its text.
+    FbStatement& Statement(std::unique_ptr<FbStatement>& statement, FbTransaction& tra, std::string (*sql)());
     /// Binds the record's fields in table order from the parameter `first` on.
     void BindTasting(FbStatement& statement, FbTransaction& tra, const TTasting& tasting, int first);
     void BindMovement(FbStatement& statement, const TMovement& movement, int first);
