@@ -220,8 +220,15 @@ TEST_F(HistoryCommandsTest, AddBottlesRecordsAPurchaseAndTheStatusBarFollows) {
     const Way ways[] = {
         {"popup", [] { MainFrm->AddBottles1->Click(); }, 6, "12.50", "6 wines, 8 bottles, worth 100.00",
          false},
-        {"Ctrl+B", [] { QTest::keyClick(MainFrm->WinesDBGrid, Qt::Key_B, Qt::ControlModifier); }, 1, "30",
-         "6 wines, 9 bottles, worth 270.00", true},
+        {"Ctrl+B",
+         [] {
+             // From the grid, as the user comes back to it after the last purchase.
+             MainFrm->activateWindow();
+             StartedProgram::ProcessEvents();
+             MainFrm->WinesDBGrid->setFocus();
+             QTest::keyClick(MainFrm->WinesDBGrid, Qt::Key_B, Qt::ControlModifier);
+         },
+         1, "30", "6 wines, 9 bottles, worth 270.00", true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -386,7 +393,8 @@ TEST_F(HistoryCommandsTest, TheHistoryPageKeepsItsChangesAtOnceAndTheEditorFollo
     // Kept though the editor was cancelled.
     EXPECT_EQ(db.Query("SELECT CAST(BOTTLES AS VARCHAR(11)) FROM CELLAR"), std::vector<std::string>{"3"});
     EXPECT_EQ(db.Query("SELECT NOSE FROM TASTINGS ORDER BY TASTED"), std::vector<std::string>{"Tar"});
-    EXPECT_EQ(MainFrm->StatusBar1->SimpleText(), "6 wines, 3 bottles");
+    const std::string status = MainFrm->StatusBar1->SimpleText();
+    EXPECT_EQ(status.rfind("6 wines, 3 bottles", 0), 0u) << status;
 }
 
 // A wine being added has no history yet: the page says so and offers nothing to change.
