@@ -185,6 +185,8 @@ void TfrmWine::StartNewTasting() {
 }
 
 void TfrmWine::ShowHistory() {
+    // The row the user chose stays chosen while it is still there.
+    const std::string keys[] = {KeyOf(TastingsTree), KeyOf(MovementsTree)};
     TastingsTree->clear();
     MovementsTree->clear();
     m_shownHistory = TWineHistory{};
@@ -208,9 +210,17 @@ void TfrmWine::ShowHistory() {
         item->setData(0, Qt::UserRole, QByteArray::fromStdString(m.Key));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
-    for (QTreeWidget* list : {TastingsTree, MovementsTree}) {
-        if (list->topLevelItemCount() > 0)
-            list->setCurrentItem(list->topLevelItem(0));
+    QTreeWidget* const lists[] = {TastingsTree, MovementsTree};
+    for (int i = 0; i < 2; ++i) {
+        QTreeWidget* list = lists[i];
+        if (list->topLevelItemCount() == 0)
+            continue;
+        QTreeWidgetItem* chosen = list->topLevelItem(0);
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            if (!keys[i].empty() &&
+                list->topLevelItem(row)->data(0, Qt::UserRole).toByteArray().toStdString() == keys[i])
+                chosen = list->topLevelItem(row);
+        list->setCurrentItem(chosen);
     }
     ShowHistoryButtons();
 }
