@@ -102,21 +102,26 @@ public:
     /// The values the visible rows hold in the field `fieldName` (trimmed, none empty), the most
     /// used first; none while the cache is closed. Does not move the current row.
     std::vector<std::string> HeldValues(const std::string& fieldName);
-    /// Appends a row and saves `wine` into it; only the append may raise.
+    /// Appends a row and saves `wine` into it; only the append may raise. Its bottles open its
+    /// history: bought ones when it shows a purchase, else counted ones.
     void AddWine(const TWineCls& wine);
     /// Saves `wine` into the current row. With no row to show, writes nothing and says so in
-    /// LastError.
+    /// LastError. A Bottles other than the row's records the difference to the journal's count as
+    /// "Counted" (after the opening movement of a count that has none; below 0 refused), and a
+    /// tasting sheet other than the row's is written into the latest tasting when there is one.
     void UpdateWine(const TWineCls& wine);
-    /// Deletes the current row from the cache and from the database; raises on any failure,
-    /// including a deletion the database refuses. The deleted wine is kept for UndoDelete.
+    /// Deletes the current row from the cache and from the database, with its tastings and
+    /// movements unless an identical wine (same ID) keeps them; raises on any failure, including a
+    /// deletion the database refuses. The deleted wine and its history are kept for UndoDelete.
     void DeleteWine();
     /// How many of this run's deletions UndoDelete can still bring back, the last one first.
     int UndoableDeletes() const { return static_cast<int>(m_deleted.size()); }
     /// The wine UndoDelete brings back next; none when there is none.
     std::optional<TWineCls> NextUndelete() const;
-    /// Adds the wine deleted last back as AddWine does, with its ID and its cellar values, and
-    /// makes it current (when the list's filters let it show). A failed save says why in LastError
-    /// and keeps the wine for another try; with nothing to bring back, LastError says so.
+    /// Adds the wine deleted last back as AddWine does, with its ID, its cellar values and the
+    /// history its delete removed (in the same transaction), and makes it current (when the list's filters
+    /// let it show). A failed save says why in LastError and keeps the wine for another try; with nothing to
+    /// bring back, LastError says so.
     void UndoDelete();
     /// Writes to the database a notes edit that the bound memo posted into the cache (posting one
     /// still being typed first). Raises EDatabaseError with the database's reason when it is
@@ -136,7 +141,9 @@ public:
     /// editor's values, its Bottles one fewer than the row's and its latest-tasting columns the new
     /// tasting's. Writes the tasting (`tasting` adds its notes, occasion and taster; its sheet is
     /// `wine`'s), a "Drunk" movement of -1 it came from, and the wine's row, all in one transaction:
-    /// all or nothing, reported through LastError.
+    /// all or nothing, reported through LastError. Refused without a bottle on hand or with a date
+    /// outside 1900-2100; a sheet WINES held before its first tasting is kept first as a tasting of
+    /// its own. Without a history it saves `wine` as UpdateWine does.
     void DrinkBottle(const TWineCls& wine, const TTasting& tasting = {});
     /// Records `bought` (Count > 0) for the current wine as a "Bought" movement and adds its bottles;
     /// the wine's PURCHASED, PRICE and SUPPLIER then show this purchase when it is the latest. One

@@ -137,6 +137,11 @@ void TWineDataModule::AddWine(const TWineCls& wine) {
     if (HistoryAvailable()) {
         try {
             const std::optional<int64_t> count = CountOf(wine.Bottles);
+            if (count && *count < 0) {
+                WinesCDS.Cancel();
+                LastError = kBelowZero;
+                return;
+            }
             if (count && *count != 0) {
                 const TBottleState state = m_history.State(WinesIBTransaction.Handle(), wine.ID);
                 if (state.Movements == 0 && !state.HasCellarRow) {

@@ -246,6 +246,49 @@ TEST_F(HistoryTest, AnOlderCountGetsItsOpeningMovementOnce) {
     }
 }
 
+// A new wine's bottles open its history: bought ones when it shows a purchase, else counted ones;
+// none without bottles; a count below 0 adds nothing at all.
+TEST_F(HistoryTest, ANewWinesBottlesOpenItsHistory) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::string today = std::to_string(static_cast<int>(Date()));
+    struct Case {
+        const char* what;
+        std::string bottles;
+        TDateTime purchased;
+        std::string supplier;
+        std::vector<std::string> movements;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"bought",
+         "6",
+         EncodeDate(2026, 12, 1),
+         "Majestic",
+         {"Bought|6|" + Day(2026, 12, 1) + "|<null>|Majestic"},
+         ""},
+        {"counted", "2", 0, "", {"Counted|2|" + today + "|<null>|<null>"}, ""},
+        {"no bottles", "", EncodeDate(2026, 12, 1), "Majestic", {}, ""},
+        {"below zero", "-1", 0, "", {}, "The bottles on hand cannot go below 0."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWineCls wine;
+        wine.InitNew();
+        wine.Wine = c.what;
+        wine.Bottles = c.bottles;
+        wine.Purchased = c.purchased;
+        wine.Supplier = c.supplier;
+        const int before = Cds().TotalCount();
+        m_dm->AddWine(wine);
+        EXPECT_EQ(m_dm->LastError, c.error);
+        EXPECT_EQ(Movements(wine.ID), c.movements);
+        EXPECT_EQ(Cds().TotalCount(), before + (c.error.empty() ? 1 : 0));
+        EXPECT_EQ(m_db->Query("SELECT ID FROM WINES WHERE ID = '" + wine.ID + "'").size(),
+                  c.error.empty() ? 1u : 0u);
+        EXPECT_EQ(Cds().State(), TDataSetState::dsBrowse);
+    }
+}
+
 // A purchase WINES shows is the latest one: a later one replaces it, an earlier one (entered late)
 // does not, and deleting the latest shows the one before.
 TEST_F(HistoryTest, PurchaseColumnsShowTheLatestPurchase) {
