@@ -397,6 +397,38 @@ TEST_F(HistoryCommandsTest, TheHistoryPageKeepsItsChangesAtOnceAndTheEditorFollo
     EXPECT_EQ(status.rfind("6 wines, 3 bottles", 0), 0u) << status;
 }
 
+// A change the journal refuses (a count that would go below 0) says why under the command's name
+// and leaves the history and the editor's count as they were.
+TEST_F(HistoryCommandsTest, ARefusedChangeSaysWhyAndLeavesTheHistoryAsItWas) {
+    WineDbFile db(kCellar);
+    Start(db);
+    ASSERT_NO_FATAL_FAILURE(Give("Barolo", "3", ""));
+    ASSERT_NO_FATAL_FAILURE(GoTo("Barolo"));
+    ASSERT_TRUE(RunWithEditor([] { MainFrm->DrinkBottleAction->Execute(); },
+                              [](TfrmWine& editor) { editor.OKBtn->click(); }));
+    const std::vector<std::string> before = Kept(db, "Barolo");
+    int bottles = -1;
+    std::vector<std::string> movements;
+    ASSERT_TRUE(RunWithEditor([] { MainFrm->EditBtn->click(); },
+                              [&](TfrmWine& editor) {
+                                  editor.ShowPage(4);
+                                  // The three bottles counted at first, under the one drunk since.
+                                  QTreeWidget* list = editor.MovementsTree;
+                                  ASSERT_EQ(list->topLevelItemCount(), 2);
+                                  list->setCurrentItem(list->topLevelItem(1));
+                                  m_boxes.QueueAnswer(mrYes);
+                                  editor.DeleteMovementBtn->click();
+                                  bottles = editor.findChild<QSpinBox*>("BottlesSpinEdit")->value();
+                                  movements = TreeRows(list);
+                                  editor.CancelBtn->click();
+                              }));
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u) << "the question, then why not";
+    EXPECT_EQ(m_boxes.Boxes()[1].Text.rfind("Delete Movement. ", 0), 0u) << m_boxes.Boxes()[1].Text;
+    EXPECT_EQ(bottles, 2);
+    EXPECT_EQ(movements.size(), 2u);
+    EXPECT_EQ(Kept(db, "Barolo"), before);
+}
+
 // A wine being added has no history yet: the page says so and offers nothing to change.
 TEST_F(HistoryCommandsTest, ANewWineHasNoHistoryYet) {
     WineDbFile db(kCellar);
