@@ -23,7 +23,6 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace {
 
@@ -39,7 +38,7 @@ bool ShownByHistory(const TWineField& field, TWineTable table) {
     return false;
 }
 bool ShowsLatestTasting(const TWineField& field) {
-    return ShownByHistory(field, TWineTable::twTastings) && field.Text != &TWineCls::Rating;
+    return ShownByHistory(field, TWineTable::twTastings);
 }
 bool FollowsTheCellar(const TWineField& field) {
     return field.Text == &TWineCls::Bottles || ShownByHistory(field, TWineTable::twCellarLog);
