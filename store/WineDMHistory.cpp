@@ -4,7 +4,6 @@
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbAttachment.h"
 #include "platform/db/RowCodec.h"
-#include "store/UtilsCls.h"
 #include "store/WineDM.h"
 #include "store/WineStatistics.h"
 
@@ -79,7 +78,7 @@ void FirstTastingStep(const TWineCls& stored, int tastings, TSteps& steps, std::
     if (tastings > 0 || !WineHasTasting(stored))
         return;
     TTasting first = TastingOfWine(stored);
-    first.Key = TStringUtils::NewGUID();
+    first.Key = NewHistoryKey();
     first.Entered = NextEntered();
     if (!InRange(first.Tasted))
         first.Tasted = 0;
@@ -255,7 +254,7 @@ void TWineDataModule::DrinkBottle(const TWineCls& wine, const TTasting& tasting)
         drunk.Taster = tasting.Taster;
         drunk.Origin = tasting.Origin;
         TMovement bottle;
-        bottle.Key = TStringUtils::NewGUID();
+        bottle.Key = NewHistoryKey();
         bottle.WineID = id;
         bottle.Date = DateOf(drunk.Tasted);
         bottle.Count = -1;
@@ -346,7 +345,7 @@ void TWineDataModule::SaveTasting(const TTasting& tasting) {
         written.Tasted = DateOf(tasting.Tasted);
         if (Trim(written.Key).empty()) {
             FirstTastingStep(saved, static_cast<int>(tastings.size()), steps, &tastings);
-            written.Key = TStringUtils::NewGUID();
+            written.Key = NewHistoryKey();
             written.Entered = NextEntered();
             steps.push_back(Insert(written));
             tastings.push_back(written);

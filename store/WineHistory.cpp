@@ -13,11 +13,24 @@ const std::vector<std::string>& MovementKinds() {
 }
 
 namespace {
-// Calls `visit(historyField, wineField)` for each column of `table` that WINES shows.
-template <class Visit> void ForEachShown(TWineTable table, Visit visit) {
+using TShownPairs = std::vector<std::pair<const TWineField*, const TWineField*>>;
+
+// The columns of `table` that WINES shows, each with the field of WINES that shows it: found once,
+// as a save copies them.
+TShownPairs ShownPairs(TWineTable table) {
+    TShownPairs pairs;
     for (const TWineField* f : TableFields(table))
         if (*f->ShownIn)
-            visit(*f, *FindWineField(f->ShownIn));
+            pairs.emplace_back(f, FindWineField(f->ShownIn));
+    return pairs;
+}
+
+// Calls `visit(historyField, wineField)` for each column of `table` that WINES shows.
+template <class Visit> void ForEachShown(TWineTable table, Visit visit) {
+    static const TShownPairs tastings = ShownPairs(TWineTable::twTastings);
+    static const TShownPairs movements = ShownPairs(TWineTable::twCellarLog);
+    for (const auto& [f, w] : table == TWineTable::twTastings ? tastings : movements)
+        visit(*f, *w);
 }
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "store/WineHistoryWriter.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/NameGuid.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
-#include "store/UtilsCls.h"
 #include "store/WineCls.h"
 #include "store/WineFields.h"
 #include "store/WinesSchema.h"
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <random>
 
 namespace {
 const TOwnedTable& Tastings() {
@@ -88,17 +89,18 @@ std::string CellarColumn(std::string TWineCls::*member) {
     throw Exception("the field table lacks a cellar column");
 }
 
+// One pass over the wine's movements, its cellar row by its key and its tastings: three lookups
+// on indexes, one statement.
 std::string StateSql() {
-    const std::string logWine = WineIdColumn(TWineTable::twCellarLog);
-    const std::string log = Q(CellarLog().Name) + " WHERE " + logWine + " = ?";
-    const std::string cellar = Q(kCellarTable) + " WHERE " + Q("ID") + " = ?";
     const std::string count =
         ColumnOf(TWineTable::twCellarLog, [](const TWineField& f) { return f.MovementCount; });
-    return "SELECT CAST((SELECT COUNT(*) FROM " + log + ") AS VARCHAR(11)), CAST((SELECT SUM(" + count +
-           ") FROM " + log + ") AS VARCHAR(20)), CAST((SELECT " + CellarColumn(&TWineCls::Bottles) +
-           " FROM " + cellar + ") AS VARCHAR(11)), CAST((SELECT COUNT(*) FROM " + cellar +
-           ") AS VARCHAR(11)), " + "CAST((SELECT COUNT(*) FROM " + Q(Tastings().Name) + " WHERE " +
-           WineIdColumn(TWineTable::twTastings) + " = ?) AS VARCHAR(11)) FROM RDB$DATABASE";
+    return "SELECT CAST(L.N AS VARCHAR(11)), CAST(L.S AS VARCHAR(20)), CAST(C." +
+           CellarColumn(&TWineCls::Bottles) + " AS VARCHAR(11)), CAST(CASE WHEN C." + Q("ID") +
+           " IS NULL THEN 0 ELSE 1 END AS VARCHAR(1)), CAST((SELECT COUNT(*) FROM " + Q(Tastings().Name) +
+           " WHERE " + WineIdColumn(TWineTable::twTastings) +
+           " = ?) AS VARCHAR(11)) FROM (SELECT COUNT(*) N, SUM(" + count + ") S FROM " + Q(CellarLog().Name) +
+           " WHERE " + WineIdColumn(TWineTable::twCellarLog) + " = ?) L LEFT JOIN " + Q(kCellarTable) +
+           " C ON C." + Q("ID") + " = ?";
 }
 
 std::string MovedColumn() {
@@ -188,6 +190,23 @@ void BindDate(FbStatement& s, int index, TDateTime date) {
 }
 } // namespace
 
+std::string NewHistoryKey() {
+    thread_local std::mt19937_64 engine = [] {
+        std::random_device source;
+        std::seed_seq seed{source(), source(), source(), source(), source(), source(), source(), source()};
+        return std::mt19937_64(seed);
+    }();
+    TGuidBytes bytes{};
+    for (size_t i = 0; i < bytes.size(); i += 8) {
+        const uint64_t word = engine();
+        for (size_t k = 0; k < 8; ++k)
+            bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4: random
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    return GuidText(bytes);
+}
+
 int64_t NextEntered() {
     static std::atomic<int64_t> last{0};
     const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -273,7 +292,7 @@ TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& win
 TBottleState TWineHistoryWriter::State(FbTransaction& tra, const std::string& wineId) {
     FbStatement& select = Statement(m_state, tra, StateSql);
     const std::string id = Trim(wineId);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < select.ParamCount(); ++i)
         select.SetText(i, id);
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     TBottleState state;
@@ -329,7 +348,7 @@ void TWineHistoryWriter::BindMovement(FbStatement& s, const TMovement& m, int in
 void TWineHistoryWriter::InsertTasting(FbTransaction& tra, TTasting& t) {
     CheckDate(t.Tasted, true);
     if (Trim(t.Key).empty())
-        t.Key = TStringUtils::NewGUID();
+        t.Key = NewHistoryKey();
     if (t.Entered == 0)
         t.Entered = NextEntered();
     t.WineID = Trim(t.WineID);
@@ -357,7 +376,7 @@ void TWineHistoryWriter::DeleteTasting(FbTransaction& tra, const std::string& ke
 void TWineHistoryWriter::InsertMovement(FbTransaction& tra, TMovement& m) {
     CheckDate(m.Date, false);
     if (Trim(m.Key).empty())
-        m.Key = TStringUtils::NewGUID();
+        m.Key = NewHistoryKey();
     if (m.Entered == 0)
         m.Entered = NextEntered();
     m.WineID = Trim(m.WineID);

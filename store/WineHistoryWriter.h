@@ -68,6 +68,11 @@ private:
     std::vector<TStep> m_steps;
 };
 
+/// A new key for a tasting or a movement: a random (version 4) GUID in the journal's form. Drawn
+/// from an engine seeded once per process by the system's entropy source (as TStringUtils::NewGUID
+/// draws every key), so that a save does not wait on that source.
+std::string NewHistoryKey();
+
 /// A new value of ENTERED: above every one this process gave, and above the clock's microseconds
 /// (so that a later run, whose clock has moved on, also writes above).
 int64_t NextEntered();

@@ -153,6 +153,15 @@ TEST_F(HistoryTest, TwoTastingsAreKeptAndTheLatestShowsInWines) {
     EXPECT_EQ(history.Tastings[0].MovementKey, history.Movements[0].Key);
     EXPECT_EQ(history.Tastings[1].MovementKey, history.Movements[1].Key);
     EXPECT_EQ(history.Movements[2].Kind, kCounted);
+    // Each row has a key of the journal's form of its own.
+    std::set<std::string> keys;
+    for (const TTasting& t : history.Tastings)
+        keys.insert(t.Key);
+    for (const TMovement& m : history.Movements)
+        keys.insert(m.Key);
+    EXPECT_EQ(keys.size(), 5u);
+    for (const std::string& key : keys)
+        EXPECT_EQ(key.size(), 38u) << key;
 
     // Another run reads the same.
     m_dm = std::make_unique<TWineDataModule>();
