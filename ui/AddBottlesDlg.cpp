@@ -5,6 +5,7 @@
 #include "platform/forms/Edit.h"
 #include "platform/forms/SpinEdit.h"
 #include "platform/forms/TextCodec.h"
+#include "ui/DialogSize.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -64,6 +65,7 @@ TAddBottlesDlg::TAddBottlesDlg(QWidget* parent, const std::string& wine,
     form->addRow(Buttons);
 
     adjustSize();
+    KeepDialogSize(this);
     CountSpinEdit->setFocus(Qt::TabFocusReason);
     CountSpinEdit->selectAll();
 }

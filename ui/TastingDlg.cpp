@@ -7,6 +7,7 @@
 #include "platform/forms/Memo.h"
 #include "store/WineCls.h"
 #include "store/WineFields.h"
+#include "ui/DialogSize.h"
 #include "ui/FormControls.h"
 
 #include <QDialogButtonBox>
@@ -88,6 +89,7 @@ TTastingDlg::TTastingDlg(QWidget* parent, const TTasting& tasting,
 
     // Sized for its texts; the note takes what the user adds in height.
     adjustSize();
+    KeepDialogSize(this);
     if (!m_controls.empty())
         m_controls.front().second->setFocus(Qt::TabFocusReason);
 }

@@ -429,6 +429,38 @@ TEST_F(HistoryCommandsTest, ARefusedChangeSaysWhyAndLeavesTheHistoryAsItWas) {
     EXPECT_EQ(Kept(db, "Barolo"), before);
 }
 
+// Add Bottles opens at the size the user last gave it, and one too small for its texts opens at
+// the size they need.
+TEST_F(HistoryCommandsTest, AddBottlesOpensAtTheSizeLastGivenIt) {
+    WineDbFile db(kCellar);
+    Start(db);
+    const auto open = [](const std::function<void(TAddBottlesDlg&)>& drive) {
+        DialogDriver<TAddBottlesDlg> driver([&](TAddBottlesDlg& dialog) {
+            drive(dialog);
+            dialog.reject();
+        });
+        MainFrm->AddBottles1->Click();
+        StartedProgram::ProcessEvents();
+        EXPECT_TRUE(driver.Driven());
+    };
+    QSize given, seen, least;
+    open([&](TAddBottlesDlg& dialog) {
+        given = dialog.size() + QSize(120, 40);
+        dialog.resize(given);
+    });
+    open([&](TAddBottlesDlg& dialog) { seen = dialog.size(); });
+    EXPECT_EQ(seen, given);
+
+    WriteSetting("AddBottlesDlg", "Width", "60");
+    WriteSetting("AddBottlesDlg", "Height", "20");
+    open([&](TAddBottlesDlg& dialog) {
+        seen = dialog.size();
+        least = dialog.minimumSizeHint();
+    });
+    EXPECT_GE(seen.width(), least.width());
+    EXPECT_GE(seen.height(), least.height());
+}
+
 // A wine being added has no history yet: the page says so and offers nothing to change.
 TEST_F(HistoryCommandsTest, ANewWineHasNoHistoryYet) {
     WineDbFile db(kCellar);
