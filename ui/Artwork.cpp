@@ -121,6 +121,10 @@ QPixmap DrinkBottleIcon() {
     return Icon("drink-bottle");
 }
 
+QPixmap AddBottlesIcon() {
+    return Icon("add-bottles");
+}
+
 QPixmap AddPictureIcon() {
     return Icon("add-picture");
 }

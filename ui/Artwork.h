@@ -17,6 +17,7 @@ QPixmap QuickSearchIcon();  ///< a magnifier
 QPixmap SettingsPageIcon(); ///< a gear wheel
 QPixmap WinesPageIcon();    ///< a wine glass
 QPixmap DrinkBottleIcon();  ///< a wine bottle
+QPixmap AddBottlesIcon();   ///< a wine bottle with a plus
 QPixmap AddPictureIcon();
 QPixmap DeletePictureIcon();
 QPixmap NotesTabIcon();

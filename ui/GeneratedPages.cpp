@@ -265,8 +265,19 @@ TColumnGroups BuildColumnGroups(QWidget* page, const std::vector<const TWineFiel
 namespace {
 
 // The control that edits `field` on `content`, named after the field and its kind.
-QWidget* MakeFieldControl(QWidget* content, const TWineField& field, TButton*& clearTasteDate,
-                          QLayout*& cell) {
+// `control` and the button beside it in a row of their own.
+QLayout* WithButton(QWidget* control, TButton* button) {
+    button->setFixedWidth(std::max(50, button->sizeHint().width()));
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(control);
+    row->addWidget(button);
+    row->addStretch(1);
+    return row;
+}
+
+QWidget* MakeFieldControl(QWidget* content, const TWineField& field, TFieldPage& built, QLayout*& cell) {
     const std::string name = field.Name;
     switch (field.Control) {
     case TEditorControl::ecCombo: {
@@ -286,17 +297,10 @@ QWidget* MakeFieldControl(QWidget* content, const TWineField& field, TButton*& c
         auto* picker = Named(new TDateTimePicker(content), (name + "DateTimePicker").c_str());
         picker->setFixedWidth(105);
         if (field.Date == &TWineCls::TasteDate) {
-            clearTasteDate = Named(new TButton(content), "ClearTasteDateBtn");
-            clearTasteDate->SetCaption("Clear");
-            clearTasteDate->setFixedWidth(std::max(50, clearTasteDate->sizeHint().width()));
-            clearTasteDate->OnClick = [picker](TObject*) { picker->Clear(); };
-            auto* row = new QHBoxLayout;
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(6);
-            row->addWidget(picker);
-            row->addWidget(clearTasteDate);
-            row->addStretch(1);
-            cell = row;
+            built.ClearTasteDateBtn = Named(new TButton(content), "ClearTasteDateBtn");
+            built.ClearTasteDateBtn->SetCaption("Clear");
+            built.ClearTasteDateBtn->OnClick = [picker](TObject*) { picker->Clear(); };
+            cell = WithButton(picker, built.ClearTasteDateBtn);
         }
         return picker;
     }
@@ -307,6 +311,12 @@ QWidget* MakeFieldControl(QWidget* content, const TWineField& field, TButton*& c
         spin->setSpecialValueText(QStringLiteral(" "));
         spin->setValue(-1);
         spin->setFixedWidth(80);
+        // A purchase is recorded beside the count it adds to; the page's owner says what it does.
+        if (field.Text == &TWineCls::Bottles) {
+            built.AddBottlesBtn = Named(new TButton(content), "AddBottlesBtn");
+            built.AddBottlesBtn->SetCaption("Add Bottles...");
+            cell = WithButton(spin, built.AddBottlesBtn);
+        }
         return spin;
     }
     case TEditorControl::ecYear: {
@@ -484,7 +494,7 @@ TFieldPage BuildFieldPage(TPanel* page, const std::vector<const TWineField*>& fi
         label->SetCaption(field->Caption);
         label->SetAutoSize(false);
         QLayout* cell = nullptr;
-        QWidget* control = MakeFieldControl(built.Content, *field, built.ClearTasteDateBtn, cell);
+        QWidget* control = MakeFieldControl(built.Content, *field, built, cell);
         control->setAccessibleName(QString::fromLatin1(field->Caption));
         label->setBuddy(control);
         QVBoxLayout* stack = nullptr;

@@ -57,6 +57,8 @@ struct TFieldPage {
     std::vector<TPageField> Fields;
     /// Beside the tasting date, when the page has it.
     TButton* ClearTasteDateBtn = nullptr;
+    /// Beside the bottles, when the page has them.
+    TButton* AddBottlesBtn = nullptr;
     /// The wrapping line under the fields, when asked for.
     TLabel* Note = nullptr;
 };

@@ -35,6 +35,8 @@ class TAutoBackup;
 class TKeepPictures;
 struct TWineField;
 class TCellarViews;
+class TWineCls;
+struct TWineHistoryAccess;
 
 /// The program's main window: the wines in a read-only grid ordered by name with the current wine's
 /// notes below, a Settings page (database path, visible columns, database login), and the menus,
@@ -128,6 +130,10 @@ public:
     TAction* DrinkBottleAction;
     TSpeedButton* DrinkBtn;
     TMenuItem* DrinkBottle1;
+    /// A purchase of bottles of the current wine: count, date, price, supplier, note (Ctrl+B).
+    TAction* AddBottlesAction;
+    TSpeedButton* AddBottlesBtn;
+    TMenuItem* AddBottles1;
     TGroupBox* CellarColumnsGroupBox;
     TImageList* ImageList;
     TPopupMenu* GridPopupMenu;
@@ -179,8 +185,10 @@ public:
     /// Drink Now and Past Their Window: each turns the other off, a second click turns it off.
     void DrinkNow1Click(TObject* Sender);
     void DrinkBottleActionExecute(TObject* Sender);
+    void AddBottlesActionExecute(TObject* Sender);
     /// "N of M wines" while the list shows fewer than all, then the bottles the list holds
-    /// ("412 wines, 1,318 bottles") once the journal keeps any; why the cellar is missing.
+    /// ("412 wines, 1,318 bottles") once the journal keeps any and their value when it is known
+    /// (", worth 23,450.00"), in the user's number format; why the cellar is missing.
     void ShowWineCount();
 
     /// While the wines load, the window lives (paints, moves, resizes, closes) every LoadTickMs
@@ -204,6 +212,8 @@ private:
     void BuildMenus();
     enum class TEditorRun { Add, Edit, Drink };
     void RunWineEditor(TEditorRun run);
+    /// The editor's History page on the journal, for `wine`, which follows its changes.
+    TWineHistoryAccess HistoryAccess(TWineCls& wine);
     /// The menu's ticks and the cellar's commands as the journal and the filter are.
     void ShowCellarState();
     /// The commands that need a wine shown or a deleted one, and the empty grid's line.

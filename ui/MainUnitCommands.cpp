@@ -14,6 +14,7 @@
 #include "platform/forms/MenuItem.h"
 #include "store/WineCls.h"
 #include "store/WineDM.h"
+#include "ui/AddBottlesDlg.h"
 #include "ui/CellarViews.h"
 #include "ui/EditorPictures.h"
 #include "ui/MainUnit.h"
@@ -63,7 +64,10 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
             return;
         }
         wine->Bottles = std::to_string(bottles - 1);
-        wine->TasteDate = Date();
+        // A new tasting with an empty sheet; the wine's country and grape stay.
+        TTasting fresh;
+        fresh.Tasted = Date();
+        ShowTastingInWine(fresh, *wine);
     }
     dialog->NotesMemo->Font().SetSize(WineNotesMemo->Font().Size());
     dialog->SetOwnLabels(OwnLabels());
@@ -79,18 +83,38 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
                                   ": they share one cellar row, and these values are theirs too.",
                               true);
     dialog->OfferKeptPictures(KeptPicturesOf(wine->ID));
+    if (!adding && !WineDataModule->HistoryAvailable())
+        dialog->OfferHistory({}, "The journal keeps no history: " +
+                                     OneLine(Said(WineDataModule->HistoryFailure())));
+    else if (!adding)
+        dialog->OfferHistory(
+            HistoryAccess(*wine),
+            run == TEditorRun::Drink
+                ? "The history shows the bottles and tastings before this one; it takes changes "
+                  "once this bottle is saved."
+                : "");
     if (const std::string problems = dialog->LoadFromWine(*wine); !problems.empty())
         TApplication::GuardCall([&problems] { throw Exception(problems); });
     if (run == TEditorRun::Drink)
-        dialog->ShowPage(1);
-    if (dialog->ShowModal() != mrOk)
+        dialog->StartNewTasting();
+    if (dialog->ShowModal() != mrOk) {
+        // What the History page changed is kept, and the list shows it.
+        if (dialog->HistoryChanged())
+            ShowWineCount();
         return;
+    }
     dialog->SaveToWine(*wine);
     HandPictureFilesOver(*dialog);
-    if (adding)
+    if (adding) {
         WineDataModule->AddWine(*wine);
-    else
+    } else if (run == TEditorRun::Drink) {
+        TTasting tasting;
+        tasting.WineID = wine->ID;
+        tasting.Tasted = wine->TasteDate;
+        WineDataModule->DrinkBottle(*wine, tasting);
+    } else {
         WineDataModule->UpdateWine(*wine);
+    }
     ShowWineCount();
     if (!WineDataModule->LastError.empty())
         ReportFailure(adding                     ? "Add Wine"
@@ -99,6 +123,57 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
                       WineDataModule->LastError);
     else if (const std::string said = SavedPicturesReport(*wine, *dialog); !said.empty())
         ShowMessage(said);
+}
+
+TWineHistoryAccess TMainFrm::HistoryAccess(TWineCls& wine) {
+    // The data module's operations work on the current row, which stays the edited wine while
+    // the editor is up.
+    const auto outcome = [] { return WineDataModule->LastError; };
+    TWineHistoryAccess access;
+    access.Read = [id = wine.ID] { return WineDataModule->History(id); };
+    access.SaveTasting = [outcome, id = wine.ID](const TTasting& tasting) {
+        TTasting kept = tasting;
+        kept.WineID = id;
+        WineDataModule->SaveTasting(kept);
+        return outcome();
+    };
+    access.DeleteTasting = [outcome](const std::string& key) {
+        WineDataModule->DeleteTasting(key);
+        return outcome();
+    };
+    access.DeleteMovement = [outcome](const std::string& key) {
+        WineDataModule->DeleteMovement(key);
+        return outcome();
+    };
+    access.AddBottles = [outcome, id = wine.ID](const TMovement& bought) {
+        TMovement kept = bought;
+        kept.WineID = id;
+        WineDataModule->AddBottles(kept);
+        return outcome();
+    };
+    access.ReadWine = [&wine] {
+        const bool isNew = wine.IsNew;
+        WineDataModule->LoadWine(wine);
+        wine.IsNew = isNew;
+        return wine;
+    };
+    return access;
+}
+
+void TMainFrm::AddBottlesActionExecute(TObject*) {
+    if (!WineDataModule || !WineDataModule->CellarAvailable() || WineDataModule->ShownCount() == 0)
+        return;
+    TWineCls wine;
+    WineDataModule->LoadWine(wine);
+    TAddBottlesDlg dialog(this, wine.Wine, WineDataModule->HeldValues("Supplier"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    TMovement bought = dialog.Movement();
+    bought.WineID = wine.ID;
+    WineDataModule->AddBottles(bought);
+    ShowWineCount();
+    if (!WineDataModule->LastError.empty())
+        ReportFailure("Add Bottles", WineDataModule->LastError);
 }
 
 void TMainFrm::AddWineActionExecute(TObject*) {

@@ -102,6 +102,7 @@ void TMainFrm::BuildImages() {
     ImageList->Add(SettingsPageIcon());
     ImageList->Add(WinesPageIcon());
     ImageList->Add(DrinkBottleIcon());
+    ImageList->Add(AddBottlesIcon());
 }
 
 void TMainFrm::BuildActions() {
@@ -131,6 +132,8 @@ void TMainFrm::BuildActions() {
         make("GoToWebSiteAction", "Web Site", "", -1, "", &TMainFrm::GoToWebSiteActionExecute);
     DrinkBottleAction = make("DrinkBottleAction", "", "Drink a Bottle (Ctrl+D)", 7, "Cellar",
                              &TMainFrm::DrinkBottleActionExecute);
+    AddBottlesAction =
+        make("AddBottlesAction", "", "Add Bottles (Ctrl+B)", 8, "Cellar", &TMainFrm::AddBottlesActionExecute);
     UndoDeleteAction =
         make("UndoDeleteAction", "Undo Delete", "", -1, "", &TMainFrm::UndoDeleteActionExecute);
     UndoDeleteAction->SetEnabled(false);
@@ -228,6 +231,12 @@ void TMainFrm::BuildMenus() {
     DrinkBottle1->QtAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     DrinkBottle1->QtAction()->setShortcutContext(Qt::WindowShortcut);
     addAction(DrinkBottle1->QtAction());
+    AddBottles1 = actionItem("AddBottles1", AddBottlesAction);
+    AddBottles1->SetCaption("Add Bottles...");
+    GridPopupMenu->Add(AddBottles1);
+    AddBottles1->QtAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    AddBottles1->QtAction()->setShortcutContext(Qt::WindowShortcut);
+    addAction(AddBottles1->QtAction());
     AddWine1 = actionItem("AddWine1", AddWineAction);
     AddWine1->SetCaption("Add Wine");
     GridPopupMenu->Add(AddWine1);
@@ -276,8 +285,11 @@ void TMainFrm::BuildWinesPage() {
     DrinkBtn = speed("DrinkBtn", 127, 4, 34, 33, DrinkBottleAction);
     DrinkBtn->SetHint("Drink a Bottle (Ctrl+D)");
     DrinkBtn->SetShowHint(true);
+    AddBottlesBtn = speed("AddBottlesBtn", 167, 4, 34, 33, AddBottlesAction);
+    AddBottlesBtn->SetHint("Add Bottles (Ctrl+B)");
+    AddBottlesBtn->SetShowHint(true);
     // In the free room between the buttons and the quick search, growing with the window.
-    FindEdit = MakeEdit(ToolPanel1, "FindEdit", 167, 10, 315, akLeft | akTop | akRight, "");
+    FindEdit = MakeEdit(ToolPanel1, "FindEdit", 207, 10, 275, akLeft | akTop | akRight, "");
     FindEdit->setPlaceholderText(QStringLiteral("Find wines (Ctrl+F)"));
     FindEdit->setAccessibleName(QStringLiteral("Find"));
     FindEdit->setClearButtonEnabled(true);

@@ -9,14 +9,23 @@
 #include "ui/MainUnitText.h"
 
 #include <QAction>
+#include <QLocale>
 
 namespace {
+// The user's number format; the C locale, which groups nothing, reads as English.
+QLocale NumberLocale() {
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+
 // 1318 as "1,318".
 std::string ThousandsText(int64_t n) {
-    std::string digits = std::to_string(n < 0 ? -n : n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<size_t>(at), ",");
-    return (n < 0 ? "-" : "") + digits;
+    return NumberLocale().toString(static_cast<qlonglong>(n)).toStdString();
+}
+
+// 23450 as "23,450.00".
+std::string MoneyText(double value) {
+    return NumberLocale().toString(value, 'f', 2).toStdString();
 }
 
 // The empty journal's grid tells a new user how to begin.
@@ -48,6 +57,8 @@ void TMainFrm::ShowWineCount() {
         if (text.empty())
             text = ThousandsText(total) + (total == 1 ? " wine" : " wines");
         text += ", " + ThousandsText(bottles) + (bottles == 1 ? " bottle" : " bottles");
+        if (const double value = WineDataModule->ShownValue(); value > 0)
+            text += ", worth " + MoneyText(value);
     } else if (const Exception* cellar = WineDataModule->CellarFailure()) {
         text += (text.empty() ? "" : "; ") + std::string("No cellar: ") + OneLine(cellar->Message());
     }
@@ -63,6 +74,7 @@ void TMainFrm::ShowCommandState() {
     EditWine1->QtAction()->setEnabled(any && EditWineAction->Enabled());
     DeleteWine1->QtAction()->setEnabled(any && DeleteWineAction->Enabled());
     DrinkBottle1->QtAction()->setEnabled(any && DrinkBottleAction->Enabled());
+    AddBottles1->QtAction()->setEnabled(any && AddBottlesAction->Enabled());
     UndoDeleteAction->SetEnabled(open && WineDataModule->UndoableDeletes() > 0);
     WinesDBGrid->SetPlaceholderText(!open || any                        ? ""
                                     : WineDataModule->TotalCount() == 0 ? kEmptyJournalHint
@@ -73,6 +85,7 @@ void TMainFrm::ShowCellarState() {
     const bool cellar = WineDataModule && WineDataModule->CellarAvailable();
     const auto drink = WineDataModule ? WineDataModule->WineFilter().Drink : TWineFilter::TDrinkWindow::Any;
     DrinkBottleAction->SetEnabled(cellar);
+    AddBottlesAction->SetEnabled(cellar && WineDataModule->HistoryAvailable());
     DrinkNow1->QtAction()->setEnabled(cellar);
     PastTheirWindow1->QtAction()->setEnabled(cellar);
     DrinkNow1->QtAction()->setChecked(drink == TWineFilter::TDrinkWindow::Now);

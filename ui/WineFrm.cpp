@@ -24,10 +24,12 @@
 #include "ui/Artwork.h"
 #include "ui/FormControls.h"
 #include "ui/GeneratedPages.h"
+#include "ui/PageTabBar.h"
 
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
 
@@ -89,6 +91,8 @@ TfrmWine::TfrmWine() : TForm("frmWine") {
     CreateFieldPage(OwnFieldsPanel, TEditorPage::epOwnFields);
     CellarPanel = MakePanel(this, "CellarPanel", alNone, 0);
     CreateFieldPage(CellarPanel, TEditorPage::epCellar);
+    HistoryPanel = MakePanel(this, "HistoryPanel", alNone, 0);
+    CreateHistoryPage();
     CreatePageTabs();
 
     DoCreate();
@@ -232,6 +236,10 @@ void TfrmWine::CreateFieldPage(TPanel* page, TEditorPage which) {
     }
     if (built.ClearTasteDateBtn)
         ClearTasteDateBtn = built.ClearTasteDateBtn;
+    if (built.AddBottlesBtn) {
+        AddBottlesBtn = built.AddBottlesBtn;
+        AddBottlesBtn->OnClick = [this](TObject*) { AddBottlesClick(); };
+    }
     if (built.Note)
         CellarNoteLabel = built.Note;
 }
@@ -244,24 +252,20 @@ void TfrmWine::SetCellarNote(const std::string& note, bool enabled) {
 }
 
 void TfrmWine::CreatePageTabs() {
-    PageTabBar = new QTabBar(BottomPanel);
+    PageTabBar = new TPageTabBar(BottomPanel);
     PageTabBar->setObjectName(QStringLiteral("PageTabBar"));
     PageTabBar->setShape(QTabBar::RoundedSouth);
     PageTabBar->setDrawBase(false);
-    PageTabBar->setExpanding(false);
-    PageTabBar->setUsesScrollButtons(false);
-    // Four pages share the room left of OK: the tabs keep little padding around their captions,
+    // Five pages share the room left of OK: the tabs keep little padding around their captions,
     // and a caption that still does not fit is shortened, never hidden.
     StylePageTabs();
     OnPaletteChange(PageTabBar, [this] { StylePageTabs(); });
-    PageTabBar->setElideMode(Qt::ElideRight);
     // Ctrl+Tab reaches the pages; the designed tab order runs through the fields and the buttons.
     PageTabBar->setFocusPolicy(Qt::NoFocus);
-    for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar"})
-        PageTabBar->addTab(QString::fromLatin1(caption));
-    const QSize size = PageTabBar->sizeHint();
-    // On the bottom row left of OK, which stands at 187 at the designed width.
-    PageTabBar->setGeometry(4, 5, std::min(size.width(), 178), std::min(size.height(), 36));
+    for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar", "History"})
+        PageTabBar->setTabToolTip(PageTabBar->addTab(QString::fromLatin1(caption)),
+                                  QString::fromLatin1(caption));
+    PlacePageTabs();
     connect(PageTabBar, &QTabBar::currentChanged, this, [this](int index) { ShowPage(index); });
 
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
@@ -278,6 +282,15 @@ void TfrmWine::CreatePageTabs() {
     auto* previous2 = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
     previous2->setContext(Qt::WindowShortcut);
     connect(previous2, &QShortcut::activated, this, back);
+}
+
+void TfrmWine::PlacePageTabs() {
+    // On the bottom row left of OK, which stands at 187 at the designed width; the tabs take the
+    // room a wider editor leaves there.
+    auto* tabs = static_cast<TPageTabBar*>(PageTabBar);
+    tabs->SetRoom(std::max(178, OKBtn->Left() - 9));
+    const QSize size = tabs->sizeHint();
+    tabs->setGeometry(4, 5, std::min(size.width(), tabs->Room()), std::min(size.height(), 36));
 }
 
 void TfrmWine::StylePageTabs() {
@@ -311,9 +324,9 @@ void TfrmWine::ShowPage(int index) {
     }
     const bool wine = index == 0;
     // Shown before the others hide, so the focus never has to leave the dialog.
-    TPanel* const pages[] = {nullptr, TastingPanel, OwnFieldsPanel, CellarPanel};
+    TPanel* const pages[] = {nullptr, TastingPanel, OwnFieldsPanel, CellarPanel, HistoryPanel};
     const TEditorPage kinds[] = {TEditorPage::epWine, TEditorPage::epTasting, TEditorPage::epOwnFields,
-                                 TEditorPage::epCellar};
+                                 TEditorPage::epCellar, TEditorPage::epNone};
     if (wine) {
         TopPanel->SetVisible(true);
         MiddlePanel->SetVisible(true);
@@ -331,6 +344,12 @@ void TfrmWine::ShowPage(int index) {
             other->SetVisible(false);
     TopPanel->SetVisible(false);
     MiddlePanel->SetVisible(false);
+    if (page == HistoryPanel) {
+        if (!m_shownHistory)
+            ShowHistory();
+        TastingsTree->setFocus(Qt::TabFocusReason);
+        return;
+    }
     for (const TWineField* field : EditorFields(kinds[index]))
         if (QWidget* control = BoundControl(*field); control && control->isEnabled()) {
             control->setFocus(Qt::TabFocusReason);
@@ -385,25 +404,8 @@ QWidget* TfrmWine::BoundControl(const TWineField& field) const {
 std::string TfrmWine::LoadFromWine(const TWineCls& wine) {
     // The plain controls in the order of the wine's fields; the picture, the rating and the
     // caption have rules of their own and follow.
-    for (const TWineField& field : WineFields()) {
-        QWidget* control = BoundControl(field);
-        if (auto* edit = qobject_cast<TEdit*>(control))
-            edit->SetText(wine.*field.Text);
-        else if (auto* combo = qobject_cast<TComboBox*>(control))
-            combo->SetText(wine.*field.Text);
-        else if (auto* memo = qobject_cast<TMemo*>(control))
-            memo->SetText(wine.*field.Text);
-        else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
-            const std::string text = Trim(wine.*field.Text);
-            spin->setValue(text.empty() ? -1 : std::atoi(text.c_str()));
-        } else if (auto* picker = qobject_cast<TDateTimePicker*>(control)) {
-            // An empty date stays empty unless the user picks one.
-            if (wine.*field.Date == 0)
-                picker->Clear();
-            else
-                picker->SetDate(wine.*field.Date);
-        }
-    }
+    for (const TWineField& field : WineFields())
+        LoadControl(field, wine);
 
     // What cannot be shown is said once the rest is in place; the wine still opens, so the user
     // can mend it, and nothing of it is written unless the user presses OK.
@@ -443,6 +445,26 @@ std::string TfrmWine::LoadFromWine(const TWineCls& wine) {
 
     SetCaption(wine.IsNew ? "Add New Wine" : "Edit Wine - " + wine.Wine);
     return problems;
+}
+
+void TfrmWine::LoadControl(const TWineField& field, const TWineCls& wine) {
+    QWidget* control = BoundControl(field);
+    if (auto* edit = qobject_cast<TEdit*>(control))
+        edit->SetText(wine.*field.Text);
+    else if (auto* combo = qobject_cast<TComboBox*>(control))
+        combo->SetText(wine.*field.Text);
+    else if (auto* memo = qobject_cast<TMemo*>(control))
+        memo->SetText(wine.*field.Text);
+    else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+        const std::string text = Trim(wine.*field.Text);
+        spin->setValue(text.empty() ? -1 : std::atoi(text.c_str()));
+    } else if (auto* picker = qobject_cast<TDateTimePicker*>(control)) {
+        // An empty date stays empty unless the user picks one.
+        if (wine.*field.Date == 0)
+            picker->Clear();
+        else
+            picker->SetDate(wine.*field.Date);
+    }
 }
 
 void TfrmWine::SaveToWine(TWineCls& wine) const {
@@ -519,6 +541,8 @@ void TfrmWine::FormResize(TObject*) {
     const int half = Width() / 2;
     OKBtn->SetLeft(half - OKBtn->Width() - 10);
     CancelBtn->SetLeft(half + 10);
+    if (PageTabBar)
+        PlacePageTabs();
 }
 
 void TfrmWine::OKBtnClick(TObject*) {

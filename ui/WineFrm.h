@@ -2,14 +2,17 @@
 
 #include "platform/forms/Form.h"
 #include "platform/forms/FormTypes.h"
+#include "store/WineHistory.h"
 #include "ui/WinePictureTab.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 class QTabBar;
+class QTreeWidget;
 
 class TAction;
 class TActionList;
@@ -31,6 +34,19 @@ class TTabSheet;
 class TWineCls;
 struct TWineField;
 enum class TEditorPage;
+
+/// How the editor's History page reaches the journal: each change is written at once, and the
+/// result says why it was refused (empty when it went through).
+struct TWineHistoryAccess {
+    std::function<TWineHistory()> Read; ///< may raise when the journal cannot be read
+    std::function<std::string(const TTasting&)> SaveTasting;
+    std::function<std::string(const std::string& key)> DeleteTasting;
+    std::function<std::string(const std::string& key)> DeleteMovement;
+    std::function<std::string(const TMovement&)> AddBottles;
+    /// The wine as the journal holds it after a change (its latest tasting, bottles, purchase);
+    /// the caller's record follows, so that OK saves over what the change left.
+    std::function<TWineCls()> ReadWine;
+};
 
 /// Full path of the picture file of the wine being edited; empty when the wine has none.
 /// One value for the whole program: every editor reads and writes it, and LoadFromWine
@@ -101,12 +117,36 @@ public:
     TLabel* CellarNoteLabel;
     /// Empties the tasting date.
     TButton* ClearTasteDateBtn;
-    /// "Wine", "Tasting", "Own Fields", "Cellar" on the bottom row beside OK and Cancel; "Wine" first.
-    QTabBar* PageTabBar;
+    /// Beside the bottles on the Cellar page: a purchase recorded at once.
+    TButton* AddBottlesBtn = nullptr;
+    /// "Wine", "Tasting", "Own Fields", "Cellar", "History" on the bottom row beside OK and Cancel;
+    /// "Wine" first.
+    QTabBar* PageTabBar = nullptr;
 
-    /// Shows page `index` (0 "Wine", 1 "Tasting", 2 "Own Fields", 3 "Cellar") with the focus on its
-    /// first field.
+    // The History page: the wine's tastings and its bottles in and out, newest first; what is
+    // changed here is kept at once.
+    TPanel* HistoryPanel;
+    QTreeWidget* TastingsTree;
+    QTreeWidget* MovementsTree;
+    TButton* AddTastingBtn;
+    TButton* EditTastingBtn;
+    TButton* DeleteTastingBtn;
+    TButton* DeleteMovementBtn;
+    /// Says that changes are kept at once, or why the page only shows (or shows nothing).
+    TLabel* HistoryNoteLabel;
+
+    /// Shows page `index` (0 "Wine", 1 "Tasting", 2 "Own Fields", 3 "Cellar", 4 "History") with
+    /// the focus on its first field.
     void ShowPage(int index);
+    /// The History page and the Cellar page's Add Bottles reach the journal through `access`; the
+    /// history is read when the page first shows. Without it (a wine being added) the page says
+    /// there is no history yet. A `readOnly` reason shows the history without changes.
+    void OfferHistory(TWineHistoryAccess access, const std::string& readOnly = {});
+    /// Something was written from the History page or the Cellar page's Add Bottles.
+    bool HistoryChanged() const { return m_historyChanged; }
+    /// Readies the editor for a new tasting: an empty sheet and no rating (kept empty on OK until
+    /// the user picks one), the Tasting page shown.
+    void StartNewTasting();
     /// Says `note` under the cellar's fields, which take changes only when `enabled`.
     void SetCellarNote(const std::string& note, bool enabled);
     /// The user's names of the own fields (an empty one keeps the default name).
@@ -158,6 +198,7 @@ private:
     void CreatePageTabs();
     /// The page tabs in the colours of the palette they are shown with.
     void StylePageTabs();
+    void PlacePageTabs();
     void BindFields();
     /// Writes the editor's place and size to the settings file; raises when it cannot.
     void SaveGeometry();
@@ -173,6 +214,23 @@ private:
     std::vector<std::pair<const TWineField*, TLabel*>> m_ownLabels;
     std::function<std::vector<std::string>(const TWineField&)> m_heldValues;
     void FillHeldValues(TEditorPage page);
+    void LoadControl(const TWineField& field, const TWineCls& wine);
+    void CreateHistoryPage();
+    /// Reads the history again and fills the two lists.
+    void ShowHistory();
+    /// After a change from the History page: the lists and the editor's tasting, bottles and
+    /// purchase as the journal now holds them; a refusal is told under `command`.
+    void AfterHistoryChange(const std::string& failure, const char* command);
+    void AddTastingClick();
+    void EditTastingClick();
+    void DeleteTastingClick();
+    void DeleteMovementClick();
+    void AddBottlesClick();
+    void ShowHistoryButtons();
+    TWineHistoryAccess m_history;
+    std::string m_historyReadOnly;
+    std::optional<TWineHistory> m_shownHistory;
+    bool m_historyChanged = false;
     Geometry m_restored{-1, -1, -1, -1, TWindowState::wsNormal};
     bool m_shown = false;
     bool m_keptRating = false;

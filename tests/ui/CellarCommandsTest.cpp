@@ -143,7 +143,7 @@ TEST_F(CellarCommandsTest, TheEditorsCellarPageShowsAndSavesTheCellar) {
                                   editor.findChild<TEdit*>("Drink_FromEdit")->SetText("2025");
                                   editor.OKBtn->click();
                               }));
-    EXPECT_EQ(tabs, (QStringList{"Wine", "Tasting", "Own Fields", "Cellar"}));
+    EXPECT_EQ(tabs, (QStringList{"Wine", "Tasting", "Own Fields", "Cellar", "History"}));
     EXPECT_EQ(note, "");
     EXPECT_EQ(db.Query("SELECT CAST(BOTTLES AS VARCHAR(11)), CAST(SIZE_ML AS VARCHAR(11)), LOCATION, "
                        "CAST(DRINK_FROM AS VARCHAR(6)) FROM CELLAR"),

@@ -6,8 +6,10 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/PageControl.h"
 #include "platform/forms/Panel.h"
+#include "ui/AddBottlesDlg.h"
 #include "ui/Artwork.h"
 #include "ui/MainUnit.h"
+#include "ui/TastingDlg.h"
 #include "ui/WineFrm.h"
 #include "ui/frmKVAboutUnit.h"
 
@@ -189,11 +191,24 @@ TEST_P(DarkWindows, ShowEveryCaptionReadable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, DarkWindows,
-    ::testing::Values(WindowCase{"MainWindow", [] { return std::unique_ptr<TForm>(new TMainFrm()); }, {0, 1}},
-                      WindowCase{
-                          "WineEditor", [] { return std::unique_ptr<TForm>(new TfrmWine()); }, {0, 1, 2, 3}},
-                      WindowCase{"About", [] { return std::unique_ptr<TForm>(new TfrmKVAbout()); }, {0}}),
+    ::testing::Values(
+        WindowCase{"MainWindow", [] { return std::unique_ptr<TForm>(new TMainFrm()); }, {0, 1}},
+        WindowCase{"WineEditor", [] { return std::unique_ptr<TForm>(new TfrmWine()); }, {0, 1, 2, 3, 4}},
+        WindowCase{"About", [] { return std::unique_ptr<TForm>(new TfrmKVAbout()); }, {0}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The small dialogs of a wine's history: a purchase and a tasting.
+TEST_F(DarkPaletteTest, TheHistoryDialogsShowEveryCaptionReadable) {
+    TAddBottlesDlg bottles(nullptr, "Barolo", {"Vinothek"});
+    TTastingDlg tasting(nullptr, TTasting{});
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&bottles, &tasting}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->show();
+        QApplication::processEvents();
+        ExpectReadableCaptions(dialog);
+        dialog->hide();
+    }
+}
 
 // The advert below the main window's pages is drawn on a dark ground with text that reads on it,
 // also when the dark theme comes while the window is open.
@@ -243,10 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IconCase{"Exit", ExitIcon}, IconCase{"Edit", EditIcon}, IconCase{"Delete", DeleteIcon},
                       IconCase{"Add", AddIcon}, IconCase{"QuickSearch", QuickSearchIcon},
                       IconCase{"SettingsPage", SettingsPageIcon}, IconCase{"WinesPage", WinesPageIcon},
-                      IconCase{"DrinkBottle", DrinkBottleIcon}, IconCase{"AddPicture", AddPictureIcon},
-                      IconCase{"DeletePicture", DeletePictureIcon}, IconCase{"NotesTab", NotesTabIcon},
-                      IconCase{"ImageTab", ImageTabIcon}, IconCase{"Ok", OkGlyph},
-                      IconCase{"Cancel", CancelGlyph}, IconCase{"Close", CloseGlyph}),
+                      IconCase{"DrinkBottle", DrinkBottleIcon}, IconCase{"AddBottles", AddBottlesIcon},
+                      IconCase{"AddPicture", AddPictureIcon}, IconCase{"DeletePicture", DeletePictureIcon},
+                      IconCase{"NotesTab", NotesTabIcon}, IconCase{"ImageTab", ImageTabIcon},
+                      IconCase{"Ok", OkGlyph}, IconCase{"Cancel", CancelGlyph},
+                      IconCase{"Close", CloseGlyph}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The light palette keeps the advert as it was designed.

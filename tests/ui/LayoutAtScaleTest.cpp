@@ -4,7 +4,9 @@
 #include "ProgramFixture.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/PageControl.h"
+#include "ui/AddBottlesDlg.h"
 #include "ui/MainUnit.h"
+#include "ui/TastingDlg.h"
 #include "ui/WineFrm.h"
 #include "ui/frmKVAboutUnit.h"
 
@@ -106,11 +108,33 @@ TEST_P(WindowsAtScale, ShowEveryCaptionWhole) {
             for (const std::string& what : ClippedCaptions(form.get()))
                 ADD_FAILURE() << what;
         }
+    } else if (auto* editor = dynamic_cast<TfrmWine*>(form.get())) {
+        for (int page = 0; page < editor->PageTabBar->count(); ++page) {
+            editor->ShowPage(page);
+            QApplication::processEvents();
+            SCOPED_TRACE("page " + std::to_string(page));
+            for (const std::string& what : ClippedCaptions(form.get()))
+                ADD_FAILURE() << what;
+        }
     } else {
         for (const std::string& what : ClippedCaptions(form.get()))
             ADD_FAILURE() << what;
     }
     form->Hide();
+}
+
+// The small dialogs of a wine's history are laid out for their texts.
+TEST_F(LayoutAtScaleTest, TheHistoryDialogsShowEveryCaptionWhole) {
+    TAddBottlesDlg bottles(nullptr, "Barolo", {"Vinothek"});
+    TTastingDlg tasting(nullptr, TTasting{});
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&bottles, &tasting}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->show();
+        QApplication::processEvents();
+        for (const std::string& what : ClippedCaptions(dialog))
+            ADD_FAILURE() << what;
+        dialog->hide();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -197,7 +197,8 @@ TEST_P(GridPopupTest, NamesEveryItemAndOffersAddWhereAWineIsMissing) {
     const PopupCase& c = GetParam();
     WineDbFile db(c.empty ? std::vector<SeedWine>{} : kCellar);
     Start(db);
-    const std::vector<std::string> captions = {"Edit Wine", "Delete Wine ", "Drink a Bottle", "Add Wine"};
+    const std::vector<std::string> captions = {"Edit Wine", "Delete Wine ", "Drink a Bottle",
+                                               "Add Bottles...", "Add Wine"};
     EXPECT_EQ(PopupCaptions(), captions);
     EXPECT_EQ(MainFrm->WinesDBGrid->PlaceholderText(), c.empty ? kEmptyHint : "");
 
@@ -206,7 +207,7 @@ TEST_P(GridPopupTest, NamesEveryItemAndOffersAddWhereAWineIsMissing) {
     EXPECT_TRUE(menu->isVisible()) << "the popup opens";
     menu->close();
     EXPECT_EQ(PopupCaptions(), captions);
-    EXPECT_EQ(PopupEnabled(), (std::vector<bool>{!c.empty, !c.empty, !c.empty, true}));
+    EXPECT_EQ(PopupEnabled(), (std::vector<bool>{!c.empty, !c.empty, !c.empty, !c.empty, true}));
     if (!c.empty) {
         // A filter that hides every wine is no empty journal.
         MainFrm->FindEdit->SetText("nothing like it");
@@ -223,7 +224,7 @@ TEST_P(GridPopupTest, NamesEveryItemAndOffersAddWhereAWineIsMissing) {
     EXPECT_EQ(MainFrm->WinesDBGrid->PlaceholderText(), "");
     RightClickGrid();
     menu->close();
-    EXPECT_EQ(PopupEnabled(), (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(PopupEnabled(), (std::vector<bool>{true, true, true, true, true}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, GridPopupTest,

@@ -98,8 +98,8 @@ TEST_F(FindSortTest, TheFindBoxNarrowsAsOneTypesAndEscBringsEveryWineBack) {
     WineDbFile db(kCellar);
     Start(db);
     TEdit* find = MainFrm->FindEdit;
-    // Between the last button (Drink a Bottle) and the quick search, growing with the window.
-    EXPECT_EQ(find->x(), MainFrm->DrinkBtn->x() + MainFrm->DrinkBtn->width() + 6);
+    // Between the last button (Add Bottles) and the quick search, growing with the window.
+    EXPECT_EQ(find->x(), MainFrm->AddBottlesBtn->x() + MainFrm->AddBottlesBtn->width() + 6);
     EXPECT_EQ(find->y(), MainFrm->QuickSearchEdit->y());
     EXPECT_EQ(MainFrm->QuickSearchEdit->x() - (find->x() + find->width()), 6);
     const int width = find->width();

@@ -3,10 +3,12 @@
 
 #include "WineFrmFixture.h"
 #include "platform/forms/Button.h"
+#include "ui/PageTabBar.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QTabBar>
+#include <climits>
 
 namespace {
 
@@ -28,11 +30,12 @@ std::vector<const TWineField*> FurtherFields() {
 TEST_F(WineFrmTest, PageTabsSitOnTheBottomRowLeftOfOkAndTheWinePageComesFirst) {
     auto dialog = std::make_unique<TfrmWine>();
     QTabBar* tabs = dialog->PageTabBar;
-    ASSERT_EQ(tabs->count(), 4);
+    ASSERT_EQ(tabs->count(), 5);
     EXPECT_EQ(tabs->tabText(0), "Wine");
     EXPECT_EQ(tabs->tabText(1), "Tasting");
     EXPECT_EQ(tabs->tabText(2), "Own Fields");
     EXPECT_EQ(tabs->tabText(3), "Cellar");
+    EXPECT_EQ(tabs->tabText(4), "History");
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(tabs->parentWidget(), dialog->BottomPanel);
     EXPECT_LT(tabs->geometry().right(), dialog->OKBtn->geometry().left()) << "beside OK, not under it";
@@ -51,6 +54,71 @@ TEST_F(WineFrmTest, PageTabsSitOnTheBottomRowLeftOfOkAndTheWinePageComesFirst) {
     EXPECT_EQ(dialog->NotesPageControl->Height(), 434);
 }
 
+// Five captions share the room left of OK: at the designed width each keeps a tab within the bar,
+// and an editor made wider shows them whole, still left of OK.
+TEST_F(WineFrmTest, PageTabsFitLeftOfOkAndShowTheirCaptionsWholeWhenThereIsRoom) {
+    auto dialog = std::make_unique<TfrmWine>();
+    dialog->Show();
+    QApplication::processEvents();
+    QTabBar* tabs = dialog->PageTabBar;
+    const auto textWidth = [tabs](int i) { return tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)); };
+    struct Case {
+        const char* name;
+        int clientWidth;
+        bool whole;
+    };
+    for (const Case& c : {Case{"designed width", 557, false}, Case{"wider", 900, true}}) {
+        SCOPED_TRACE(c.name);
+        dialog->SetClientSize(c.clientWidth, 585);
+        QApplication::processEvents();
+        EXPECT_LT(tabs->geometry().right(), dialog->OKBtn->geometry().left());
+        int narrowest = INT_MAX;
+        for (int i = 0; i < tabs->count(); ++i) {
+            EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << "every tab within the bar";
+            narrowest = std::min(narrowest, tabs->tabRect(i).width());
+            if (c.whole)
+                EXPECT_GE(tabs->tabRect(i).width(), textWidth(i)) << tabs->tabText(i).toStdString();
+        }
+        EXPECT_GT(narrowest, 0);
+    }
+    dialog->Hide();
+}
+
+// Too little room shortens the widest tabs to one width, the others keep theirs, and all fit.
+TEST_F(WineFrmTest, PageTabsTooWideShortenTheWidestToACommonWidth) {
+    TPageTabBar bar(nullptr);
+    for (const char* caption : {"Wine", "Tasting", "Own Fields", "Cellar", "History"})
+        bar.addTab(QString::fromLatin1(caption));
+    std::vector<int> natural;
+    int total = 0;
+    for (int i = 0; i < bar.count(); ++i) {
+        natural.push_back(bar.tabRect(i).width());
+        total += natural.back();
+    }
+    for (const int room : {total + 50, total, total - 40, total / 2}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        bar.SetRoom(room);
+        bar.resize(room, bar.sizeHint().height());
+        int sum = 0, cap = 0;
+        for (int i = 0; i < bar.count(); ++i) {
+            const int width = bar.tabRect(i).width();
+            sum += width;
+            EXPECT_LE(width, natural[i]);
+            if (width < natural[i])
+                cap = std::max(cap, width);
+        }
+        EXPECT_LE(sum, room);
+        EXPECT_EQ(cap > 0, room < total) << "shortened only where the room is too small";
+        for (int i = 0; i < bar.count(); ++i) {
+            const int width = bar.tabRect(i).width();
+            if (width < natural[i])
+                EXPECT_EQ(width, cap) << "the shortened tabs share one width";
+            else if (cap > 0)
+                EXPECT_LE(width, cap) << "a tab kept whole is no wider than the shortened";
+        }
+    }
+}
+
 TEST_F(WineFrmTest, CtrlTabMovesBetweenThePagesToTheirFirstFields) {
     TWineCls wine = FullWine();
     std::vector<std::string> focused;
@@ -59,7 +127,7 @@ TEST_F(WineFrmTest, CtrlTabMovesBetweenThePagesToTheirFirstFields) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
             QWidget* w = QApplication::focusWidget();
             // A combo box's focus is in its line edit.
-            if (w && !TControl::FromWidget(w) && w->parentWidget())
+            if (w && qobject_cast<QComboBox*>(w->parentWidget()))
                 w = w->parentWidget();
             focused.push_back(w ? w->objectName().toStdString() : "");
         };
@@ -69,12 +137,13 @@ TEST_F(WineFrmTest, CtrlTabMovesBetweenThePagesToTheirFirstFields) {
         press(Qt::ControlModifier);
         press(Qt::ControlModifier);
         press(Qt::ControlModifier);
+        press(Qt::ControlModifier);
         press(Qt::ControlModifier | Qt::ShiftModifier);
         d.CancelBtn->Click();
     });
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(focused, (std::vector<std::string>{"CountryComboBox", "Custom1Edit", "BottlesSpinEdit",
-                                                 "WineEdit", "BottlesSpinEdit"}));
+                                                 "TastingsTree", "WineEdit", "TastingsTree"}));
 }
 
 TEST_F(WineFrmTest, EveryFurtherFieldIsShownSavedAndKeptByteForByteWhenLeftAlone) {
