@@ -294,6 +294,11 @@ private:
     /// their own when the save changed no row.
     void BeginPictureSave(const TWineCls& wine);
     void EndPictureSave(const TWineCls& wine);
+    /// The picture store of the run's attachment, its statements kept between saves.
+    TPictureStore& PictureStore(FbTransaction& tra);
+    std::unique_ptr<TPictureStore> m_pictureStore;
+    const FbAttachment* m_pictureStoreOf = nullptr;
+    const FbTransaction* m_pictureStoreTra = nullptr;
     /// Runs `step` in the run's transaction under a savepoint, durable when it returns.
     template <class Step> auto InPictureSavepoint(Step step);
     std::vector<TPictureFile> m_pictureFiles;

@@ -8,6 +8,7 @@
 
 void TWineDataModule::PreparePictures() {
     m_picturesFailure.reset();
+    m_pictureStore.reset();
     try {
         WithStage("Add Pictures", [&] { UpgradePictureTables(WinesIBDatabase.Attachment()); });
     } catch (const Exception& e) {
@@ -34,6 +35,17 @@ template <class Step> auto TWineDataModule::InPictureSavepoint(Step step) {
     }
 }
 
+TPictureStore& TWineDataModule::PictureStore(FbTransaction& tra) {
+    // Its statements are prepared once per attachment and transaction: every save and delete asks.
+    FbAttachment& att = WinesIBDatabase.Attachment();
+    if (!m_pictureStore || m_pictureStoreOf != &att || m_pictureStoreTra != &tra) {
+        m_pictureStore = std::make_unique<TPictureStore>(att, tra);
+        m_pictureStoreOf = &att;
+        m_pictureStoreTra = &tra;
+    }
+    return *m_pictureStore;
+}
+
 void TWineDataModule::BeginPictureSave(const TWineCls& wine) {
     m_pictureResults.clear();
     m_picturesWritten = false;
@@ -46,6 +58,8 @@ void TWineDataModule::EndPictureSave(const TWineCls& wine) {
     std::vector<TPictureFile> files = std::move(m_pictureFiles);
     m_pictureFiles.clear();
     if (id.empty() || m_picturesWritten || !LastError.empty())
+        return;
+    if (Trim(wine.Image).empty() && files.empty() && m_restoredPictures.empty())
         return;
     // The save changed no row (the OK of an unchanged wine): the file may still hold other bytes
     // than the kept copy, or a back label may have been chosen.
@@ -76,20 +90,26 @@ void TWineDataModule::WritePictureChange(const std::vector<TDeltaField>& fields,
         return;
     auto text = [](const TColumnValue& v) { return v.IsNull ? std::string() : Trim(std::string(v.Text)); };
     if (change.Kind == TUpdateKind::ukDelete) {
-        TPictureStore(WinesIBDatabase.Attachment(), tra).UnlinkDeletedWine(text(change.OldValues[id]));
+        PictureStore(tra).UnlinkDeletedWine(text(change.OldValues[id]));
         return;
     }
     // Only the editor's save keeps pictures; a notes edit saved from the list reads no file.
     const std::string wineId = text(change.NewValues[id]);
     if (m_pictureWineId.empty() || wineId != m_pictureWineId)
         return;
+    // A wine that shows no picture and had none, given no back label, has no link to change.
+    if (text(change.NewValues[image]).empty() && m_pictureFiles.empty() && m_restoredPictures.empty() &&
+        (change.Kind == TUpdateKind::ukInsert || text(change.OldValues[image]).empty())) {
+        m_picturesWritten = true;
+        return;
+    }
     WriteWinePictures(wineId, text(change.NewValues[image]), tra);
 }
 
 void TWineDataModule::WriteWinePictures(const std::string& id, const std::string& image, FbTransaction& tra) {
     m_picturesWritten = true;
     m_pictureResults.clear();
-    TPictureStore store(WinesIBDatabase.Attachment(), tra);
+    TPictureStore& store = PictureStore(tra);
     // A deleted wine brought back first gets its links again; the files below then find their
     // bytes already kept.
     for (const TWinePicture& p : m_restoredPictures)
@@ -112,7 +132,7 @@ void TWineDataModule::WriteWinePictures(const std::string& id, const std::string
 std::vector<TWinePicture> TWineDataModule::WinePictures(const std::string& id) {
     if (m_picturesFailure || !WinesCDS.Active())
         return {};
-    return TPictureStore(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle()).PicturesOf(Trim(id));
+    return PictureStore(WinesIBTransaction.Handle()).PicturesOf(Trim(id));
 }
 
 std::vector<TWinePicture> TWineDataModule::PicturesForUndo(const std::string& id) noexcept {
@@ -126,7 +146,7 @@ std::vector<TWinePicture> TWineDataModule::PicturesForUndo(const std::string& id
 std::optional<std::string> TWineDataModule::PictureBytes(const std::string& pictureId) {
     if (m_picturesFailure || !WinesCDS.Active())
         return std::nullopt;
-    return TPictureStore(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle()).Bytes(pictureId);
+    return PictureStore(WinesIBTransaction.Handle()).Bytes(pictureId);
 }
 
 TPictureCopySummary TWineDataModule::KeepImagePictures(const TPictureProgress& progress) {

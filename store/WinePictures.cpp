@@ -261,10 +261,9 @@ void TPictureStore::Unlink(std::string_view wineId, std::string_view role) {
 }
 
 void TPictureStore::UnlinkDeletedWine(std::string_view wineId) {
-    FbStatement unlink(m_att, m_tra,
-                       "DELETE FROM " + Q(kWinePicturesTable) + " WHERE " + Q("WINE_ID") +
-                           " = ? AND NOT EXISTS (SELECT 1 FROM " + Q("WINES") + " W WHERE W." + Q("ID") +
-                           " = ?)");
+    FbStatement& unlink = Statement(m_unlinkDeleted, "DELETE FROM " + Q(kWinePicturesTable) + " WHERE " +
+                                                         Q("WINE_ID") + " = ? AND NOT EXISTS (SELECT 1 FROM " +
+                                                         Q("WINES") + " W WHERE W." + Q("ID") + " = ?)");
     const std::string_view id = Trimmed(wineId);
     unlink.SetText(0, id);
     unlink.SetText(1, id);
@@ -272,7 +271,7 @@ void TPictureStore::UnlinkDeletedWine(std::string_view wineId) {
 }
 
 std::vector<TWinePicture> TPictureStore::PicturesOf(std::string_view wineId) {
-    FbStatement select(m_att, m_tra,
+    FbStatement& select = Statement(m_picturesOf,
                        "SELECT L." + Q("ROLE") + ", L." + Q("PICTURE_ID") + ", L." + Q("FILE") + ", P." +
                            Q("TYPE") + ", CAST(P." + Q("BYTE_COUNT") + " AS VARCHAR(11)), CAST(P." +
                            Q("WIDTH") + " AS VARCHAR(11)), CAST(P." + Q("HEIGHT") + " AS VARCHAR(11)) FROM " +
@@ -308,7 +307,7 @@ std::vector<TWinePicture> TPictureStore::PicturesOf(std::string_view wineId) {
 }
 
 std::optional<std::string> TPictureStore::Bytes(std::string_view pictureId) {
-    FbStatement select(m_att, m_tra,
+    FbStatement& select = Statement(m_bytes,
                        "SELECT " + Q("BYTES") + " FROM " + Q(kPicturesTable) + " WHERE " + Q("PICTURE_ID") +
                            " = ?");
     select.SetText(0, pictureId);

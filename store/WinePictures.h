@@ -128,7 +128,8 @@ private:
     FbStatement& Statement(std::unique_ptr<FbStatement>& statement, const std::string& sql);
     FbAttachment& m_att;
     FbTransaction& m_tra;
-    std::unique_ptr<FbStatement> m_has, m_insert, m_link, m_unlink;
+    // Prepared when first used: a save or a delete of the window asks each time.
+    std::unique_ptr<FbStatement> m_has, m_insert, m_link, m_unlink, m_unlinkDeleted, m_picturesOf, m_bytes;
 };
 
 /// The key of `wineId`'s link in `role`: the name GUID of the two.
