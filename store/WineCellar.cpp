@@ -10,13 +10,6 @@ std::string_view Value(const TColumnValue& v) {
     return v.IsNull ? std::string_view() : std::string_view(v.Text);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
-    return text;
-}
 } // namespace
 
 void TCellarWriter::Reset(FbAttachment* att, bool mayHoldRows) {

@@ -192,8 +192,10 @@ void TWineDataModule::UpdateWine(const TWineCls& wine) {
             LastError = kBelowZero;
             return;
         }
-        // A change of WINES alone writes no cellar row and no history: it reads neither.
-        if (!recount && !resheet && !CellarDiffers(wine, stored)) {
+        // A change of WINES alone writes no cellar row and no history: it reads neither, and a new
+        // sheet of a wine without tastings is WINES's alone.
+        if (!recount && !CellarDiffers(wine, stored) &&
+            (!resheet || !m_history.HasTastings(tra, stored.ID))) {
             SaveWine(wine);
             return;
         }

@@ -103,6 +103,11 @@ std::string StateSql() {
            " C ON C." + Q("ID") + " = ?";
 }
 
+std::string HasTastingsSql() {
+    return "SELECT FIRST 1 1 FROM " + Q(Tastings().Name) + " WHERE " + WineIdColumn(TWineTable::twTastings) +
+           " = ?";
+}
+
 std::string MovedColumn() {
     return ColumnOf(TWineTable::twCellarLog, [](const TWineField& f) { return f.MovementDate; });
 }
@@ -227,9 +232,9 @@ int64_t NextEntered() {
 
 void TWineHistoryWriter::Reset(FbAttachment* att) {
     for (auto* s :
-         {&m_readTastings, &m_readMovements, &m_state, &m_latestBought, &m_insertTasting, &m_updateTasting,
-          &m_deleteTasting, &m_insertMovement, &m_deleteMovement, &m_unlinkMovement, &m_deleteTastings,
-          &m_deleteMovements, &m_savepoint, &m_release, &m_rollback})
+         {&m_readTastings, &m_readMovements, &m_state, &m_latestBought, &m_hasTastings, &m_insertTasting,
+          &m_updateTasting, &m_deleteTasting, &m_insertMovement, &m_deleteMovement, &m_unlinkMovement,
+          &m_deleteTastings, &m_deleteMovements, &m_savepoint, &m_release, &m_rollback})
         s->reset();
     m_steps.clear();
     m_att = att;
@@ -318,6 +323,12 @@ TBottleState TWineHistoryWriter::State(FbTransaction& tra, const std::string& wi
         state.Tastings = static_cast<int>(NumberOf(v[4]));
     }
     return state;
+}
+
+bool TWineHistoryWriter::HasTastings(FbTransaction& tra, const std::string& wineId) {
+    FbStatement& select = Statement(m_hasTastings, tra, HasTastingsSql);
+    select.SetText(0, Trim(wineId));
+    return select.Open(tra)->Fetch();
 }
 
 TDateTime TWineHistoryWriter::LatestBought(FbTransaction& tra, const std::string& wineId) {

@@ -24,6 +24,8 @@ public:
     TWineHistory Read(FbTransaction& tra, const std::string& wineId);
     TBottleState State(FbTransaction& tra, const std::string& wineId);
     /// The latest "Bought" movement's date of `wineId`; 0 when it has none.
+    /// Whether the wine `wineId` has any tasting: one indexed look, for an edit of the sheet.
+    bool HasTastings(FbTransaction& tra, const std::string& wineId);
     TDateTime LatestBought(FbTransaction& tra, const std::string& wineId);
 
     /// Writes a new row; gives `tasting` its Key and Entered when it has none. Raises on a date
@@ -63,7 +65,7 @@ private:
     void BindMovement(FbStatement& statement, const TMovement& movement, int first);
 
     FbAttachment* m_att = nullptr;
-    std::unique_ptr<FbStatement> m_readTastings, m_readMovements, m_state, m_latestBought;
+    std::unique_ptr<FbStatement> m_readTastings, m_readMovements, m_state, m_latestBought, m_hasTastings;
     std::unique_ptr<FbStatement> m_insertTasting, m_updateTasting, m_deleteTasting;
     std::unique_ptr<FbStatement> m_insertMovement, m_deleteMovement, m_unlinkMovement;
     std::unique_ptr<FbStatement> m_deleteTastings, m_deleteMovements;

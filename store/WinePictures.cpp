@@ -19,14 +19,6 @@
 #include <unordered_map>
 
 namespace {
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string Q(const char* name) {
     return QuoteIdentifier(name);
 }
@@ -261,9 +253,10 @@ void TPictureStore::Unlink(std::string_view wineId, std::string_view role) {
 }
 
 void TPictureStore::UnlinkDeletedWine(std::string_view wineId) {
-    FbStatement& unlink = Statement(m_unlinkDeleted, "DELETE FROM " + Q(kWinePicturesTable) + " WHERE " +
-                                                         Q("WINE_ID") + " = ? AND NOT EXISTS (SELECT 1 FROM " +
-                                                         Q("WINES") + " W WHERE W." + Q("ID") + " = ?)");
+    FbStatement& unlink =
+        Statement(m_unlinkDeleted, "DELETE FROM " + Q(kWinePicturesTable) + " WHERE " + Q("WINE_ID") +
+                                       " = ? AND NOT EXISTS (SELECT 1 FROM " + Q("WINES") + " W WHERE W." +
+                                       Q("ID") + " = ?)");
     const std::string_view id = Trimmed(wineId);
     unlink.SetText(0, id);
     unlink.SetText(1, id);
@@ -271,12 +264,12 @@ void TPictureStore::UnlinkDeletedWine(std::string_view wineId) {
 }
 
 std::vector<TWinePicture> TPictureStore::PicturesOf(std::string_view wineId) {
-    FbStatement& select = Statement(m_picturesOf,
-                       "SELECT L." + Q("ROLE") + ", L." + Q("PICTURE_ID") + ", L." + Q("FILE") + ", P." +
-                           Q("TYPE") + ", CAST(P." + Q("BYTE_COUNT") + " AS VARCHAR(11)), CAST(P." +
-                           Q("WIDTH") + " AS VARCHAR(11)), CAST(P." + Q("HEIGHT") + " AS VARCHAR(11)) FROM " +
-                           Q(kWinePicturesTable) + " L JOIN " + Q(kPicturesTable) + " P ON P." +
-                           Q("PICTURE_ID") + " = L." + Q("PICTURE_ID") + " WHERE L." + Q("WINE_ID") + " = ?");
+    FbStatement& select = Statement(
+        m_picturesOf, "SELECT L." + Q("ROLE") + ", L." + Q("PICTURE_ID") + ", L." + Q("FILE") + ", P." +
+                          Q("TYPE") + ", CAST(P." + Q("BYTE_COUNT") + " AS VARCHAR(11)), CAST(P." +
+                          Q("WIDTH") + " AS VARCHAR(11)), CAST(P." + Q("HEIGHT") + " AS VARCHAR(11)) FROM " +
+                          Q(kWinePicturesTable) + " L JOIN " + Q(kPicturesTable) + " P ON P." +
+                          Q("PICTURE_ID") + " = L." + Q("PICTURE_ID") + " WHERE L." + Q("WINE_ID") + " = ?");
     const std::string_view id = Trimmed(wineId);
     select.SetText(0, id);
     std::vector<TWinePicture> pictures;
@@ -307,9 +300,8 @@ std::vector<TWinePicture> TPictureStore::PicturesOf(std::string_view wineId) {
 }
 
 std::optional<std::string> TPictureStore::Bytes(std::string_view pictureId) {
-    FbStatement& select = Statement(m_bytes,
-                       "SELECT " + Q("BYTES") + " FROM " + Q(kPicturesTable) + " WHERE " + Q("PICTURE_ID") +
-                           " = ?");
+    FbStatement& select = Statement(m_bytes, "SELECT " + Q("BYTES") + " FROM " + Q(kPicturesTable) +
+                                                 " WHERE " + Q("PICTURE_ID") + " = ?");
     select.SetText(0, pictureId);
     std::unique_ptr<FbCursor> cursor = select.Open(m_tra);
     if (!cursor->Fetch())

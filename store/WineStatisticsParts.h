@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/SysUtils.h"
+
 // What the statistics' two passes over the cache share: reading a row's texts and dates, and the
 // picks a chart's rows offer the wine list.
 
@@ -21,14 +23,6 @@ namespace statistics {
 
 inline const char* const kOther = "Other";
 inline const char* const kNone = "(none)";
-
-inline std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 inline std::string_view TextOf(const TRowValue& v) {
     return v.isNull ? std::string_view() : Trimmed(v.text);

@@ -5,6 +5,8 @@
 
 /// Removes every leading and trailing character of code 32 or less.
 std::string Trim(std::string_view s);
+/// Trim without a copy: the part of `s` between its leading and trailing characters of code 32 or less.
+std::string_view Trimmed(std::string_view s);
 
 /// Decimal (or $/0x hexadecimal) text to integer, surrounding blanks not allowed;
 /// raises EConvertError "'%s' is not a valid integer value".
