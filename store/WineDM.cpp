@@ -126,11 +126,6 @@ TWineDataModule::TWineDataModule() {
     WinesCDS.SetProvider(&WinesProvider);
     for (const TColumnInfo& column : WinesColumns())
         AddWinesField(WinesCDS, column);
-    // What WINES shows of the latest tasting or purchase is written whole whenever part of it
-    // changes, so that every drink or purchase saves with the same statement.
-    for (const TWineField& f : HistoryFields())
-        if (*f.ShownIn)
-            WinesCDS.FieldByName(f.ShownIn)->WriteGroup = f.Table == TWineTable::twTastings ? 1 : 2;
     // The cellar's columns come with the wines (a join on ID) and are written by the cellar writer,
     // never by the statements on WINES.
     WinesIBTable.JoinKey = "ID";

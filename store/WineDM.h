@@ -296,6 +296,8 @@ private:
     void EndPictureSave(const TWineCls& wine);
     /// The picture store of the run's attachment, its statements kept between saves.
     TPictureStore& PictureStore(FbTransaction& tra);
+    /// Whether the columns WINES shows of the history are written as two whole groups.
+    void WriteShownHistoryWhole(bool whole);
     std::unique_ptr<TPictureStore> m_pictureStore;
     const FbAttachment* m_pictureStoreOf = nullptr;
     const FbTransaction* m_pictureStoreTra = nullptr;

@@ -120,9 +120,25 @@ TWineHistory TWineDataModule::History(const std::string& id) {
     return m_history.Read(WinesIBTransaction.Handle(), id);
 }
 
+void TWineDataModule::WriteShownHistoryWhole(bool whole) {
+    // What WINES shows of the latest tasting or purchase is written whole whenever part of it
+    // changes, so that every drink or purchase saves with the same statement; an edit of the wine
+    // alone writes only what it changed.
+    for (const TWineField& f : HistoryFields())
+        if (*f.ShownIn)
+            WinesCDS.FieldByName(f.ShownIn)->WriteGroup = !whole                              ? 0
+                                                          : f.Table == TWineTable::twTastings ? 1
+                                                                                              : 2;
+}
+
 void TWineDataModule::SaveWithHistory(const TWineCls& wine, std::vector<TWineHistoryWriter::TStep> steps) {
+    const bool whole = !steps.empty();
     m_history.Queue(wine.ID, std::move(steps));
+    if (whole)
+        WriteShownHistoryWhole(true);
     SaveWine(wine);
+    if (whole)
+        WriteShownHistoryWhole(false);
     if (!m_history.Pending())
         return;
     // The save changed no row (a tasting older than the latest, say): the steps go by themselves.
