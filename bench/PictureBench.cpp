@@ -2,6 +2,7 @@
 
 #include "bench/BenchDatabase.h"
 #include "bench/Floors.h"
+#include "bench/Measure.h"
 #include "bench/PairedTimes.h"
 #include "bench/PlainFirebird.h"
 #include "bench/ResultTable.h"
@@ -47,31 +48,8 @@ constexpr int kShownRuns = 41;
 
 volatile size_t g_sink = 0;
 
-void Check(bool ok, const std::string& failure) {
-    if (!ok)
-        throw Exception(failure);
-}
-
 void Progress(int wines, const std::string& what) {
     std::cerr << "  " << wines << " wines with pictures: " << what << std::endl;
-}
-
-template <class F> double Timed(F&& operation) {
-    TStopwatch clock;
-    operation();
-    return clock.Seconds();
-}
-
-/// Both timed in turn, the one that goes first alternating between runs.
-template <class A, class B>
-void TimePair(int run, A ours, B floor, double& oursSeconds, double& floorSeconds) {
-    if (run % 2) {
-        floorSeconds = Timed(floor);
-        oursSeconds = Timed(ours);
-    } else {
-        oursSeconds = Timed(ours);
-        floorSeconds = Timed(floor);
-    }
 }
 
 // ---- The made-up pictures ----

@@ -16,6 +16,7 @@
 #include "platform/forms/MenuItem.h"
 #include "settings/FrmSettings.h"
 #include "store/WineDM.h"
+#include "ui/FormControls.h"
 #include "ui/MainUnit.h"
 
 #include <QApplication>
@@ -118,14 +119,8 @@ bool Follow(QWidget* form, const char* name, const QString& caption, const QStri
 
 TBackupCommands::TBackupCommands(TMainFrm* form, TMenuItem* fileMenu) : QObject(form), m_form(form) {
     auto make = [this](const char* name, const char* caption, void (TBackupCommands::*handler)(TObject*)) {
-        auto* action = new TAction(m_form->ActionList);
-        action->Name = name;
-        action->SetCaption(caption);
-        action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
-        auto* item = new TMenuItem(m_form);
-        item->Name = std::string(name, std::string_view(name).find("Action")) + "1";
-        item->SetAction(action);
-        return std::make_pair(action, item);
+        return MakeMenuCommand(m_form->ActionList, m_form, name, caption,
+                               [this, handler](TObject* sender) { (this->*handler)(sender); });
     };
     std::tie(BackUpJournalAction, BackUpJournal1) =
         make("BackUpJournalAction", "Back Up Journal...", &TBackupCommands::BackUpJournalActionExecute);

@@ -1,8 +1,11 @@
 #include "ui/FormControls.h"
 
+#include "platform/forms/Action.h"
+#include "platform/forms/ActionList.h"
 #include "platform/forms/Edit.h"
 #include "platform/forms/GroupBox.h"
 #include "platform/forms/Label.h"
+#include "platform/forms/MenuItem.h"
 #include "platform/forms/Panel.h"
 
 #include <QEvent>
@@ -77,4 +80,16 @@ private:
 
 void OnPaletteChange(QWidget* widget, std::function<void()> then) {
     new TPaletteWatcher(widget, std::move(then));
+}
+
+std::pair<TAction*, TMenuItem*> MakeMenuCommand(TActionList* actions, QObject* owner, const char* name,
+                                                const char* caption, std::function<void(TObject*)> execute) {
+    auto* action = new TAction(actions);
+    action->Name = name;
+    action->SetCaption(caption);
+    action->OnExecute = std::move(execute);
+    auto* item = new TMenuItem(owner);
+    item->Name = std::string(name, std::string_view(name).find("Action")) + "1";
+    item->SetAction(action);
+    return {action, item};
 }

@@ -9,9 +9,13 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 class QWidget;
+class TAction;
+class TActionList;
 class TEdit;
+class TMenuItem;
 class TGroupBox;
 class TLabel;
 class TPanel;
@@ -42,3 +46,9 @@ void ChainTabOrder(std::initializer_list<QWidget*> widgets);
 /// Runs `then` whenever `widget`'s palette changes (a dark theme switched on while the program runs),
 /// for what is drawn from the palette once rather than at every paint.
 void OnPaletteChange(QWidget* widget, std::function<void()> then);
+
+/// A command of a menu: an action of `actions` named `name` ("ImportWinesAction") with `caption`
+/// that runs `execute`, and the menu item owned by `owner` that shows it, named after the action
+/// without "Action" ("ImportWines1"). The caller adds the item to its menu.
+std::pair<TAction*, TMenuItem*> MakeMenuCommand(TActionList* actions, QObject* owner, const char* name,
+                                                const char* caption, std::function<void(TObject*)> execute);

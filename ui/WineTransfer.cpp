@@ -11,6 +11,7 @@
 #include "store/WineExport.h"
 #include "store/WineImport.h"
 #include "store/WinePictures.h"
+#include "ui/FormControls.h"
 #include "ui/MainUnit.h"
 
 #include <QApplication>
@@ -102,14 +103,8 @@ TWineTransfer::TFileDialogHook TWineTransfer::SetFileDialogHook(TFileDialogHook 
 
 TWineTransfer::TWineTransfer(TMainFrm* form, TMenuItem* fileMenu) : QObject(form), m_form(form) {
     auto make = [this](const char* name, const char* caption, void (TWineTransfer::*handler)(TObject*)) {
-        auto* action = new TAction(m_form->ActionList);
-        action->Name = name;
-        action->SetCaption(caption);
-        action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
-        auto* item = new TMenuItem(m_form);
-        item->Name = std::string(name, std::string_view(name).find("Action")) + "1";
-        item->SetAction(action);
-        return std::make_pair(action, item);
+        return MakeMenuCommand(m_form->ActionList, m_form, name, caption,
+                               [this, handler](TObject* sender) { (this->*handler)(sender); });
     };
     std::tie(ImportWinesAction, ImportWines1) =
         make("ImportWinesAction", "Import Wines...", &TWineTransfer::ImportWinesActionExecute);
