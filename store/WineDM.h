@@ -287,9 +287,9 @@ private:
                             FbTransaction& tra);
     /// The saved wine's pictures (IMAGE's file, the files set, a deleted wine's links brought back).
     void WriteWinePictures(const std::string& id, const std::string& image, FbTransaction& tra);
-    /// The links a deleted wine's Undo Delete brings back; none when they cannot be read (the
-    /// wine then comes back without them, its IMAGE's file kept again if it is there).
-    std::vector<TWinePicture> PicturesForUndo(const std::string& id) noexcept;
+    /// Whether the delete being applied removes the wine's picture links (false: it was read to
+    /// have none). Links that cannot be read are removed, and Undo Delete then brings back none.
+    bool m_deleteUnlinks = true;
     /// Around SaveWine: which wine's pictures the save writes, and writing them in a savepoint of
     /// their own when the save changed no row.
     void BeginPictureSave(const TWineCls& wine);

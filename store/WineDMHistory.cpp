@@ -480,7 +480,15 @@ void TWineDataModule::DeleteWine() {
     // Kept before the row goes, as one copy of its bytes: the cellar's values are only in the
     // cache's row, and a delete should not pay for reading every field of it.
     TDeleted deleted{WinesCDS.CurrentRowImage(), {}};
-    std::vector<TWinePicture> pictures = PicturesForUndo(id);
+    bool picturesRead = true;
+    std::vector<TWinePicture> pictures;
+    try {
+        pictures = WinePictures(id);
+    } catch (const std::exception&) {
+        picturesRead = false;
+    }
+    // A wine read to have no links has none to remove.
+    m_deleteUnlinks = !picturesRead || !pictures.empty();
     // An identical wine left behind keeps the history; else it goes with the wine and is kept for
     // Undo Delete.
     if (HistoryAvailable() && WinesWithId(id) == 1) {
@@ -491,6 +499,7 @@ void TWineDataModule::DeleteWine() {
     WinesCDS.Delete();
     const bool refused = WinesCDS.ApplyUpdates(-1) != 0;
     m_history.Drop();
+    m_deleteUnlinks = true;
     if (refused) {
         // The cache has put the row back; keep it the one the user is looking at, and pass on the
         // database's reason.

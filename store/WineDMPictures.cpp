@@ -90,7 +90,8 @@ void TWineDataModule::WritePictureChange(const std::vector<TDeltaField>& fields,
         return;
     auto text = [](const TColumnValue& v) { return v.IsNull ? std::string() : Trim(std::string(v.Text)); };
     if (change.Kind == TUpdateKind::ukDelete) {
-        PictureStore(tra).UnlinkDeletedWine(text(change.OldValues[id]));
+        if (m_deleteUnlinks)
+            PictureStore(tra).UnlinkDeletedWine(text(change.OldValues[id]));
         return;
     }
     // Only the editor's save keeps pictures; a notes edit saved from the list reads no file.
@@ -133,14 +134,6 @@ std::vector<TWinePicture> TWineDataModule::WinePictures(const std::string& id) {
     if (m_picturesFailure || !WinesCDS.Active())
         return {};
     return PictureStore(WinesIBTransaction.Handle()).PicturesOf(Trim(id));
-}
-
-std::vector<TWinePicture> TWineDataModule::PicturesForUndo(const std::string& id) noexcept {
-    try {
-        return WinePictures(id);
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 std::optional<std::string> TWineDataModule::PictureBytes(const std::string& pictureId) {
