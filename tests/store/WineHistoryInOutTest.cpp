@@ -7,6 +7,7 @@
 #include "store/WineHistory.h"
 #include "store/WineImport.h"
 #include "store/WinesSchema.h"
+#include "tests/support/TextFiles.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,17 +22,6 @@ namespace fs = std::filesystem;
 
 FbClient& Client() {
     return FbClient::Load("libfbclient.so.2");
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 std::string Iso(TDateTime date) {
@@ -65,7 +55,7 @@ protected:
     }
 
     TImportSummary ImportText(FbAttachment& att, const std::string& name, const std::string& text) {
-        WriteFile(Path(name), text);
+        WriteTextFile(Path(name), text);
         return Import(att, Path(name));
     }
 
@@ -80,14 +70,14 @@ protected:
         FbTransaction tra(att);
         ExportHistory(att, tra, table, Path(name));
         tra.Commit();
-        return ReadFile(Path(name));
+        return ReadTextFile(Path(name));
     }
 
     std::string ExportHtml(FbAttachment& att) {
         FbTransaction tra(att);
         ExportWines(att, tra, TExportFormat::efHtml, Path("list.html"));
         tra.Commit();
-        return ReadFile(Path("list.html"));
+        return ReadTextFile(Path("list.html"));
     }
 
     /// The ID of the wine of that name.
@@ -393,7 +383,7 @@ TEST_F(HistoryInOutTest, BadRowsStopTheImportAtTheirLineAndChangeNothing) {
             file.replace(at, 3, barolo);
         if (const size_t at = file.find("{K}"); at != std::string::npos)
             file.replace(at, 3, "{00000000-0000-4000-8000-0000000000AA}");
-        WriteFile(Path("bad.csv"), file);
+        WriteTextFile(Path("bad.csv"), file);
         try {
             Import(att, Path("bad.csv"));
             ADD_FAILURE() << c.File << " was imported";

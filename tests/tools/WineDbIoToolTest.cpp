@@ -2,6 +2,7 @@
 
 #include "platform/core/SafeFiles.h"
 #include "store/WinesSchema.h"
+#include "tests/tools/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,26 +21,6 @@
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    std::string Out, Err;
-};
-
-TRun RunProgram(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString() << " did not finish";
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput().toStdString();
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-TRun Tool(const QStringList& args) {
-    return RunProgram(WINEDB_EXECUTABLE, args);
-}
-
 QByteArray Contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -48,8 +29,8 @@ QByteArray Contents(const QString& path) {
 class WineDbIoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(Tool({"create", Path("j.fdb"), "--wines", "300", "--seed", "4"}).ExitCode, 0);
-        const TRun run = Tool({"export", Path("j.fdb"), Path("j.csv")});
+        ASSERT_EQ(RunTool({"create", Path("j.fdb"), "--wines", "300", "--seed", "4"}).ExitCode, 0);
+        const TRun run = RunTool({"export", Path("j.fdb"), Path("j.csv")});
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         m_original = Contents(Path("j.csv"));
         ASSERT_GT(m_original.count('\n'), 300);
@@ -57,7 +38,7 @@ protected:
     QString Path(const QString& name) const { return m_dir.path() + '/' + name; }
     // The journal's wines, as its export shows them.
     QByteArray Exported(const QString& journal) {
-        const TRun run = Tool({"export", journal, Path("check.csv")});
+        const TRun run = RunTool({"export", journal, Path("check.csv")});
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
         return Contents(Path("check.csv"));
     }
@@ -67,7 +48,7 @@ protected:
 };
 
 TEST_F(WineDbIoTest, HelpDocumentsEveryCommand) {
-    const TRun run = Tool({"--help"});
+    const TRun run = RunTool({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
     for (const char* usage :
          {"winedb export <journal.fdb> <file> [--format csv|html]",
@@ -84,7 +65,7 @@ TEST_F(WineDbIoTest, BackupRestoresToTheSameWinesAndCellar) {
     ASSERT_TRUE(cellar.open(QIODevice::WriteOnly));
     cellar.write("iWine,Wine,Vintage,Quantity,Location,Bin\r\n7,Barolo,2016,6,Rack B,3-14\r\n");
     cellar.close();
-    TRun run = Tool({"import", Path("j.fdb"), Path("ct.csv")});
+    TRun run = RunTool({"import", Path("j.fdb"), Path("ct.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const QByteArray original = Exported(Path("j.fdb"));
     // The row ends with the cellar's columns: those the file filled, the rest empty.
@@ -98,9 +79,9 @@ TEST_F(WineDbIoTest, BackupRestoresToTheSameWinesAndCellar) {
     ASSERT_TRUE(original.contains(QByteArray::fromStdString(cellarValues + "\r\n")))
         << original.right(300).toStdString();
 
-    run = Tool({"backup", Path("j.fdb"), Path("j.fbk")});
+    run = RunTool({"backup", Path("j.fdb"), Path("j.fbk")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    run = Tool({"restore", Path("j.fbk"), Path("r.fdb")});
+    run = RunTool({"restore", Path("j.fbk"), Path("r.fdb")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Exported(Path("r.fdb")), original);
 }
@@ -119,23 +100,23 @@ TEST_F(WineDbIoTest, TastingsAndBottlesGoOutAndComeBackOnce) {
                                  "1,7,Barolo,2016,5/21/2020,92,Roses\r\n2,8,Gone,2001,5/22/2020,80,x\r\n");
     WriteText(Path("bought.csv"), "iPurchase,iWine,Wine,Vintage,PurchaseDate,StoreName,Price,Quantity\r\n"
                                   "3,7,Barolo,2016,4/8/2020,Vinmonopolet,350,6\r\n");
-    TRun run = Tool({"import", Path("j.fdb"), Path("ct.csv")});
+    TRun run = RunTool({"import", Path("j.fdb"), Path("ct.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    run = Tool({"import", Path("j.fdb"), Path("notes.csv")});
+    run = RunTool({"import", Path("j.fdb"), Path("notes.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("Imported the history of a CellarTracker tasting notes CSV file: 1 tasting and 0 "
                            "bottle movements added, 1 tasting and 0 movements skipped (1 of a wine the "
                            "journal does not hold)."),
               std::string::npos)
         << run.Out;
-    run = Tool({"import", Path("j.fdb"), Path("bought.csv")});
+    run = RunTool({"import", Path("j.fdb"), Path("bought.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     // Six bought, five on hand: one "Counted" keeps the five.
     EXPECT_NE(run.Out.find("1 wine keeps its bottles on hand through a \"Counted\" movement."),
               std::string::npos)
         << run.Out;
 
-    run = Tool(
+    run = RunTool(
         {"export", Path("j.fdb"), Path("w.csv"), "--tastings", Path("t.csv"), "--bottles", Path("b.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("Exported 1 tasting to "), std::string::npos) << run.Out;
@@ -145,12 +126,12 @@ TEST_F(WineDbIoTest, TastingsAndBottlesGoOutAndComeBackOnce) {
     EXPECT_TRUE(tastings.contains(",Barolo,")) << tastings.toStdString();
     EXPECT_TRUE(bottles.contains(",2020-04-08,6,Bought,350,Vinmonopolet,")) << bottles.toStdString();
 
-    ASSERT_EQ(Tool({"create", Path("copy.fdb")}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"create", Path("copy.fdb")}).ExitCode, 0);
     for (const char* file : {"w.csv", "t.csv", "b.csv"}) {
-        run = Tool({"import", Path("copy.fdb"), Path(file)});
+        run = RunTool({"import", Path("copy.fdb"), Path(file)});
         ASSERT_EQ(run.ExitCode, 0) << file << run.Err;
     }
-    run = Tool({"export", Path("copy.fdb"), "--tastings", Path("t2.csv"), "--bottles", Path("b2.csv")});
+    run = RunTool({"export", Path("copy.fdb"), "--tastings", Path("t2.csv"), "--bottles", Path("b2.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out.find("wines to"), std::string::npos) << "no wines' file was asked for";
     // The same rows; only the order each journal gave them (the last column) is its own.
@@ -162,7 +143,7 @@ TEST_F(WineDbIoTest, TastingsAndBottlesGoOutAndComeBackOnce) {
     };
     EXPECT_EQ(withoutOrder(Contents(Path("t2.csv"))), withoutOrder(tastings));
     EXPECT_EQ(withoutOrder(Contents(Path("b2.csv"))), withoutOrder(bottles));
-    run = Tool({"import", Path("copy.fdb"), Path("b.csv")});
+    run = RunTool({"import", Path("copy.fdb"), Path("b.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("0 tastings and 0 bottle movements added, 0 tastings and 2 movements skipped."),
               std::string::npos)
@@ -172,11 +153,11 @@ TEST_F(WineDbIoTest, TastingsAndBottlesGoOutAndComeBackOnce) {
          {QStringList{"export", Path("j.fdb"), "--tastings"},
           QStringList{"export", Path("j.fdb"), "--bottles", Path("b.csv"), "--format", "html"},
           QStringList{"export", Path("j.fdb")}}) {
-        run = Tool(args);
+        run = RunTool(args);
         EXPECT_EQ(run.ExitCode, 2) << args.join(' ').toStdString();
         EXPECT_NE(run.Err.find("Try 'winedb --help'"), std::string::npos) << run.Err;
     }
-    run = Tool({"export", Path("j.fdb"), "--tastings", Path("j.fdb")});
+    run = RunTool({"export", Path("j.fdb"), "--tastings", Path("j.fdb")});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("is the journal"), std::string::npos) << run.Err;
 }
@@ -188,11 +169,11 @@ TEST_F(WineDbIoTest, BackupsAreGbaks) {
         GTEST_SKIP() << "gbak is not installed (firebird3.0-utils)";
     TRun run = RunProgram(gbak, {"-b", "-user", "SYSDBA", Path("j.fdb"), Path("g.fbk")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err << run.Out;
-    run = Tool({"restore", Path("g.fbk"), Path("from-gbak.fdb")});
+    run = RunTool({"restore", Path("g.fbk"), Path("from-gbak.fdb")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Exported(Path("from-gbak.fdb")), m_original);
 
-    run = Tool({"backup", Path("j.fdb"), Path("w.fbk")});
+    run = RunTool({"backup", Path("j.fdb"), Path("w.fbk")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     run = RunProgram(gbak, {"-c", "-user", "SYSDBA", Path("w.fbk"), Path("by-gbak.fdb")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err << run.Out;
@@ -201,24 +182,24 @@ TEST_F(WineDbIoTest, BackupsAreGbaks) {
 
 // An existing journal is replaced only when asked, and only by a complete restore.
 TEST_F(WineDbIoTest, RestoreReplacesOnlyWhenTold) {
-    ASSERT_EQ(Tool({"create", Path("other.fdb"), "--wines", "5", "--seed", "8"}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"create", Path("other.fdb"), "--wines", "5", "--seed", "8"}).ExitCode, 0);
     const QByteArray other = Contents(Path("other.fdb"));
-    ASSERT_EQ(Tool({"backup", Path("j.fdb"), Path("j.fbk")}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"backup", Path("j.fdb"), Path("j.fbk")}).ExitCode, 0);
     QFile garbage(Path("bad.fbk"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(20000, 'x'));
     garbage.close();
 
-    TRun run = Tool({"restore", Path("j.fbk"), Path("other.fdb")});
+    TRun run = RunTool({"restore", Path("j.fbk"), Path("other.fdb")});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("other.fdb already exists"), std::string::npos) << run.Err;
     EXPECT_EQ(Contents(Path("other.fdb")), other);
 
-    run = Tool({"restore", Path("bad.fbk"), Path("other.fdb"), "--replace"});
+    run = RunTool({"restore", Path("bad.fbk"), Path("other.fdb"), "--replace"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(Contents(Path("other.fdb")), other);
 
-    run = Tool({"restore", Path("j.fbk"), Path("other.fdb"), "--replace"});
+    run = RunTool({"restore", Path("j.fbk"), Path("other.fdb"), "--replace"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Exported(Path("other.fdb")), m_original);
     // No half-made files are left beside the journal.
@@ -226,8 +207,8 @@ TEST_F(WineDbIoTest, RestoreReplacesOnlyWhenTold) {
 }
 
 TEST_F(WineDbIoTest, ImportReportsWhatItDidOrWhereTheFileIsWrong) {
-    ASSERT_EQ(Tool({"create", Path("new.fdb")}).ExitCode, 0);
-    TRun run = Tool({"import", Path("new.fdb"), Path("j.csv")});
+    ASSERT_EQ(RunTool({"create", Path("new.fdb")}).ExitCode, 0);
+    TRun run = RunTool({"import", Path("new.fdb"), Path("j.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "Imported 300 wines from a journal CSV file: 0 skipped (ID already in the journal), "
                        "0 texts cut to fit.\n");
@@ -239,7 +220,7 @@ TEST_F(WineDbIoTest, ImportReportsWhatItDidOrWhereTheFileIsWrong) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(broken);
     file.close();
-    run = Tool({"import", Path("j.fdb"), Path("broken.csv")});
+    run = RunTool({"import", Path("j.fdb"), Path("broken.csv")});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "winedb: " + Path("broken.csv").toStdString() + ":" +
                            std::to_string(m_original.count('\n') + 1) +
@@ -251,7 +232,7 @@ TEST_F(WineDbIoTest, ImportReportsWhatItDidOrWhereTheFileIsWrong) {
 // the list's titles.
 TEST_F(WineDbIoTest, ExportWritesTheColumnsFileOnlyWhenAsked) {
     EXPECT_FALSE(QFile::exists(Path("j.csv.columns.txt"))) << "written unasked";
-    TRun run = Tool({"export", Path("j.fdb"), Path("sheet.csv"), "--for-spreadsheets", "--columns-file"});
+    TRun run = RunTool({"export", Path("j.fdb"), Path("sheet.csv"), "--for-spreadsheets", "--columns-file"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_TRUE(Contents(Path("sheet.csv")).startsWith("ID,Wine,Vineyard,Region,"));
     const QByteArray columns = Contents(Path("sheet.csv.columns.txt"));
@@ -261,7 +242,7 @@ TEST_F(WineDbIoTest, ExportWritesTheColumnsFileOnlyWhenAsked) {
         EXPECT_TRUE(columns.contains(line)) << line;
     EXPECT_EQ(Contents(Path("j.csv")), m_original) << "the plain export keeps the column names";
     EXPECT_TRUE(m_original.startsWith("ID,WINE,VINEYARD,"));
-    const TRun help = Tool({"--help"});
+    const TRun help = RunTool({"--help"});
     EXPECT_NE(help.Out.find("--columns-file"), std::string::npos);
 }
 
@@ -278,7 +259,7 @@ TEST_F(WineDbIoTest, MistakesInTheCommandLine) {
         {{"import", Path("j.fdb"), Path("j.csv"), "--columns-file"}, "unknown option '--columns-file'"},
     };
     for (const auto& [args, message] : cases) {
-        const TRun run = Tool(args);
+        const TRun run = RunTool(args);
         EXPECT_EQ(run.ExitCode, 2) << message;
         EXPECT_NE(run.Err.find(message), std::string::npos) << run.Err;
     }
@@ -358,8 +339,8 @@ QStringList TemporaryFiles(const QString& folder) {
 // Every command that writes a file, against every kind of target: afterwards the good files are
 // byte for byte what they were, the journal holds its wines, and no temporary file is left.
 TEST_F(WineDbIoTest, WritingCommandsNeverDestroyAFile) {
-    ASSERT_EQ(Tool({"backup", Path("j.fdb"), Path("j.fbk")}).ExitCode, 0);
-    ASSERT_EQ(Tool({"create", Path("good.fdb"), "--wines", "2", "--seed", "9"}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"backup", Path("j.fdb"), Path("j.fbk")}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"create", Path("good.fdb"), "--wines", "2", "--seed", "9"}).ExitCode, 0);
     const QByteArray goodJournal = Contents(Path("good.fdb"));
     const QByteArray backup = Contents(Path("j.fbk"));
     const QByteArray goodFile = "a good file of an earlier run\r\n";
@@ -435,7 +416,7 @@ TEST_F(WineDbIoTest, WritingCommandsNeverDestroyAFile) {
                 if (kind == TTarget::InUse)
                     holder = std::make_unique<TJournalHolder>(
                         std::string(c.Command) == "restore" ? target : c.Input, folder + "/pipe.csv");
-                run = Tool(QStringList{c.Command, c.Input, target} + c.Options);
+                run = RunTool(QStringList{c.Command, c.Input, target} + c.Options);
             }
             switch (kind) {
             case TTarget::Absent:
@@ -483,7 +464,7 @@ TEST_F(WineDbIoTest, WritingCommandsNeverDestroyAFile) {
 // A restore killed midway leaves its file; the next restore into the folder removes it and says so,
 // and leaves alone the file of a restore that is still running.
 TEST_F(WineDbIoTest, RestoreRemovesWhatAKilledRestoreLeft) {
-    ASSERT_EQ(Tool({"backup", Path("j.fdb"), Path("j.fbk")}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"backup", Path("j.fdb"), Path("j.fbk")}).ExitCode, 0);
     QProcess ended;
     ended.start("true");
     ASSERT_TRUE(ended.waitForStarted(10000));
@@ -496,7 +477,7 @@ TEST_F(WineDbIoTest, RestoreRemovesWhatAKilledRestoreLeft) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(50000, 'x'));
     }
-    const TRun run = Tool({"restore", Path("j.fbk"), Path("r.fdb")});
+    const TRun run = RunTool({"restore", Path("j.fbk"), Path("r.fdb")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(
         run.Out.find("Removed " + leftover.toStdString() + ", left by a restore that did not finish.\n"),

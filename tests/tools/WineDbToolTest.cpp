@@ -3,6 +3,7 @@
 #include "store/WineFields.h"
 #include "store/WinesSchema.h"
 #include "tests/support/WineDbFile.h"
+#include "tests/tools/ToolRun.h"
 #include "tools/WineGenerator.h"
 
 #include <QDir>
@@ -12,22 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TRun {
-    int ExitCode = -1;
-    std::string Out, Err;
-};
-
-TRun RunTool(const QStringList& args) {
-    QProcess process;
-    process.start(WINEDB_EXECUTABLE, args);
-    EXPECT_TRUE(process.waitForFinished(120000)) << "winedb did not finish";
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput().toStdString();
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
 
 FbClient& Client() {
     return FbClient::Load("libfbclient.so.2");

@@ -5,6 +5,7 @@
 #include "platform/db/FbClient.h"
 #include "platform/db/IBDatabase.h"
 #include "store/WinePictures.h"
+#include "tests/tools/ToolRun.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,22 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TRun {
-    int ExitCode = -1;
-    std::string Out, Err;
-};
-
-TRun Tool(const QStringList& args) {
-    QProcess process;
-    process.start(WINEDB_EXECUTABLE, args);
-    EXPECT_TRUE(process.waitForFinished(120000)) << "winedb did not finish";
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput().toStdString();
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
 
 QByteArray Label(QColor colour) {
     QImage image(50, 30, QImage::Format_RGB32);
@@ -75,7 +60,7 @@ TEST_F(WinePictureToolTest, PicturesTravelWithTheCsvExportAndItsFolder) {
             {SeedId(2), "Chablis", "White", "", "", "", "", "", "", {}, {}, Std("labels/chablis.png")});
         journal.Insert({SeedId(3), "Tavel", "Rose", "", "", "", "", "", "", {}, {}, Std("labels/tavel.png")});
     }
-    TRun run = Tool({"pictures", "import", Path("j.fdb")});
+    TRun run = RunTool({"pictures", "import", Path("j.fdb")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("Missing: " + Std("labels/tavel.png")), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("1 picture copied, 1 already kept, 1 missing, 0 refused."), std::string::npos)
@@ -93,7 +78,7 @@ TEST_F(WinePictureToolTest, PicturesTravelWithTheCsvExportAndItsFolder) {
     }
 
     ASSERT_TRUE(QDir().mkpath(Path("move")));
-    run = Tool({"export", Path("j.fdb"), Path("move/wines.csv"), "--pictures", Path("move/pictures")});
+    run = RunTool({"export", Path("j.fdb"), Path("move/wines.csv"), "--pictures", Path("move/pictures")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Files("move/pictures"),
               (QStringList{"Barolo Riserva - back.png", "Barolo Riserva.png", "Chablis.png"}));
@@ -105,12 +90,12 @@ TEST_F(WinePictureToolTest, PicturesTravelWithTheCsvExportAndItsFolder) {
 
     // On the other computer the label files are gone; the folder beside the CSV brings them.
     ASSERT_TRUE(QDir(Path("labels")).removeRecursively());
-    ASSERT_EQ(Tool({"create", Path("new.fdb")}).ExitCode, 0);
-    run = Tool({"import", Path("new.fdb"), Path("move/wines.csv"), "--pictures", Path("move/pictures")});
+    ASSERT_EQ(RunTool({"create", Path("new.fdb")}).ExitCode, 0);
+    run = RunTool({"import", Path("new.fdb"), Path("move/wines.csv"), "--pictures", Path("move/pictures")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("2 pictures copied, 1 already kept, 0 missing, 0 refused."), std::string::npos)
         << run.Out;
-    run = Tool({"pictures", "export", Path("new.fdb"), Path("back")});
+    run = RunTool({"pictures", "export", Path("new.fdb"), Path("back")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "Exported 3 pictures to " + Std("back") + ".\n");
     EXPECT_EQ(Files("back"), Files("move/pictures"));
@@ -120,18 +105,18 @@ TEST_F(WinePictureToolTest, PicturesTravelWithTheCsvExportAndItsFolder) {
 
     // The wines read back exactly, with or without the pictures: the picture columns never land
     // in a wine's memo.
-    ASSERT_EQ(Tool({"create", Path("plain.fdb")}).ExitCode, 0);
-    ASSERT_EQ(Tool({"import", Path("plain.fdb"), Path("move/wines.csv")}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"create", Path("plain.fdb")}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"import", Path("plain.fdb"), Path("move/wines.csv")}).ExitCode, 0);
     for (const char* journal : {"j.fdb", "new.fdb", "plain.fdb"})
-        ASSERT_EQ(Tool({"export", Path(journal), Path(QString(journal) + ".csv")}).ExitCode, 0) << journal;
+        ASSERT_EQ(RunTool({"export", Path(journal), Path(QString(journal) + ".csv")}).ExitCode, 0) << journal;
     EXPECT_EQ(Contents(Path("new.fdb.csv")), Contents(Path("j.fdb.csv")));
     EXPECT_EQ(Contents(Path("plain.fdb.csv")), Contents(Path("j.fdb.csv")));
-    EXPECT_EQ(Tool({"pictures", "export", Path("plain.fdb"), Path("none")}).Out,
+    EXPECT_EQ(RunTool({"pictures", "export", Path("plain.fdb"), Path("none")}).Out,
               "Exported 0 pictures to " + Std("none") + ".\n");
 }
 
 TEST_F(WinePictureToolTest, MistakesInThePictureOptionsAreUsageErrors) {
-    ASSERT_EQ(Tool({"create", Path("j.fdb")}).ExitCode, 0);
+    ASSERT_EQ(RunTool({"create", Path("j.fdb")}).ExitCode, 0);
     const QStringList mistakes[] = {
         {"pictures"},
         {"pictures", "print", Path("j.fdb")},
@@ -142,11 +127,11 @@ TEST_F(WinePictureToolTest, MistakesInThePictureOptionsAreUsageErrors) {
         {"backup", Path("j.fdb"), Path("j.fbk"), "--pictures", Path("p")},
     };
     for (const QStringList& args : mistakes) {
-        const TRun run = Tool(args);
+        const TRun run = RunTool(args);
         EXPECT_EQ(run.ExitCode, 2) << args.join(' ').toStdString() << ": " << run.Err;
         EXPECT_NE(run.Err.find("winedb --help"), std::string::npos) << args.join(' ').toStdString();
     }
-    const TRun help = Tool({"--help"});
+    const TRun help = RunTool({"--help"});
     EXPECT_NE(help.Out.find("winedb pictures import <journal.fdb>"), std::string::npos);
     EXPECT_NE(help.Out.find("winedb pictures export <journal.fdb> <folder>"), std::string::npos);
     EXPECT_NE(help.Out.find("[--pictures DIR]"), std::string::npos);
