@@ -16,6 +16,7 @@
 #include "store/WineImport.h"
 #include "store/WinePictures.h"
 #include "store/WineSelection.h"
+#include "store/WineSharing.h"
 
 #include <chrono>
 #include <cstdint>
@@ -279,7 +280,48 @@ public:
     /// are then neither kept nor read. nullptr when it does.
     const Exception* PicturesFailure() const { return m_picturesFailure ? &*m_picturesFailure : nullptr; }
 
+    /// The journal is on a server ("host:path"): others may change it while it is open.
+    bool Shared() const;
+    /// Called on the listener's own thread each time a save of another window on the journal
+    /// committed (and once when the listener lost the server); the receiver hands it over to the
+    /// window's thread, which calls TakeJournalChanges. Set it before Connect.
+    std::function<void()> OnJournalChanged;
+    /// Takes in what others committed since the last call (CHANGES): wines changed or added are
+    /// read again by their ID, wines deleted leave; the current wine, the order, the filter and the
+    /// find stay. A wine being edited here waits for the next call (Waiting). Never raises: a
+    /// failure (stage "Changes") is in LastFailure, a lost server in ServerLost.
+    TRemoteChanges TakeJournalChanges();
+    /// Reads every wine again (Refresh, F5), also what other programs changed, which write no
+    /// CHANGES; the current wine, order, filter and find stay. Never raises: false with the failure
+    /// (stage "Refresh") in LastFailure.
+    bool Refresh();
+    /// Asked when a save meets a field that this user and another both changed; without one, the
+    /// user's own value is kept.
+    TConflictHandler OnConflict;
+    /// The conflicts the last save met, as they were resolved; empty when it met none.
+    const std::vector<TFieldConflict>& LastConflicts() const { return m_lastConflicts; }
+    /// The last save found its wine deleted on the server by another computer: it wrote nothing,
+    /// and LastError says so. AddWine of the same record (its ID kept) adds the wine back.
+    bool SavedWineDeleted() const { return m_savedWineDeleted; }
+    /// The server of a shared journal did not answer (gone mid-call, or silent for ServerTimeout):
+    /// the failed save's LastError reads "The journal server 'host' cannot be reached: <reason>;
+    /// your change was not saved." Saves fail at once until Reconnect.
+    bool ServerLost() const { return m_serverLost; }
+    /// Attaches again after a lost server with the same login, keeping the cache, and takes in what
+    /// changed meanwhile. False, with the failure (stage "Reconnect") in LastFailure, while the
+    /// server still cannot be reached.
+    bool Reconnect();
+    /// The longest a call waits for a silent server, and an attach for a server to answer.
+    std::chrono::milliseconds ServerTimeout{10000};
+    /// The journal's name for this run's user (the server's CURRENT_USER); empty until connected.
+    const std::string& JournalUser() const { return m_journalUser; }
+
 private:
+    std::vector<TFieldConflict> m_lastConflicts;
+    bool m_savedWineDeleted = false;
+    bool m_serverLost = false;
+    std::string m_journalUser;
+
     /// Connect's step: the picture tables made or upgraded, or the reason they are not.
     void PreparePictures();
     /// The AfterChange part of the pictures: a deleted wine's links go, the saved wine's are written.
@@ -312,6 +354,13 @@ private:
     std::vector<std::vector<TWinePicture>> m_deletedPictures;
     std::vector<TWinePicture> m_restoredPictures;
 };
+
+// A journal shared on a server (WineDMSharing.cpp). Every save on a shared journal writes a row of
+// CHANGES per table it changed and posts kJournalChangedEvent, in its own transaction; before it
+// writes, it reads the wine again when another computer changed it since it was read, keeps what
+// only the other changed, asks OnConflict about a field both changed, and never shows the engine's
+// update conflict. An embedded journal writes no CHANGES and listens for nothing.
+class TWineDataModule;
 
 /// The program-wide data module, created at start-up.
 extern TWineDataModule* WineDataModule;

@@ -39,6 +39,9 @@ struct TTasting {
     std::string Origin{};
     /// The order it was written in (ENTERED): ties of the date go by it. 0 until it is written.
     int64_t Entered = 0;
+    /// The journal's user who wrote it (on a shared journal, the person's own login); empty
+    /// until it is written.
+    std::string EnteredBy{};
 
     bool operator==(const TTasting&) const = default;
 };
@@ -62,8 +65,9 @@ struct TMovement {
     std::string Price{};  ///< per bottle, as typed; empty: none
     std::string Source{}; ///< from whom it came, or the occasion
     std::string Note{};
-    std::string Origin{}; ///< as TTasting::Origin
-    int64_t Entered = 0;  ///< as TTasting::Entered
+    std::string Origin{};    ///< as TTasting::Origin
+    int64_t Entered = 0;     ///< as TTasting::Entered
+    std::string EnteredBy{}; ///< as TTasting::EnteredBy
 
     bool operator==(const TMovement&) const = default;
 };

@@ -181,6 +181,25 @@ public:
 
     // --- change log ---------------------------------------------------------------------------
     int ChangeCount() const;
+
+    /// What a refresh of rows did to the cache.
+    struct TRefreshResult {
+        int Added = 0;
+        int Changed = 0;
+        int Removed = 0;
+        /// The refresh waited: the rows of the key are being edited, or hold changes not applied.
+        bool Deferred = false;
+    };
+    /// Reads again from the provider the rows whose `keyField` equals `value` and makes the cache's
+    /// rows of that key the provider's: rows gone leave, new ones join, changed ones take the read
+    /// values, all as read (no change log). Order, filter, find text and conditions hold; the
+    /// current row stays current while it shows (a removed current row: the next one in the
+    /// order). Bound controls hear of it once.
+    TRefreshResult RefreshKey(std::string_view keyField, const std::string& value);
+    /// Reads every row again, as an opening does, keeping index, sort, filter, find text and
+    /// conditions; the current row is the one with the same `keyField` value when it still shows.
+    /// Raises when a change is not applied yet.
+    void RefreshAll(std::string_view keyField);
     /// Hands the change log to the provider. Applied changes leave the log; a refused change is
     /// undone in the cache too, so the cache never shows what the database does not hold.
     /// Returns the number of refused changes; their messages are in ApplyErrors.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Firebird {
 class IAttachment;
@@ -52,6 +53,8 @@ class FbTransaction {
 public:
     /// Starts a transaction with the client's defaults (snapshot, wait, read-write).
     explicit FbTransaction(FbAttachment& att);
+    /// Starts a transaction with IBX-style parameters (TIBTransaction::Params); none: the defaults.
+    FbTransaction(FbAttachment& att, const std::vector<std::string>& params);
     ~FbTransaction();
     FbTransaction(const FbTransaction&) = delete;
     FbTransaction& operator=(const FbTransaction&) = delete;

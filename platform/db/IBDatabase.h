@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +26,8 @@ public:
 
     std::string Name;
     std::string DatabaseName;
-    /// "user_name=..." and "password=..." lines.
+    /// "user_name=..." and "password=..." lines; "connect_timeout=N" (seconds) bounds how long an
+    /// attach to a server waits for it.
     std::vector<std::string> Params;
     bool LoginPrompt = false;
     int SQLDialect = 3;
@@ -38,13 +41,24 @@ public:
 
     FbClient& Client() const { return *m_client; }
     FbAttachment& Attachment() const;
+    /// Counts the attachments made: statements prepared on an earlier one are not to be used
+    /// (an address alone may come back for a new attachment).
+    uint64_t Generation() const { return m_generation; }
+    /// Drops a connection that is lost (the server gone, the watchdog fired) without waiting on it:
+    /// its transactions end quietly; Connected() is then false and SetConnected(true) attaches anew.
+    void DropLostConnection() noexcept;
 
 private:
     friend class TIBTransaction;
     FbClient* m_client;
     std::unique_ptr<FbAttachment> m_attachment;
     std::vector<TIBTransaction*> m_transactions;
+    uint64_t m_generation = 0;
 };
+
+/// True when `e` says that the connection to the server is gone (a network error, the server shut
+/// down, the attachment broken by a watchdog): nothing on it works until it is made anew.
+bool IBConnectionLost(const std::exception& e);
 
 enum class TTransactionAction { TARollback, TACommit, TACommitRetaining, TARollbackRetaining };
 
@@ -60,6 +74,10 @@ public:
     TIBTransaction& operator=(const TIBTransaction&) = delete;
 
     std::string Name;
+    /// Transaction parameters, one per line as in IBX: "read_committed", "rec_version",
+    /// "concurrency", "read", "write", "wait", "nowait", "lock_timeout=N". None: the client's
+    /// defaults (snapshot, wait, read-write).
+    std::vector<std::string> Params;
     TTransactionAction DefaultAction = TTransactionAction::TACommit;
     TIBDatabase* DefaultDatabase() const { return m_database; }
     void SetDefaultDatabase(TIBDatabase* database);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ struct TDeltaRecord {
 struct TApplyResult {
     bool Applied = false;
     std::string Message; ///< why the database refused it
+    /// Refused because another transaction changed the row first: its old values found no row, or
+    /// the engine's update conflict. The caller may read the row again and retry.
+    bool Conflict = false;
 };
 
 /// What a client dataset needs of its provider. The cache's own tests feed it rows directly.
@@ -70,4 +74,10 @@ public:
     /// its result, never half-applied. Raises only when the apply as a whole fails.
     virtual std::vector<TApplyResult> ApplyDelta(const std::vector<TDeltaField>& fields,
                                                  const std::vector<TDeltaRecord>& delta) = 0;
+    /// Reads the rows whose column `keyColumn` equals `value` into `sink`, as GetRecords reads them
+    /// (same columns, same packet); raises when the provider cannot read by key.
+    virtual void GetRecordsWhere(const std::string& keyColumn, const std::string& value, TPacketSink& sink) {
+        (void)keyColumn, (void)value, (void)sink;
+        throw std::runtime_error("This provider cannot read rows by key.");
+    }
 };
