@@ -49,8 +49,9 @@ std::vector<int32_t> TKeyIndex::Slots(const TRowTable& rows, int field, std::str
         Build(rows, field);
     const uint64_t hash = HashOf(key);
     std::vector<int32_t> candidates;
-    const auto [from, to] = std::equal_range(m_sorted.begin(), m_sorted.end(), Entry{hash, INT32_MIN},
-                                             [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    const auto [from, to] =
+        std::equal_range(m_sorted.begin(), m_sorted.end(), Entry{hash, INT32_MIN},
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
     for (auto it = from; it != to; ++it)
         candidates.push_back(it->second);
     for (const Entry& e : m_noted)
@@ -100,7 +101,8 @@ TRowBytes Copy(const TRowCodec& codec, const unsigned char* row) {
 }
 } // namespace
 
-TClientDataSet::TRefreshResult TClientDataSet::RefreshKey(std::string_view keyField, const std::string& value) {
+TClientDataSet::TRefreshResult TClientDataSet::RefreshKey(std::string_view keyField,
+                                                          const std::string& value) {
     CheckActive();
     if (!m_provider)
         DatabaseError("Missing data provider or data packet");
@@ -150,7 +152,7 @@ TClientDataSet::TRefreshResult TClientDataSet::RefreshKey(std::string_view keyFi
             fresh.push_back(row);
     }
     struct Step {
-        int32_t slot; ///< -1: a row that joins
+        int32_t slot;             ///< -1: a row that joins
         const unsigned char* row; ///< nullptr: the row leaves
     };
     std::vector<Step> steps;
@@ -165,7 +167,8 @@ TClientDataSet::TRefreshResult TClientDataSet::RefreshKey(std::string_view keyFi
 
     // The current row goes last, so that where it would stand is known among the others' places.
     const int32_t current = CurrentSlot();
-    std::stable_partition(steps.begin(), steps.end(), [&](const Step& s) { return s.slot != current || current < 0; });
+    std::stable_partition(steps.begin(), steps.end(),
+                          [&](const Step& s) { return s.slot != current || current < 0; });
     int fallback = m_cur;
     int removedAt = -1, insertedAt = -1;
     for (const Step& step : steps) {
@@ -248,7 +251,8 @@ void TClientDataSet::RefreshAll(std::string_view keyField) {
     int pos = -1;
     if (hadCurrent) {
         const int k = keyF->Index();
-        pos = m_impl->visible.FirstMatch({k}, [&](const std::string_view* values) { return values[0] == currentKey; });
+        pos = m_impl->visible.FirstMatch(
+            {k}, [&](const std::string_view* values) { return values[0] == currentKey; });
     }
     if (pos >= 0)
         Settle(pos);

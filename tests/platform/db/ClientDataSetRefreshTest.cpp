@@ -16,7 +16,9 @@ class RefreshTest : public CacheTest {
 public:
     RefreshTest() { cds.SetIndexFieldNames("CODE"); }
 
-    void OpenFour() { Open({R("1", T("Alpha")), R("2", T("Bravo")), R("3", T("Charlie")), R("4", T("Bravo"))}); }
+    void OpenFour() {
+        Open({R("1", T("Alpha")), R("2", T("Bravo")), R("3", T("Charlie")), R("4", T("Bravo"))});
+    }
 
     /// The visible rows as "code:name" in order.
     std::string Shown() const {
@@ -109,7 +111,14 @@ const RefreshCase kRefreshCases[] = {
      "1:Alpha,2:Bravo,2:Second,3:Charlie,4:Bravo",
      "1",
      {"changed"}},
-    {"ARowReadAsItIsChangesNothing", nullptr, nullptr, "2", {0, 0, 0, false}, "1:Alpha,2:Bravo,3:Charlie,4:Bravo", "1", {}},
+    {"ARowReadAsItIsChangesNothing",
+     nullptr,
+     nullptr,
+     "2",
+     {0, 0, 0, false},
+     "1:Alpha,2:Bravo,3:Charlie,4:Bravo",
+     "1",
+     {}},
     {"AHiddenRowChangedToPassTheFilterShows",
      [](RefreshTest& t) {
          t.cds.SetFilter("NAME = 'Bravo'");
@@ -281,7 +290,8 @@ TEST_F(RefreshTest, TheRowsOfAKeyAreFoundAfterTheCacheChanged) {
 
 // Numbers kept for sums and texts kept for finds follow the rows read again.
 TEST_F(RefreshTest, KeptValuesFollowTheRowsReadAgain) {
-    Open({R("1", T("Alpha"), N(), T("10")), R("2", T("Bravo"), N(), T("5")), R("3", T("Charlie"), N(), T("1"))});
+    Open({R("1", T("Alpha"), N(), T("10")), R("2", T("Bravo"), N(), T("5")),
+          R("3", T("Charlie"), N(), T("1"))});
     EXPECT_DOUBLE_EQ(cds.SumVisible(note), 16);
     ASSERT_FALSE(cds.PrepareFind({name}, std::chrono::hours(1)));
     Served("2")[0] = T("50");
@@ -315,7 +325,8 @@ TEST_F(RefreshTest, TheLastApplyTellsWhetherARefusalWasAConflict) {
 }
 
 TEST_F(RefreshTest, RefreshAllReadsEveryRowKeepingOrderSelectionAndCurrentRow) {
-    Open({R("1", T("Alpha")), R("2", T("Bravo")), R("3", T("Charlie")), R("4", T("Bravo")), R("5", T("Brown"))});
+    Open({R("1", T("Alpha")), R("2", T("Bravo")), R("3", T("Charlie")), R("4", T("Bravo")),
+          R("5", T("Brown"))});
     cds.SetSortFields({TSortField{name, TSortKind::Natural, true}});
     cds.SetFindText({name}, "br");
     cds.SetConditions({TValueCondition{code->Index(), TValueCondition::Kind::OneOf, {"2", "4", "5", "6"}}});
