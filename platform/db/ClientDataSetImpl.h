@@ -54,8 +54,6 @@ inline bool IsDate(const TField* f) {
 /// cursor are the dataset's own.
 struct TClientDataSet::Impl {
     Impl() : visible(rows) {}
-    /// The rows' arena goes before the rows themselves otherwise.
-    ~Impl() { Clear(); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
