@@ -264,7 +264,7 @@ TEST_F(RefreshTest, TheRowsOfAKeyAreFoundAfterTheCacheChanged) {
     cds.Edit();
     code->SetAsString("8");
     cds.Post();
-    cds.RefreshKey("CODE", "1"); // the index is made here
+    cds.PrepareRefreshKey("CODE"); // the index of the keys is made here
     ApplyRefusing(*this, {0});
     provider.refuse.clear();
     RenameServed("3", "Three");
