@@ -196,6 +196,9 @@ public:
     /// current row stays current while it shows (a removed current row: the next one in the
     /// order). Bound controls hear of it once.
     TRefreshResult RefreshKey(std::string_view keyField, const std::string& value);
+    /// Readies what RefreshKey by `keyField` keeps of every row (an index of the keys), for idle
+    /// time after an opening: otherwise the first RefreshKey makes it, a pass over every row.
+    void PrepareRefreshKey(std::string_view keyField);
     /// Reads every row again, as an opening does, keeping index, sort, filter, find text and
     /// conditions; the current row is the one with the same `keyField` value when it still shows.
     /// Raises when a change is not applied yet.
@@ -205,6 +208,9 @@ public:
     /// Returns the number of refused changes; their messages are in ApplyErrors.
     int ApplyUpdates(int maxErrors);
     const std::vector<std::string>& ApplyErrors() const { return m_applyErrors; }
+    /// A change the last ApplyUpdates had refused was refused because another user changed its
+    /// row first: reading the row again and retrying may succeed.
+    bool LastApplyConflict() const { return m_lastApplyConflict; }
 
     // --- reading any visible row (for grids; the cursor does not move) -----------------------
     bool IsNullAt(int visibleIndex, const TField* field) const;
@@ -222,6 +228,9 @@ private:
     std::vector<const TField*> ParseIndex(const std::string& names) const;
     /// Parses `text` into the visible rows' filter; raises on a bad expression.
     void ParseFilter(const std::string& text);
+    /// Reads every row from the provider into the cache, emptied first, in order and filtered;
+    /// an empty cache when it raises.
+    void LoadRows();
 
     // The cursor: the current visible position and the crack flags.
     /// Moves the cursor; bound controls hear of it only when something changed.
@@ -272,5 +281,6 @@ private:
     bool m_filtered = false;
     std::vector<TSortField> m_sortFields;
     std::vector<std::string> m_applyErrors;
+    bool m_lastApplyConflict = false;
     std::unique_ptr<Impl> m_impl;
 };
