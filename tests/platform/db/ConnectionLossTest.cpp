@@ -90,8 +90,13 @@ TEST_F(OwnServer, TheWatchdogBreaksACallToAFrozenServerAndTheConnectionIsMadeAne
     // Prepared on the first attachment; freed after that attachment was dropped.
     auto prepared = std::make_unique<FbStatement>(db.Attachment(), tra.Handle(), "SELECT COUNT(*) FROM T");
 
+    auto listener =
+        std::make_unique<FbEventListener>(db.Client(), path, "SYSDBA", server.password, "X", [] {});
+
     FbWatchdog dog(1000ms);
     server.Freeze();
+    // Its cancel and detach wait on the frozen server only as long as its own watchdog lets them.
+    listener.reset();
     try {
         FbWatchdog::TGuard guard(dog, db.Attachment());
         Insert(db, tra);
