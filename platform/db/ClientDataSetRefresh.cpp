@@ -247,10 +247,17 @@ void TClientDataSet::RefreshAll(std::string_view keyField) {
     // The rows held until then stay while the new ones are read, so a failed reading leaves
     // them as they were.
     std::unique_ptr<Impl> before = std::exchange(m_impl, std::make_unique<Impl>());
+    // A progress handler may let controls read meanwhile: they find no current row, not one of
+    // the rows that went.
+    const int cur = std::exchange(m_cur, -1);
+    const bool bof = std::exchange(m_bof, true), eof = std::exchange(m_eof, true);
     try {
         LoadRows();
     } catch (...) {
         m_impl = std::move(before);
+        m_cur = cur;
+        m_bof = bof;
+        m_eof = eof;
         throw;
     }
     const TRowSelection& sought = before->visible.selection;
