@@ -38,9 +38,9 @@ template <class Step> auto TWineDataModule::InPictureSavepoint(Step step) {
 TPictureStore& TWineDataModule::PictureStore(FbTransaction& tra) {
     // Its statements are prepared once per attachment and transaction: every save and delete asks.
     FbAttachment& att = WinesIBDatabase.Attachment();
-    if (!m_pictureStore || m_pictureStoreOf != &att || m_pictureStoreTra != &tra) {
+    if (!m_pictureStore || m_pictureStoreOf != WinesIBDatabase.Generation() || m_pictureStoreTra != &tra) {
         m_pictureStore = std::make_unique<TPictureStore>(att, tra);
-        m_pictureStoreOf = &att;
+        m_pictureStoreOf = WinesIBDatabase.Generation();
         m_pictureStoreTra = &tra;
     }
     return *m_pictureStore;
