@@ -28,7 +28,8 @@ std::string TextOf(const TColumnValue& v) {
 
 // CHANGED_AT as a date-time value: milliseconds since its day 0, as text.
 std::string WhenSql(const std::string& column) {
-    return "CAST(DATEDIFF(MILLISECOND FROM TIMESTAMP '1899-12-30 00:00:00' TO " + column + ") AS VARCHAR(20))";
+    return "CAST(DATEDIFF(MILLISECOND FROM TIMESTAMP '1899-12-30 00:00:00' TO " + column +
+           ") AS VARCHAR(20))";
 }
 
 TDateTime WhenOf(const TColumnValue& v) {
@@ -38,12 +39,15 @@ TDateTime WhenOf(const TColumnValue& v) {
 // One block: the check, a row per table, the event. Its text depends only on the number of tables.
 std::string WriteSql(size_t tables) {
     const std::string changes = Q(kChangesTable);
-    std::string sql = "EXECUTE BLOCK (AFTER_SEQ BIGINT = ?, W CHAR(38) = ?, K VARCHAR(10) = ?";
+    // Numbers travel as texts, as every parameter of the program's statements does.
+    std::string sql = "EXECUTE BLOCK (AFTER_SEQ VARCHAR(20) = ?, W CHAR(38) = ?, K VARCHAR(10) = ?";
     for (size_t i = 1; i <= tables; ++i)
         sql += ", T" + std::to_string(i) + " VARCHAR(31) = ?";
-    sql += ") RETURNS (STALE BIGINT) AS BEGIN STALE = NULL; IF (AFTER_SEQ IS NOT NULL) THEN SELECT MAX(" +
-           Q("SEQ") + ") FROM " + changes + " WHERE " + Q("WINE_ID") + " = :W AND " + Q("SEQ") +
-           " > :AFTER_SEQ AND " + Q("CONNECTION_ID") + " <> CURRENT_CONNECTION INTO :STALE; IF (STALE IS NULL) "
+    sql += ") RETURNS (STALE VARCHAR(20)) AS BEGIN STALE = NULL; IF (AFTER_SEQ IS NOT NULL) THEN SELECT "
+           "CAST(MAX(" +
+           Q("SEQ") + ") AS VARCHAR(20)) FROM " + changes + " WHERE " + Q("WINE_ID") + " = :W AND " +
+           Q("SEQ") + " > CAST(:AFTER_SEQ AS BIGINT) AND " + Q("CONNECTION_ID") +
+           " <> CURRENT_CONNECTION INTO :STALE; IF (STALE IS NULL) "
            "THEN BEGIN ";
     for (size_t i = 1; i <= tables; ++i)
         sql += "INSERT INTO " + changes + " (" + Q("SEQ") + ", " + Q("WINE_ID") + ", " + Q("KIND") + ", " +
@@ -59,13 +63,13 @@ std::string ReadSql() {
            Q("TABLE_NAME") + ", C." + Q("WHO") + ", " + WhenSql("C." + Q("CHANGED_AT")) + ", CAST(C." +
            Q("CONNECTION_ID") + " AS VARCHAR(20)), (SELECT FIRST 1 W." + Q("WINE") + " FROM " + Q("WINES") +
            " W WHERE W." + Q("ID") + " = C." + Q("WINE_ID") + ") FROM " + Q(kChangesTable) + " C WHERE C." +
-           Q("SEQ") + " > CAST(? AS BIGINT) ORDER BY C." + Q("SEQ");
+           Q("SEQ") + " > CAST(CAST(? AS VARCHAR(20)) AS BIGINT) ORDER BY C." + Q("SEQ");
 }
 
 std::string NewestSql() {
-    return "SELECT FIRST 1 CAST(" + Q("SEQ") + " AS VARCHAR(20)), " + Q("WHO") + ", " + WhenSql(Q("CHANGED_AT")) +
-           " FROM " + Q(kChangesTable) + " WHERE " + Q("WINE_ID") + " = ? AND " + Q("CONNECTION_ID") +
-           " <> CURRENT_CONNECTION ORDER BY " + Q("SEQ") + " DESC";
+    return "SELECT FIRST 1 CAST(" + Q("SEQ") + " AS VARCHAR(20)), " + Q("WHO") + ", " +
+           WhenSql(Q("CHANGED_AT")) + " FROM " + Q(kChangesTable) + " WHERE " + Q("WINE_ID") + " = ? AND " +
+           Q("CONNECTION_ID") + " <> CURRENT_CONNECTION ORDER BY " + Q("SEQ") + " DESC";
 }
 } // namespace
 
@@ -142,15 +146,17 @@ TJournalChange TChangeLog::Newest(FbTransaction& tra, const std::string& wineId)
 }
 
 int64_t TChangeLog::Highest(FbTransaction& tra) {
-    FbStatement select(*m_att, tra, "SELECT CAST(MAX(" + Q("SEQ") + ") AS VARCHAR(20)) FROM " + Q(kChangesTable));
+    FbStatement select(*m_att, tra,
+                       "SELECT CAST(MAX(" + Q("SEQ") + ") AS VARCHAR(20)) FROM " + Q(kChangesTable));
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     return cursor->Fetch() ? NumberOf(cursor->Values()[0]) : 0;
 }
 
 std::pair<int64_t, std::string> TChangeLog::Whoami(FbTransaction& tra) {
-    FbStatement select(*m_att, tra,
-                       "SELECT CAST(CURRENT_CONNECTION AS VARCHAR(20)), CAST(CURRENT_USER AS VARCHAR(63)) FROM "
-                       "RDB$DATABASE");
+    FbStatement select(
+        *m_att, tra,
+        "SELECT CAST(CURRENT_CONNECTION AS VARCHAR(20)), CAST(CURRENT_USER AS VARCHAR(63)) FROM "
+        "RDB$DATABASE");
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
     if (!cursor->Fetch())
         return {0, {}};
@@ -161,7 +167,7 @@ void TChangeLog::Prune(int days) {
     FbTransaction tra(*m_att);
     FbStatement prune(*m_att, tra,
                       "DELETE FROM " + Q(kChangesTable) + " WHERE " + Q("CHANGED_AT") +
-                          " < DATEADD(DAY, -CAST(? AS INTEGER), CURRENT_TIMESTAMP)");
+                          " < DATEADD(DAY, -CAST(CAST(? AS VARCHAR(11)) AS INTEGER), CURRENT_TIMESTAMP)");
     prune.SetText(0, std::to_string(days));
     prune.Execute(tra);
     tra.Commit();

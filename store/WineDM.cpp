@@ -196,7 +196,7 @@ bool IsRowConflict(const std::exception& e) {
     if (!ib)
         return false;
     for (const long code : {335544336L, 335544345L, 335544451L, 335544510L})
-        if (ib->IBErrorCode() == code)
+        if (ib->HasIBErrorCode(code))
             return true;
     return false;
 }

@@ -117,6 +117,7 @@ bool TWineDataModule::HistoryReady() {
 TWineHistory TWineDataModule::History(const std::string& id) {
     if (!HistoryAvailable())
         return {};
+    TServerCall call(*this);
     TWineHistory history = m_history.Read(WinesIBTransaction.Handle(), id);
     // What an edit of a tasting started from, should another computer change it meanwhile.
     if (Shared())

@@ -133,12 +133,14 @@ void TWineDataModule::WriteWinePictures(const std::string& id, const std::string
 std::vector<TWinePicture> TWineDataModule::WinePictures(const std::string& id) {
     if (m_picturesFailure || !WinesCDS.Active())
         return {};
+    TServerCall call(*this);
     return PictureStore(WinesIBTransaction.Handle()).PicturesOf(Trim(id));
 }
 
 std::optional<std::string> TWineDataModule::PictureBytes(const std::string& pictureId) {
     if (m_picturesFailure || !WinesCDS.Active())
         return std::nullopt;
+    TServerCall call(*this);
     return PictureStore(WinesIBTransaction.Handle()).Bytes(pictureId);
 }
 

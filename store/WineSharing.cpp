@@ -24,7 +24,8 @@ bool TChangeCursor::Take(int64_t seq, TDateTime now) {
         std::erase_if(m_awaited, [low](const auto& a) { return a.first <= low; });
         m_low = low;
     }
-    const auto it = std::find_if(m_awaited.begin(), m_awaited.end(), [seq](const auto& a) { return a.first == seq; });
+    const auto it =
+        std::find_if(m_awaited.begin(), m_awaited.end(), [seq](const auto& a) { return a.first == seq; });
     if (it != m_awaited.end()) {
         m_awaited.erase(it);
     } else {
