@@ -94,10 +94,10 @@ bool IBConnectionLost(const std::exception& e) {
     // the read or write error alone; one that cannot be made, isc_network_error and its cause; a
     // server that accepts but never answers, isc_connect_reject), and the server's for an
     // attachment or database it shut down.
-    static constexpr long kLost[] = {isc_network_error,   isc_net_read_err,       isc_net_write_err,
-                                     isc_net_connect_err, isc_net_lookup_err,     isc_lost_db_connection,
-                                     isc_conn_lost,       isc_att_shutdown,       isc_shutdown,
-                                     isc_shutinprog,      isc_net_server_shutdown};
+    static constexpr long kLost[] = {isc_network_error,   isc_net_read_err,        isc_net_write_err,
+                                     isc_net_connect_err, isc_net_lookup_err,      isc_lost_db_connection,
+                                     isc_conn_lost,       isc_att_shutdown,        isc_shutdown,
+                                     isc_shutinprog,      isc_net_server_shutdown, isc_connect_reject};
     for (long code : kLost)
         if (ib->HasIBErrorCode(code))
             return true;

@@ -50,7 +50,8 @@ TEST(TransactionParams, TheComponentStartsWithItsParamsAndRefusesUnknownOnes) {
     con.tra.StartTransaction();
     EXPECT_EQ(Described(con.db.Attachment(), con.tra.Handle()), "2|-1|1");
     // A read-only transaction refuses writes: the engine has the parameters, not only the monitor.
-    EXPECT_THROW(con.db.Attachment().Execute(con.tra.Handle(), "INSERT INTO ITEMS (CODE) VALUES ('x')"), EIBError);
+    EXPECT_THROW(con.db.Attachment().Execute(con.tra.Handle(), "INSERT INTO ITEMS (CODE) VALUES ('x')"),
+                 EIBError);
     con.tra.Rollback();
 
     for (const char* bad : {"snapshot", "lock_timeout=", "lock_timeout=-2", "wait=1"}) {
