@@ -372,4 +372,3 @@ void TWineDataModule::DeleteWine() {
     }
     throw EDatabaseError("The wine could not be deleted.", reasons, " ");
 }
-

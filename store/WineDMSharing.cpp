@@ -97,8 +97,10 @@ void TWineDataModule::PrepareSharing(const std::string& path) {
         return;
     const auto seconds = std::to_string(std::max<long long>(1, (ServerTimeout.count() + 999) / 1000));
     WinesIBDatabase.Params.push_back("connect_timeout=" + seconds);
-    // Reads see what the others committed; a row another save holds is waited for, not forever.
-    WinesIBTransaction.Params = {"read_committed", "rec_version", "wait", "lock_timeout=" + seconds};
+    // Reads see what the others committed; a row another save holds is waited for, not forever,
+    // and not as long as the watchdog waits, which would take a busy row for a silent server.
+    const auto lockSeconds = std::to_string(std::max<long long>(1, ServerTimeout.count() / 2000));
+    WinesIBTransaction.Params = {"read_committed", "rec_version", "wait", "lock_timeout=" + lockSeconds};
     m_watchdog = std::make_unique<FbWatchdog>(ServerTimeout);
 }
 

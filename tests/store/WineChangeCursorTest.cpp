@@ -11,10 +11,10 @@ constexpr double kSecond = 1.0 / 86400.0;
 
 struct TCursorCase {
     const char* Name;
-    std::vector<int64_t> Taken;    ///< in the order they came, all at the same moment
-    std::vector<bool> New;         ///< what each Take answered
-    int64_t ReadAfter;             ///< afterwards
-    int64_t ReadAfterLater;        ///< after a patience's worth of waiting
+    std::vector<int64_t> Taken; ///< in the order they came, all at the same moment
+    std::vector<bool> New;      ///< what each Take answered
+    int64_t ReadAfter;          ///< afterwards
+    int64_t ReadAfterLater;     ///< after a patience's worth of waiting
 };
 
 class ChangeCursorTest : public ::testing::TestWithParam<TCursorCase> {};

@@ -316,12 +316,12 @@ TEST_F(SharedJournalTest, ABottleDrunkOnBothComputersCountsTwice) {
     EXPECT_EQ(m_bob->LastError, "");
     EXPECT_EQ(OnServer(kRioja)->Bottles, "3");
     EXPECT_EQ(At(*m_bob, kRioja).Bottles, "3");
-    const std::vector<std::string> drunkBy =
-        ServerRows("SELECT ENTERED_BY FROM CELLAR_LOG WHERE WINE_ID = ? AND KIND = 'Drunk' ORDER BY ENTERED_BY",
-                   kRioja);
+    const std::vector<std::string> drunkBy = ServerRows(
+        "SELECT ENTERED_BY FROM CELLAR_LOG WHERE WINE_ID = ? AND KIND = 'Drunk' ORDER BY ENTERED_BY", kRioja);
     EXPECT_EQ(drunkBy, (std::vector<std::string>{kAnna, "SYSDBA"}));
-    EXPECT_EQ(ServerRows("SELECT CAST(SUM(BOTTLES) AS VARCHAR(11)) FROM CELLAR_LOG WHERE WINE_ID = ?", kRioja),
-              std::vector<std::string>{"3"});
+    EXPECT_EQ(
+        ServerRows("SELECT CAST(SUM(BOTTLES) AS VARCHAR(11)) FROM CELLAR_LOG WHERE WINE_ID = ?", kRioja),
+        std::vector<std::string>{"3"});
     // Both tastings are in the history, each with who wrote it.
     const TWineHistory history = m_bob->History(kRioja);
     ASSERT_EQ(history.Tastings.size(), 2u);
@@ -394,7 +394,8 @@ TEST(SharedJournalLost, ADroppedServerSaysSoAndKeepsTheCache) {
 // An embedded journal keeps working as it did: no CHANGES rows, and who entered the history.
 TEST(EmbeddedJournal, WritesNoChangesAndNamesItsUser) {
     const std::string guid = TStringUtils::NewGUID();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kjembedded-" + guid.substr(1, 36));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kjembedded-" + guid.substr(1, 36));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "Wines.fdb").string();
     CreateWineJournal(Client(), path).reset();
