@@ -343,8 +343,17 @@ TEST_F(SharedJournalTest, RefreshReadsWhatAnotherProgramChanged) {
     EXPECT_EQ(At(*m_bob, kRioja).Supplier, "By hand");
 }
 
-// A private server of the test's own, stopped while a data module has the journal open.
-TEST(SharedJournalLost, ADroppedServerSaysSoAndKeepsTheCache) {
+// A private server of the test's own, stopped or frozen while a data module has the journal open.
+struct TLostCase {
+    const char* Name;
+    bool Frozen;        ///< SIGSTOP, then SIGCONT before the reconnect; else stopped for good
+    const char* Reason; ///< part of the reason LastError gives
+};
+
+class LostServerTest : public ::testing::TestWithParam<TLostCase> {};
+
+TEST_P(LostServerTest, ALostServerIsSaidPlainlyKeepsTheCacheAndIsReconnectedToWhenBack) {
+    const TLostCase& c = GetParam();
     const char* script = std::getenv("KJ_FIREBIRD_SERVER_SCRIPT");
     if (!script || FirstLine("KJ_STORESERVER_PASSWORD_FILE").empty())
         GTEST_SKIP() << "no server script (KJ_FIREBIRD_SERVER_SCRIPT)";
@@ -355,16 +364,21 @@ TEST(SharedJournalLost, ADroppedServerSaysSoAndKeepsTheCache) {
     const std::string password = ReadTextFile(server + "/password");
     std::string port = ReadTextFile(server + "/port");
     port = port.substr(0, port.find('\n'));
+    std::string pid = ReadTextFile(server + "/server.pid");
+    pid = pid.substr(0, pid.find('\n'));
     const std::string remote = "localhost/" + port + ":" + dir + "/Wines.fdb";
     ASSERT_NO_THROW(MakeServedJournal(remote, password));
     {
         TWineDataModule dm;
         dm.SetLogin("SYSDBA", password);
-        dm.ServerTimeout = std::chrono::milliseconds(3000);
+        dm.ServerTimeout = std::chrono::milliseconds(2000);
         ASSERT_TRUE(dm.Connect(remote)) << Said(dm.LastFailure());
         dm.AddWine(Wine("{A1B2C3D4-0000-4000-8000-000000000009}", "Rioja Reserva", "5"));
         ASSERT_EQ(dm.LastError, "");
-        ASSERT_EQ(std::system((std::string(script) + " stop '" + server + "'").c_str()), 0);
+        if (c.Frozen)
+            ASSERT_EQ(std::system(("kill -STOP " + pid).c_str()), 0);
+        else
+            ASSERT_EQ(std::system((std::string(script) + " stop '" + server + "'").c_str()), 0);
 
         TWineCls wine;
         dm.LoadWine(wine);
@@ -377,19 +391,40 @@ TEST(SharedJournalLost, ADroppedServerSaysSoAndKeepsTheCache) {
         EXPECT_EQ(dm.LastError.substr(0, start.size()), start) << dm.LastError;
         ASSERT_GT(dm.LastError.size(), start.size() + end.size()) << dm.LastError;
         EXPECT_EQ(dm.LastError.substr(dm.LastError.size() - end.size()), end) << dm.LastError;
+        EXPECT_NE(dm.LastError.find(c.Reason), std::string::npos) << dm.LastError;
         TWineCls cached;
         dm.LoadWine(cached);
         EXPECT_EQ(cached.Supplier, "Vinothek");
         EXPECT_FALSE(dm.HasUnsavedEdit());
-        // Until it reconnects, a save fails at once with the same words; a reconnect fails too.
+        // Until it reconnects, a save fails at once with the same words.
         dm.UpdateWine(edited);
         EXPECT_EQ(dm.LastError.substr(0, start.size()), start);
-        EXPECT_FALSE(dm.Reconnect());
-        EXPECT_NE(dm.LastFailure(), nullptr);
+        if (c.Frozen) {
+            ASSERT_EQ(std::system(("kill -CONT " + pid).c_str()), 0);
+            ASSERT_TRUE(dm.Reconnect()) << Said(dm.LastFailure());
+            EXPECT_FALSE(dm.ServerLost());
+            // Every statement the saves keep works on the new attachment.
+            dm.UpdateWine(edited);
+            EXPECT_EQ(dm.LastError, "");
+            edited.Bottles = "4";
+            edited.TasteDate = Date();
+            dm.DrinkBottle(edited);
+            EXPECT_EQ(dm.LastError, "");
+            EXPECT_EQ(dm.History(edited.ID).Tastings.size(), 1u);
+            ASSERT_EQ(std::system((std::string(script) + " stop '" + server + "'").c_str()), 0);
+        } else {
+            EXPECT_FALSE(dm.Reconnect());
+            EXPECT_NE(dm.LastFailure(), nullptr);
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostServerTest,
+                         ::testing::Values(TLostCase{"Stopped", false, ""},
+                                           TLostCase{"Frozen", true, "no answer within 2 seconds"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // An embedded journal keeps working as it did: no CHANGES rows, and who entered the history.
 TEST(EmbeddedJournal, WritesNoChangesAndNamesItsUser) {
