@@ -259,6 +259,9 @@ bool TWineDataModule::Connect(const std::string& path) {
             m_selection->Apply();
             // Ordering keeps whichever row the table gave first; the list starts at its top instead.
             WinesCDS.First();
+            // The first wine read again after another's save then finds its rows at once.
+            if (Shared())
+                WinesCDS.PrepareRefreshKey("ID");
             StartListener();
         });
         return true;

@@ -138,9 +138,13 @@ void TWineDataModule::StartListener() {
     m_listener.reset();
     if (!Shared() || m_changesFailure)
         return;
-    auto tell = [this] {
-        if (OnJournalChanged)
-            OnJournalChanged();
+    // On the listener's thread, which must not meet an exception.
+    auto tell = [this]() noexcept {
+        try {
+            if (OnJournalChanged)
+                OnJournalChanged();
+        } catch (...) {
+        }
     };
     try {
         m_listener = std::make_unique<FbEventListener>(WinesIBDatabase.Client(), WinesIBDatabase.DatabaseName,
