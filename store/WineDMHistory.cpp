@@ -117,7 +117,13 @@ bool TWineDataModule::HistoryReady() {
 TWineHistory TWineDataModule::History(const std::string& id) {
     if (!HistoryAvailable())
         return {};
-    return m_history.Read(WinesIBTransaction.Handle(), id);
+    TServerCall call(*this);
+    TWineHistory history = m_history.Read(WinesIBTransaction.Handle(), id);
+    // What an edit of a tasting started from, should another computer change it meanwhile.
+    if (Shared())
+        for (const TTasting& t : history.Tastings)
+            m_tastingBase[t.Key] = t;
+    return history;
 }
 
 void TWineDataModule::WriteShownHistoryWhole(bool whole) {
@@ -145,6 +151,8 @@ void TWineDataModule::SaveWithHistory(const TWineCls& wine, std::vector<TWineHis
     if (LastError.empty()) {
         try {
             m_history.RunAlone(WinesIBTransaction.Handle());
+            if (Shared())
+                WriteAloneChangeRows(wine.ID);
             WinesIBTransaction.Handle().CommitRetaining();
         } catch (const std::exception& e) {
             LastError = e.what();
@@ -153,7 +161,7 @@ void TWineDataModule::SaveWithHistory(const TWineCls& wine, std::vector<TWineHis
     m_history.Drop();
 }
 
-void TWineDataModule::AddWine(const TWineCls& wine) {
+void TWineDataModule::AddWineOnce(const TWineCls& wine) {
     WinesCDS.Append();
     TSteps steps;
     std::string failure;
@@ -184,7 +192,7 @@ void TWineDataModule::AddWine(const TWineCls& wine) {
         LastError = failure;
 }
 
-void TWineDataModule::UpdateWine(const TWineCls& wine) {
+void TWineDataModule::UpdateWineOnce(const TWineCls& wine) {
     // Edit on a cache that shows no row would append one, turning an edit into an addition. A
     // closed cache still goes through the stages, which all fail and say so.
     if (WinesCDS.Active() && WinesCDS.RecordCount() == 0) {
@@ -216,9 +224,19 @@ void TWineDataModule::UpdateWine(const TWineCls& wine) {
             return;
         }
         const TBottleState state = m_history.State(tra, stored.ID);
-        if (recount)
-            CountSteps(stored, state, *count, steps);
-        else if (state.Movements > 0 && CountOf(stored.Bottles) != state.Sum)
+        if (recount) {
+            // On a shared journal the edit changes the count the row showed: what another computer
+            // did to the journal's count since stays.
+            const int64_t target =
+                Shared() ? OnHand(state) + (*count - CountOf(stored.Bottles).value_or(0)) : *count;
+            if (target < 0) {
+                LastError = kBelowZero;
+                return;
+            }
+            CountSteps(stored, state, target, steps);
+            if (target != *count)
+                saved.Bottles = std::to_string(target);
+        } else if (state.Movements > 0 && CountOf(stored.Bottles) != state.Sum)
             // An identical wine changed the bottles since this row was read: the journal's count
             // stays, and the row shows it.
             saved.Bottles = std::to_string(state.Sum);
@@ -234,6 +252,7 @@ void TWineDataModule::UpdateWine(const TWineCls& wine) {
             edited.Taster = latest.Taster;
             edited.MovementKey = latest.MovementKey;
             edited.Origin = latest.Origin;
+            edited.EnteredBy = latest.EnteredBy;
             if (edited.Tasted != 0 && !InRange(edited.Tasted)) {
                 LastError = kBadDate;
                 return;
@@ -250,7 +269,7 @@ void TWineDataModule::UpdateWine(const TWineCls& wine) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::DrinkBottle(const TWineCls& wine, const TTasting& tasting) {
+void TWineDataModule::DrinkBottleOnce(const TWineCls& wine, const TTasting& tasting) {
     if (WinesCDS.Active() && WinesCDS.RecordCount() == 0) {
         LastError = kNoCurrentWine;
         return;
@@ -273,7 +292,11 @@ void TWineDataModule::DrinkBottle(const TWineCls& wine, const TTasting& tasting)
         }
         const TBottleState state = m_history.State(WinesIBTransaction.Handle(), id);
         const int64_t onHand = OnHand(state);
-        const std::optional<int64_t> count = CountOf(wine.Bottles);
+        std::optional<int64_t> count = CountOf(wine.Bottles);
+        // On a shared journal the drink goes on top of the journal's count, however far behind it
+        // the row was.
+        if (Shared() && count)
+            count = onHand + (*count - CountOf(stored.Bottles).value_or(onHand));
         if (onHand < 1 || !count || *count < 0) {
             LastError = kBelowZero;
             return;
@@ -314,7 +337,7 @@ void TWineDataModule::DrinkBottle(const TWineCls& wine, const TTasting& tasting)
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::AddBottles(const TMovement& bought) {
+void TWineDataModule::AddBottlesOnce(const TMovement& bought) {
     if (!HistoryReady())
         return;
     if (bought.Count <= 0) {
@@ -358,7 +381,7 @@ void TWineDataModule::AddBottles(const TMovement& bought) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::SaveTasting(const TTasting& tasting) {
+void TWineDataModule::SaveTastingOnce(const TTasting& tasting) {
     if (!HistoryReady())
         return;
     if (!InRange(tasting.Tasted)) {
@@ -394,6 +417,13 @@ void TWineDataModule::SaveTasting(const TTasting& tasting) {
                 written.MovementKey = it->MovementKey;
             if (written.Origin.empty())
                 written.Origin = it->Origin;
+            if (written.EnteredBy.empty())
+                written.EnteredBy = it->EnteredBy;
+            // Another computer changed this tasting since History read it: the two edits merge.
+            if (const auto base = m_tastingBase.find(it->Key);
+                Shared() && base != m_tastingBase.end() && !(base->second == *it) &&
+                !MergeTasting(written, base->second, *it, written))
+                return;
             *it = written;
             steps.push_back(
                 [written](TWineHistoryWriter& w, FbTransaction& t) { w.UpdateTasting(t, written); });
@@ -406,7 +436,7 @@ void TWineDataModule::SaveTasting(const TTasting& tasting) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::DeleteTasting(const std::string& key) {
+void TWineDataModule::DeleteTastingOnce(const std::string& key) {
     if (!HistoryReady())
         return;
     TSteps steps;
@@ -433,7 +463,7 @@ void TWineDataModule::DeleteTasting(const std::string& key) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::DeleteMovement(const std::string& key) {
+void TWineDataModule::DeleteMovementOnce(const std::string& key) {
     if (!HistoryReady())
         return;
     TSteps steps;
@@ -474,7 +504,7 @@ void TWineDataModule::DeleteMovement(const std::string& key) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::DeleteWine() {
+bool TWineDataModule::DeleteWineOnce(std::string& reasons) {
     ++m_journalWrites;
     const std::string id = WinesCDS.FieldByName("ID")->AsString();
     // Kept before the row goes, as one copy of its bytes: the cellar's values are only in the
@@ -504,16 +534,17 @@ void TWineDataModule::DeleteWine() {
         // The cache has put the row back; keep it the one the user is looking at, and pass on the
         // database's reason.
         WinesCDS.Locate("ID", id, loCaseInsensitive);
-        std::string reasons;
+        reasons.clear();
         for (const std::string& reason : WinesCDS.ApplyErrors())
             reasons += (reasons.empty() ? "" : " ") + reason;
-        throw EDatabaseError("The wine could not be deleted.", reasons, " ");
+        return false;
     }
     m_deleted.push_back(std::move(deleted));
     m_deletedPictures.push_back(std::move(pictures));
+    return true;
 }
 
-void TWineDataModule::UndoDelete() {
+void TWineDataModule::UndoDeleteOnce() {
     if (m_deleted.empty()) {
         LastError = kNothingToUndelete;
         return;
@@ -555,25 +586,4 @@ void TWineDataModule::UndoDelete() {
     // then the one that came back is as good as its twin.
     if (Trim(WinesCDSID->AsString()) != wine.ID)
         WinesCDS.Locate("ID", wine.ID, 0);
-}
-
-double TWineDataModule::ShownValue() {
-    if (!WinesCDS.Active())
-        return 0;
-    const std::vector<const TField*> fields = {
-        WinesCDS.FieldByName("Bottles"), WinesCDS.FieldByName("Bottle_Value"), WinesCDS.FieldByName("Price")};
-    double total = 0;
-    WinesCDS.ForEachVisible(fields, [&total](const TRowValue* v) {
-        if (v[0].isNull)
-            return;
-        const std::optional<double> bottles = ReadPrice(v[0].text);
-        if (!bottles || *bottles <= 0)
-            return;
-        std::optional<double> value = ReadPrice(v[1].text);
-        if (!value)
-            value = ReadPrice(v[2].text);
-        if (value)
-            total += *bottles * *value;
-    });
-    return total;
 }
