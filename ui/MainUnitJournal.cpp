@@ -13,6 +13,7 @@
 #include "ui/MainUnit.h"
 #include "ui/MainUnitText.h"
 #include "ui/ServerLogin.h"
+#include "ui/SharedJournal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -130,6 +131,8 @@ void TMainFrm::LoadJournal() {
         WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
         WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
         PrepareFindWhenIdle();
+        // What other computers saved while the wines were read.
+        JournalReceiver->TakeWhenFree();
         return;
     }
     WinesDBGrid->SetDataSource(nullptr);
