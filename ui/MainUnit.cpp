@@ -62,6 +62,7 @@ TMainFrm::TMainFrm() : TForm("MainFrm") {
     JournalChangesLabel = new QLabel(StatusBar1);
     JournalChangesLabel->setObjectName(QStringLiteral("JournalChangesLabel"));
     StatusBar1->addPermanentWidget(JournalChangesLabel);
+    JournalChangesLabel->setVisible(false);
     JournalReceiver = new TJournalReceiver(this, [this] { return TakeInJournalChanges(); });
     JournalReceiver->Busy = [this] { return m_loading; };
     BuildAdvert();

@@ -39,6 +39,7 @@ class TCellarViews;
 class TJournalReceiver;
 class TWineCls;
 class QLabel;
+class QString;
 struct TWineHistoryAccess;
 
 /// The program's main window: the wines in a read-only grid ordered by name with the current wine's
@@ -232,6 +233,8 @@ private:
     /// After a lost server, attaches again before `command` writes; false, having said why, when
     /// the server still does not answer.
     bool ReconnectIfLost(const char* command);
+    /// The status bar's free panel says `text`; hidden while it says nothing.
+    void ShowJournalNews(const QString& text);
     /// Takes in what other computers saved and says so; true when some of it waits for an edit.
     bool TakeInJournalChanges();
     /// The conflict dialog, set as the data module's OnConflict.

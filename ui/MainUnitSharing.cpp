@@ -28,16 +28,22 @@ auto BusyWhile() {
 }
 } // namespace
 
+void TMainFrm::ShowJournalNews(const QString& text) {
+    JournalChangesLabel->setText(text);
+    // An empty panel would still draw its frame.
+    JournalChangesLabel->setVisible(!text.isEmpty());
+}
+
 bool TMainFrm::TakeInJournalChanges() {
     if (!WineDataModule || !WineDataModule->WinesCDS.Active())
         return false;
     const TRemoteChanges changes = WineDataModule->TakeJournalChanges();
     if (WineDataModule->ServerLost()) {
-        JournalChangesLabel->setText(QString::fromLatin1(kServerLostNote));
+        ShowJournalNews(QString::fromLatin1(kServerLostNote));
         return false;
     }
     if (changes.Any()) {
-        JournalChangesLabel->setText(DecodeText(RemoteChangesText(changes, Date())));
+        ShowJournalNews(DecodeText(RemoteChangesText(changes, Date())));
         ShowWineCount();
     } else if (const Exception* failure = WineDataModule->LastFailure()) {
         TApplication::Log("Other computers' changes could not be read: " + OneLine(failure->Message()));
@@ -54,7 +60,7 @@ bool TMainFrm::ReconnectIfLost(const char* command) {
         back = WineDataModule->Reconnect();
     }
     if (back) {
-        JournalChangesLabel->clear();
+        ShowJournalNews({});
         ShowWineCount();
         return true;
     }
@@ -81,7 +87,7 @@ void TMainFrm::RefreshActionExecute(TObject*) {
         ReportFailure("Refresh", Said(WineDataModule->LastFailure()));
         return;
     }
-    JournalChangesLabel->clear();
+    ShowJournalNews({});
 }
 
 bool TMainFrm::AskAboutSaveConflicts(std::vector<TFieldConflict>& conflicts) {

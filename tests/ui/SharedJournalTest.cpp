@@ -302,7 +302,7 @@ TEST_F(CommandsTest, OptionsEndsWithTheDesignedItemsThenRefreshOnF5) {
     QAction* refresh = MainFrm->Refresh1->QtAction();
     EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_TRUE(MainFrm->actions().contains(refresh)) << "F5 works with the menu closed";
-    EXPECT_TRUE(MainFrm->JournalChangesLabel->text().isEmpty()) << "an embedded journal hears no news";
+    EXPECT_TRUE(MainFrm->JournalChangesLabel->isHidden()) << "an embedded journal hears no news";
 }
 
 } // namespace
