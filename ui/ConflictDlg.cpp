@@ -48,6 +48,7 @@ TConflictDlg::TConflictDlg(QWidget* parent, const std::vector<TFieldConflict>& c
     intro->setObjectName(QStringLiteral("IntroLabel"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
+    layout->addSpacing(4);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
