@@ -233,7 +233,7 @@ TEST_F(SharedJournalServerTest, RefreshOnF5ReadsWhatAnotherProgramChanged) {
     StartedProgram::ProcessEvents();
     ASSERT_EQ(GridValue("Barolo", "SUPPLIER"), "Majestic") << "another program posts no news";
 
-    QTest::keyClick(MainFrm, Qt::Key_F5);
+    QTest::keyClick(MainFrm->WinesDBGrid, Qt::Key_F5);
     StartedProgram::ProcessEvents();
 
     EXPECT_EQ(GridValue("Barolo", "SUPPLIER"), "The Wine Society");
