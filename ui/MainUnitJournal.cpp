@@ -224,10 +224,13 @@ void TMainFrm::ScheduleNotesSave() {
     m_notesSavePending = true;
     QTimer::singleShot(0, this, [this] {
         m_notesSavePending = false;
-        TApplication::GuardCall([] {
-            if (WineDataModule && WineDataModule->HasUnsavedEdit())
-                WineDataModule->SaveNotes();
-        });
+        if (!WineDataModule || !WineDataModule->HasUnsavedEdit())
+            return;
+        // After a lost server the notes wait in the cache for the next try rather than being
+        // refused and dropped.
+        if (!ReconnectIfLost("Save Notes"))
+            return;
+        TApplication::GuardCall([] { WineDataModule->SaveNotes(); });
     });
 }
 
