@@ -86,6 +86,15 @@ protected:
     }
     void TearDown() override {
         m_other.reset();
+        if (m_ownStart) {
+            MainFrm->Close();
+            StartedProgram::ProcessEvents();
+            Application->DestroyComponents();
+            MainFrm = nullptr;
+            WineDataModule = nullptr;
+            frmWine = nullptr;
+            frmKVAbout = nullptr;
+        }
         CommandsTest::TearDown();
         if (m_att)
             m_att->Detach();
@@ -121,8 +130,23 @@ protected:
         return rows;
     }
 
-    void StartServed() {
-        Start(m_path);
+    // `timeout`: the data module's ServerTimeout, which its connection takes up; the program's
+    // start-up objects are then made here, as StartedProgram makes them, to set it before.
+    void StartServed(std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
+        if (!timeout) {
+            Start(m_path);
+        } else {
+            WriteSetting("MainPageControl", "ActivePageIndex", "0");
+            WriteSetting("DatabasePathEdit", "Text", m_path);
+            m_ownStart = true;
+            Application->CreateForm(MainFrm);
+            Application->CreateForm(WineDataModule);
+            WineDataModule->ServerTimeout = *timeout;
+            Application->CreateForm(frmWine);
+            Application->CreateForm(frmKVAbout);
+            MainFrm->Show();
+            StartedProgram::ProcessEvents();
+        }
         ASSERT_TRUE(WineDataModule->WinesCDS.Active()) << "the window did not open the served journal";
         ASSERT_TRUE(WineDataModule->Shared());
     }
@@ -139,7 +163,7 @@ protected:
     // Saves `change` into the other computer's copy of the wine `name`.
     void ChangeElsewhere(const std::string& name, const std::function<void(TWineCls&)>& change) {
         TWineDataModule& other = Other();
-        ASSERT_TRUE(other.WinesCDS.Locate("WINE", name, 0)) << name;
+        ASSERT_TRUE(other.WinesCDS.Locate("WINE", name, loPartialKey)) << name;
         TWineCls wine;
         other.LoadWine(wine);
         change(wine);
@@ -147,7 +171,7 @@ protected:
         ASSERT_EQ(other.LastError, "");
     }
     void GoTo(const std::string& name) {
-        ASSERT_TRUE(Cds().Locate("WINE", name, 0)) << name;
+        ASSERT_TRUE(Cds().Locate("WINE", name, loPartialKey)) << name;
         StartedProgram::ProcessEvents();
     }
     // The value the grid shows in the column of `field` on the row of `name`; "<none>" without one.
@@ -173,6 +197,7 @@ protected:
     std::string m_path;
     std::unique_ptr<FbAttachment> m_att;
     std::unique_ptr<TWineDataModule> m_other;
+    bool m_ownStart = false;
 };
 
 TEST_F(SharedJournalServerTest, ASaveElsewhereShowsByItselfAndTheCurrentWineOrderAndNotesFollow) {
@@ -185,14 +210,12 @@ TEST_F(SharedJournalServerTest, ASaveElsewhereShowsByItselfAndTheCurrentWineOrde
     ASSERT_NO_FATAL_FAILURE(ChangeElsewhere("Barolo", [](TWineCls& w) { w.Supplier = "Berry Bros"; }));
     ASSERT_NO_FATAL_FAILURE(ChangeElsewhere("Chablis", [](TWineCls& w) { w.Notes = "Flinty."; }));
     ASSERT_TRUE(WaitFor([] {
-        return GridValue("Barolo", "SUPPLIER") == "Berry Bros" &&
-               WineDataModule->WinesCDSNOTES->AsString() == "Flinty.";
+        return GridValue("Barolo", "SUPPLIER") == "Berry Bros" && MainFrm->WineNotesMemo->Text() == "Flinty.";
     })) << "the grid shows "
-        << GridValue("Barolo", "SUPPLIER");
+        << GridValue("Barolo", "SUPPLIER") << ", the notes " << MainFrm->WineNotesMemo->Text();
 
     EXPECT_EQ(GridNames(), order);
     EXPECT_EQ(CurrentName(), "Chablis");
-    EXPECT_EQ(MainFrm->WineNotesMemo->Text(), "Flinty.");
     EXPECT_NE(News().find("on another computer"), std::string::npos) << News();
     EXPECT_NE(News().find("by SYSDBA at "), std::string::npos) << News();
     EXPECT_EQ(News().substr(News().size() - std::string(": Chablis").size()), ": Chablis") << News();
@@ -214,7 +237,7 @@ TEST_F(SharedJournalServerTest, WinesAddedAndDeletedElsewhereJoinAndLeaveTheFilt
         other.AddWine(wine);
         ASSERT_EQ(other.LastError, "");
     }
-    ASSERT_TRUE(other.WinesCDS.Locate("WINE", "Barolo", 0));
+    ASSERT_TRUE(other.WinesCDS.Locate("WINE", "Barolo", loPartialKey));
     other.DeleteWine();
     ASSERT_TRUE(WaitFor([] { return MainFrm->StatusBar1->SimpleText() == "2 of 5 wines"; }))
         << MainFrm->StatusBar1->SimpleText();
@@ -258,7 +281,7 @@ TEST_P(DeletedElsewhereTest, TheEditorsOkAsksAndYesAddsItBackWithItsId) {
     const bool shown = RunWithEditor([] { MainFrm->EditBtn->click(); },
                                      [&](TfrmWine& editor) {
                                          Other();
-                                         ASSERT_TRUE(m_other->WinesCDS.Locate("WINE", "Cava", 0));
+                                         ASSERT_TRUE(m_other->WinesCDS.Locate("WINE", "Cava", loPartialKey));
                                          m_other->DeleteWine();
                                          editor.VintageEdit->SetText("2019");
                                          editor.OKBtn->click();
@@ -364,8 +387,7 @@ TEST_F(SharedJournalServerTest, ASilentServerKeepsTheEditorsValuesAndTheNextOkRe
     SilentServer server;
     if (!server.Known())
         GTEST_SKIP() << "the server's process is not known (KJ_UISERVER_PID_FILE)";
-    ASSERT_NO_FATAL_FAILURE(StartServed());
-    WineDataModule->ServerTimeout = std::chrono::milliseconds(1500);
+    ASSERT_NO_FATAL_FAILURE(StartServed(std::chrono::milliseconds(1500)));
     ASSERT_NO_FATAL_FAILURE(GoTo("Barolo"));
 
     // One editor, shown twice: the first OK meets the silent server, the second one saves.

@@ -10,6 +10,7 @@
 #include "platform/forms/MenuItem.h"
 #include "store/WineSharing.h"
 #include "ui/ConflictDlg.h"
+#include "ui/TastingDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -286,6 +287,13 @@ TEST(ConflictDlgTest, CancelSavesNothingAndLeavesTheConflictsAsTheyCame) {
     EXPECT_FALSE(AskAboutConflicts(nullptr, conflicts));
     ASSERT_TRUE(driver.Driven());
     EXPECT_TRUE(conflicts[0].KeepYours);
+}
+
+// Who wrote a tasting is the journal's user: the dialog offers it to nobody to type.
+TEST(TastingDlgTest, HasNoControlForWhoEnteredTheTasting) {
+    TTastingDlg dialog(nullptr, TTasting{});
+    EXPECT_EQ(dialog.Control("Entered_By"), nullptr);
+    EXPECT_NE(dialog.Control("Taster"), nullptr);
 }
 
 // ---- the Options menu ----
