@@ -12,6 +12,7 @@
 #include "store/WineCls.h"
 #include "store/WinesSchema.h"
 #include "tests/support/TextFiles.h"
+#include "ui/CellarViews.h"
 #include "ui/ConflictDlg.h"
 
 #include <QDialogButtonBox>
@@ -222,11 +223,15 @@ TEST_F(SharedJournalServerTest, ASaveElsewhereShowsByItselfAndTheCurrentWineOrde
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
-TEST_F(SharedJournalServerTest, WinesAddedAndDeletedElsewhereJoinAndLeaveTheFilteredListAndTheCountFollows) {
+TEST_F(SharedJournalServerTest, WinesAddedAndDeletedElsewhereJoinAndLeaveTheFilteredListAndTheCountsFollow) {
     ASSERT_NO_FATAL_FAILURE(StartServed());
     MainFrm->Red1->Click();
     ASSERT_EQ(GridNames(), (std::vector<std::string>{"Barolo", "Rioja Reserva"}));
     ASSERT_EQ(MainFrm->StatusBar1->SimpleText(), "2 of 4 wines");
+    MainFrm->CellarViews->StatisticsActionExecute(nullptr);
+    StartedProgram::ProcessEvents();
+    TStatisticsFrm* statistics = MainFrm->CellarViews->Statistics();
+    ASSERT_NE(statistics, nullptr);
 
     TWineDataModule& other = Other();
     for (const auto& [name, colour] : {std::pair{"Amarone", "Red"}, std::pair{"Muscadet", "White"}}) {
@@ -244,6 +249,9 @@ TEST_F(SharedJournalServerTest, WinesAddedAndDeletedElsewhereJoinAndLeaveTheFilt
 
     EXPECT_EQ(GridNames(), (std::vector<std::string>{"Amarone", "Rioja Reserva"}));
     EXPECT_EQ(WineDataModule->TotalCount(), 5);
+    EXPECT_TRUE(WaitFor([statistics] { return statistics->Statistics().Total == 5; }))
+        << "the statistics follow as after a save here; they count " << statistics->Statistics().Total;
+    EXPECT_EQ(statistics->Statistics().Shown, 2);
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
