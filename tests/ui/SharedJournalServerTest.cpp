@@ -368,6 +368,45 @@ INSTANTIATE_TEST_SUITE_P(Choices, ConflictInEditorTest,
                                            ConflictCase{"TakeTheServers", true, "Theirs"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Cancel in the conflict dialog saves nothing and gives the user's values back in the editor.
+TEST_F(SharedJournalServerTest, ACancelledConflictOpensTheEditorAgainWithWhatWasTyped) {
+    ASSERT_NO_FATAL_FAILURE(StartServed());
+    ASSERT_NO_FATAL_FAILURE(GoTo("Chablis"));
+    std::vector<std::string> suppliersShown;
+    int runs = 0;
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<TConflictDlg*>(modal)) {
+            asked = true;
+            dialog->Buttons->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        auto* editor = dynamic_cast<TfrmWine*>(modal);
+        if (!editor || !editor->IsModal() || editor->ModalResult() != mrNone)
+            return;
+        suppliersShown.push_back(editor->SupplierEdit->Text());
+        if (++runs == 1) {
+            ChangeElsewhere("Chablis", [](TWineCls& w) { w.Supplier = "Theirs"; });
+            editor->SupplierEdit->SetText("Mine");
+            editor->OKBtn->click();
+        } else {
+            editor->CancelBtn->click();
+        }
+    });
+    poll.start(5);
+    ModalDriver watchdog([](TForm&) {});
+    MainFrm->EditBtn->click();
+    poll.stop();
+    StartedProgram::ProcessEvents();
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(suppliersShown, (std::vector<std::string>{"Majestic", "Mine"}));
+    EXPECT_EQ(Query("SELECT SUPPLIER FROM WINES WHERE WINE = 'Chablis'"), std::vector<std::string>{"Theirs"});
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << "the user's own cancel needs no box";
+}
+
 // Holds the server still (SIGSTOP), as a network that went silent does, until the object ends.
 class SilentServer {
 public:
