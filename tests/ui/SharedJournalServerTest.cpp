@@ -14,6 +14,7 @@
 #include "tests/support/TextFiles.h"
 #include "ui/CellarViews.h"
 #include "ui/ConflictDlg.h"
+#include "ui/SharedJournal.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -471,6 +472,31 @@ TEST_F(SharedJournalServerTest, ASilentServerKeepsTheEditorsValuesAndTheNextOkRe
     EXPECT_FALSE(WineDataModule->ServerLost());
     EXPECT_EQ(Query("SELECT VINTAGE FROM WINES WHERE WINE = 'Barolo'"), std::vector<std::string>{"2016"});
     EXPECT_EQ(GridValue("Barolo", "VINTAGE"), "2016");
+}
+
+// The listener's news of a lost server: the status bar says so, and F5 attaches again.
+TEST_F(SharedJournalServerTest, ALostServerIsSaidInTheStatusBarAndF5AttachesAgain) {
+    SilentServer server;
+    if (!server.Known())
+        GTEST_SKIP() << "the server's process is not known (KJ_UISERVER_PID_FILE)";
+    ASSERT_NO_FATAL_FAILURE(StartServed(std::chrono::milliseconds(1500)));
+    server.Silence();
+    // As the listener calls when its connection goes.
+    MainFrm->JournalReceiver->Notifier()();
+    EXPECT_TRUE(WaitFor([] { return WineDataModule->ServerLost(); }));
+    StartedProgram::ProcessEvents();
+    EXPECT_EQ(News(),
+              "The journal server is not answering: other computers' changes show once it is back (F5).");
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << "nothing was being saved";
+
+    server.Answer();
+    Execute("UPDATE WINES SET SUPPLIER = 'Back Again' WHERE WINE = 'Cava'");
+    QTest::keyClick(MainFrm->WinesDBGrid, Qt::Key_F5);
+    StartedProgram::ProcessEvents();
+    EXPECT_FALSE(WineDataModule->ServerLost());
+    EXPECT_EQ(News(), "");
+    EXPECT_EQ(Cds().Locate("SUPPLIER", "Back Again", loPartialKey), true);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << (m_boxes.Boxes().empty() ? "" : m_boxes.Boxes()[0].Text);
 }
 
 } // namespace
