@@ -264,8 +264,9 @@ bool TWineDataModule::Connect(const std::string& path) {
             // The first wine read again after another's save then finds its rows at once.
             if (Shared())
                 WinesCDS.PrepareRefreshKey("ID");
-            StartListener();
         });
+        // Outside the watchdog's span: the listener waits for its own attachment.
+        StartListener();
         return true;
     } catch (const ELoadAbandoned& e) {
         m_loadAbandoned = true;
