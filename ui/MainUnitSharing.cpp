@@ -7,6 +7,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/TextCodec.h"
 #include "store/WineDM.h"
+#include "store/WineFields.h"
 #include "ui/ConflictDlg.h"
 #include "ui/MainUnit.h"
 #include "ui/MainUnitText.h"
@@ -91,6 +92,11 @@ void TMainFrm::RefreshActionExecute(TObject*) {
 }
 
 bool TMainFrm::AskAboutSaveConflicts(std::vector<TFieldConflict>& conflicts) {
+    // Custom fields by the names the user gave them, as the grid and the editor show them.
+    const std::vector<std::string> labels = OwnLabels();
+    for (TFieldConflict& conflict : conflicts)
+        if (conflict.Field && conflict.Field->OwnLabel > 0)
+            conflict.Caption = FieldCaption(*conflict.Field, labels);
     // Over the editor when a page of it saves, else over the window.
     QWidget* modal = QApplication::activeModalWidget();
     const bool chosen = AskAboutConflicts(modal ? modal : this, conflicts);

@@ -6,8 +6,10 @@
 #include "CommandsFixture.h"
 #include "ModalDriver.h"
 #include "platform/core/DateTime.h"
+#include "platform/forms/Edit.h"
 #include "platform/forms/MainMenu.h"
 #include "platform/forms/MenuItem.h"
+#include "store/WineFields.h"
 #include "store/WineSharing.h"
 #include "ui/ConflictDlg.h"
 #include "ui/TastingDlg.h"
@@ -311,6 +313,35 @@ TEST_F(CommandsTest, OptionsEndsWithTheDesignedItemsThenRefreshOnF5) {
     EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_TRUE(MainFrm->actions().contains(refresh)) << "F5 works with the menu closed";
     EXPECT_TRUE(MainFrm->JournalChangesLabel->isHidden()) << "an embedded journal hears no news";
+}
+
+} // namespace
+
+namespace {
+
+// The window asks the data module's conflicts with its dialog, the own fields by the user's names.
+TEST_F(CommandsTest, TheWindowsConflictHandlerNamesOwnFieldsAsTheUserDoes) {
+    WineDbFile db(kCellar);
+    Start(db);
+    MainFrm->findChild<TEdit*>(QStringLiteral("Custom1LabelEdit"))->SetText("Cellar Book");
+    ASSERT_TRUE(WineDataModule->OnConflict);
+    TFieldConflict custom = Conflict("Custom 1", "p. 12", "p. 14");
+    custom.Field = FindWineField("Custom1");
+    std::vector<TFieldConflict> conflicts = {custom, Conflict("Supplier", "Majestic", "Oddbins")};
+    conflicts[1].Field = FindWineField("Supplier");
+    std::vector<std::string> lines;
+    ConflictDriver driver([&](TConflictDlg& dialog) {
+        for (QLabel* line : dialog.LineLabels)
+            lines.push_back(line->text().toStdString());
+        dialog.TakeServersButtons[0]->click();
+        dialog.Buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(WineDataModule->OnConflict(conflicts));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Cellar Book: yours 'p. 12', on the server 'p. 14'", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("Supplier: yours 'Majestic'", 0), 0u) << lines[1];
+    EXPECT_FALSE(conflicts[0].KeepYours);
+    EXPECT_TRUE(conflicts[1].KeepYours);
 }
 
 } // namespace
