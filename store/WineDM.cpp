@@ -215,11 +215,12 @@ bool TWineDataModule::Connect(const std::string& path) {
     m_loadAbandoned = false;
     PrepareSharing(path);
     // A long load that still makes progress is no silent server.
-    WinesCDS.OnLoadProgress = [this](int64_t read) {
-        if (m_watchdog)
+    WinesCDS.OnLoadProgress = OnLoadProgress;
+    if (m_watchdog)
+        WinesCDS.OnLoadProgress = [this](int64_t read) {
             m_watchdog->Kick();
-        return !OnLoadProgress || OnLoadProgress(read);
-    };
+            return !OnLoadProgress || OnLoadProgress(read);
+        };
     try {
         WithStage("Connect", [&] {
             WinesIBDatabase.DatabaseName = path;
