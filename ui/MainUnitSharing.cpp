@@ -5,6 +5,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/StatusBar.h"
 #include "platform/forms/TextCodec.h"
 #include "store/WineDM.h"
 #include "store/WineFields.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 const char* const kServerLostNote =
@@ -30,7 +32,11 @@ auto BusyWhile() {
 } // namespace
 
 void TMainFrm::ShowJournalNews(const QString& text) {
-    JournalChangesLabel->setText(text);
+    // A long wine name must not crowd out the counts: the panel takes at most two thirds of the
+    // bar, and its tooltip has the whole line.
+    const int room = std::max(120, StatusBar1->width() * 2 / 3);
+    JournalChangesLabel->setText(JournalChangesLabel->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    JournalChangesLabel->setToolTip(text);
     // An empty panel would still draw its frame.
     JournalChangesLabel->setVisible(!text.isEmpty());
 }

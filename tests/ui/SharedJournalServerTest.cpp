@@ -191,7 +191,13 @@ protected:
     }
     // Lets the window hear of the other computer's save; generous, as the event crosses the server.
     static bool WaitFor(const std::function<bool()>& shown) { return QTest::qWaitFor(shown, 20000); }
-    static std::string News() { return MainFrm->JournalChangesLabel->text().toStdString(); }
+    // The whole line of the status bar's news panel (a long one shows shortened, whole in its tooltip).
+    static std::string News() {
+        const QLabel* panel = MainFrm->JournalChangesLabel;
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()),
+                  MainFrm->StatusBar1->width() * 2 / 3 + 1);
+        return panel->isVisible() ? panel->toolTip().toStdString() : std::string();
+    }
 
     TestSecrets m_secrets;
     std::string m_password;
@@ -222,6 +228,17 @@ TEST_F(SharedJournalServerTest, ASaveElsewhereShowsByItselfAndTheCurrentWineOrde
     EXPECT_NE(News().find("by SYSDBA at "), std::string::npos) << News();
     EXPECT_EQ(News().substr(News().size() - std::string(": Chablis").size()), ": Chablis") << News();
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A long name shows shortened, so the counts keep their room; the tooltip has the whole line.
+TEST_F(SharedJournalServerTest, ALongNameInTheNewsIsShortenedAndWholeInItsTooltip) {
+    ASSERT_NO_FATAL_FAILURE(StartServed());
+    const std::string name = "Rioja Reserva Especial " + std::string(70, 'x');
+    ASSERT_NO_FATAL_FAILURE(ChangeElsewhere("Rioja Reserva", [&](TWineCls& w) { w.Wine = name; }));
+    ASSERT_TRUE(WaitFor([&] { return News().find(name) != std::string::npos; })) << News();
+    const QString shown = MainFrm->JournalChangesLabel->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(News().rfind("Changed on another computer by SYSDBA at ", 0), 0u) << News();
 }
 
 TEST_F(SharedJournalServerTest, WinesAddedAndDeletedElsewhereJoinAndLeaveTheFilteredListAndTheCountsFollow) {
