@@ -17,7 +17,9 @@
 #include "store/WineDM.h"
 #include "ui/AutoBackup.h"
 #include "ui/FormControls.h"
+#include "ui/SharedJournal.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QShortcut>
 #include <memory>
@@ -56,6 +58,13 @@ TMainFrm::TMainFrm() : TForm("MainFrm") {
     StatusBar1 = Named(new TStatusBar(this), "StatusBar1");
     StatusBar1->SetAlign(alBottom);
     StatusBar1->SetHeight(19);
+    // Beside the designed status text, which keeps the counts.
+    JournalChangesLabel = new QLabel(StatusBar1);
+    JournalChangesLabel->setObjectName(QStringLiteral("JournalChangesLabel"));
+    StatusBar1->addPermanentWidget(JournalChangesLabel);
+    JournalChangesLabel->setVisible(false);
+    JournalReceiver = new TJournalReceiver(this, [this] { return TakeInJournalChanges(); });
+    JournalReceiver->Busy = [this] { return m_loading; };
     BuildAdvert();
 
     MainPageControl = Named(new TPageControl(this), "MainPageControl");
@@ -127,6 +136,11 @@ void TMainFrm::FormShow(TObject*) {
             window->ScheduleNotesSave();
     };
     WineDataModule->SetLogin(UserNameEdit->Text(), PasswordEdit->Text());
+    // Both before the connection, which starts the listener on a shared journal.
+    WineDataModule->OnJournalChanged = JournalReceiver->Notifier();
+    WineDataModule->OnConflict = [window = QPointer<TMainFrm>(this)](std::vector<TFieldConflict>& conflicts) {
+        return window && window->AskAboutSaveConflicts(conflicts);
+    };
     // A missing or unknown column reads as the order by name.
     WineDataModule->SortBy(m_sortColumn, SortDirectionOf(m_sortOrder));
     ShowSortIndicator();

@@ -34,8 +34,12 @@ class TBackupCommands;
 class TAutoBackup;
 class TKeepPictures;
 struct TWineField;
+struct TFieldConflict;
 class TCellarViews;
+class TJournalReceiver;
 class TWineCls;
+class QLabel;
+class QString;
 struct TWineHistoryAccess;
 
 /// The program's main window: the wines in a read-only grid ordered by name with the current wine's
@@ -144,6 +148,15 @@ public:
     /// edit takes the key); greyed while there is none.
     TAction* UndoDeleteAction;
     TMenuItem* UndoDelete1;
+    /// Reads every wine of the journal again, also what other programs changed (F5), after the
+    /// designed items of Options.
+    TAction* RefreshAction;
+    TMenuItem* Refresh1;
+    /// The status bar's free panel, at its right: what came in from other computers on a shared
+    /// journal, or that its server is not answering.
+    QLabel* JournalChangesLabel;
+    /// Takes in what other computers saved on a shared journal.
+    TJournalReceiver* JournalReceiver;
 
     void FormCreate(TObject* Sender) override;
     void FormShow(TObject* Sender) override;
@@ -166,6 +179,8 @@ public:
     void EditWineActionExecute(TObject* Sender);
     void DeleteWineActionExecute(TObject* Sender);
     void UndoDeleteActionExecute(TObject* Sender);
+    /// Reconnects first when the server was lost; a failure says why in a box.
+    void RefreshActionExecute(TObject* Sender);
     /// The Delete key on the grid: the Delete command, when a wine shows to ask about.
     void WinesDBGridDeleteKey(TObject* Sender);
     void QuickSearchActionExecute(TObject* Sender);
@@ -212,6 +227,20 @@ private:
     void BuildMenus();
     enum class TEditorRun { Add, Edit, Drink };
     void RunWineEditor(TEditorRun run);
+    /// Saves what the editor holds as `run` says; false when the editor should open again with
+    /// the user's values (a lost server, conflicts the user cancelled).
+    bool SaveEditedWine(TEditorRun run, TWineCls& wine);
+    /// After a lost server, attaches again before `command` writes; false, having said why, when
+    /// the server still does not answer.
+    bool ReconnectIfLost(const char* command);
+    /// The status bar's free panel says `text`; hidden while it says nothing.
+    void ShowJournalNews(const QString& text);
+    /// Takes in what other computers saved and says so; true when some of it waits for an edit.
+    bool TakeInJournalChanges();
+    /// The conflict dialog, set as the data module's OnConflict.
+    bool AskAboutSaveConflicts(std::vector<TFieldConflict>& conflicts);
+    /// The last save met conflicts and the user cancelled it.
+    bool m_conflictsCancelled = false;
     /// The editor's History page on the journal, for `wine`, which follows its changes.
     TWineHistoryAccess HistoryAccess(TWineCls& wine);
     /// The menu's ticks and the cellar's commands as the journal and the filter are.

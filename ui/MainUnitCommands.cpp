@@ -19,6 +19,7 @@
 #include "ui/EditorPictures.h"
 #include "ui/MainUnit.h"
 #include "ui/MainUnitText.h"
+#include "ui/SharedJournal.h"
 #include "ui/WebSites.h"
 #include "ui/WineFilterDlg.h"
 #include "ui/WineFrm.h"
@@ -45,6 +46,9 @@ void TMainFrm::ExitActionExecute(TObject*) {
 
 void TMainFrm::RunWineEditor(TEditorRun run) {
     const bool adding = run == TEditorRun::Add;
+    // Others' changes come in once the save is over: the record was read before the editor
+    // opened, and the current row must stay the edited wine.
+    const TJournalReceiver::THold hold(JournalReceiver);
     std::unique_ptr<TWineCls> wine(new TWineCls());
     std::unique_ptr<TfrmWine> dialog(new TfrmWine());
     // The record is released first, then the dialog (whose destruction saves its geometry).
@@ -97,32 +101,55 @@ void TMainFrm::RunWineEditor(TEditorRun run) {
         TApplication::GuardCall([&problems] { throw Exception(problems); });
     if (run == TEditorRun::Drink)
         dialog->StartNewTasting();
-    if (dialog->ShowModal() != mrOk) {
-        // What the History page changed is kept, and the list shows it.
-        if (dialog->HistoryChanged())
-            ShowWineCount();
-        return;
-    }
-    dialog->SaveToWine(*wine);
-    HandPictureFilesOver(*dialog);
+    // A save that can be tried again (a lost server, conflicts cancelled) opens the editor again
+    // with what the user typed.
+    do {
+        if (dialog->ShowModal() != mrOk) {
+            // What the History page changed is kept, and the list shows it.
+            if (dialog->HistoryChanged())
+                ShowWineCount();
+            return;
+        }
+        dialog->SaveToWine(*wine);
+        HandPictureFilesOver(*dialog);
+    } while (!SaveEditedWine(run, *wine));
+    if (WineDataModule->LastError.empty())
+        if (const std::string said = SavedPicturesReport(*wine, *dialog); !said.empty())
+            ShowMessage(said);
+}
+
+bool TMainFrm::SaveEditedWine(TEditorRun run, TWineCls& wine) {
+    const bool adding = run == TEditorRun::Add;
+    const char* command = adding ? "Add Wine" : run == TEditorRun::Drink ? "Drink a Bottle" : "Edit Wine";
+    if (!ReconnectIfLost(command))
+        return false;
+    m_conflictsCancelled = false;
     if (adding) {
-        WineDataModule->AddWine(*wine);
+        WineDataModule->AddWine(wine);
     } else if (run == TEditorRun::Drink) {
         TTasting tasting;
-        tasting.WineID = wine->ID;
-        tasting.Tasted = wine->TasteDate;
-        WineDataModule->DrinkBottle(*wine, tasting);
+        tasting.WineID = wine.ID;
+        tasting.Tasted = wine.TasteDate;
+        WineDataModule->DrinkBottle(wine, tasting);
     } else {
-        WineDataModule->UpdateWine(*wine);
+        WineDataModule->UpdateWine(wine);
+    }
+    if (!adding && WineDataModule->SavedWineDeleted()) {
+        ShowWineCount();
+        if (MessageDlg("This wine was deleted on another computer. Add it back?", "Confirm", mtConfirmation,
+                       mbYes | mbNo, mrYes, mrNo) != mrYes)
+            return true;
+        // The same record, its ID kept, so its history and pictures still belong to it.
+        command = "Add Wine";
+        WineDataModule->AddWine(wine);
     }
     ShowWineCount();
-    if (!WineDataModule->LastError.empty())
-        ReportFailure(adding                     ? "Add Wine"
-                      : run == TEditorRun::Drink ? "Drink a Bottle"
-                                                 : "Edit Wine",
-                      WineDataModule->LastError);
-    else if (const std::string said = SavedPicturesReport(*wine, *dialog); !said.empty())
-        ShowMessage(said);
+    if (m_conflictsCancelled)
+        return false;
+    if (WineDataModule->LastError.empty())
+        return true;
+    ReportFailure(command, WineDataModule->LastError);
+    return !WineDataModule->ServerLost();
 }
 
 TWineHistoryAccess TMainFrm::HistoryAccess(TWineCls& wine) {
@@ -165,14 +192,16 @@ void TMainFrm::AddBottlesActionExecute(TObject*) {
         return;
     TWineCls wine;
     WineDataModule->LoadWine(wine);
+    const TJournalReceiver::THold hold(JournalReceiver);
     TAddBottlesDlg dialog(this, wine.Wine, WineDataModule->HeldValues("Supplier"));
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || !ReconnectIfLost("Add Bottles"))
         return;
     TMovement bought = dialog.Movement();
     bought.WineID = wine.ID;
+    m_conflictsCancelled = false;
     WineDataModule->AddBottles(bought);
     ShowWineCount();
-    if (!WineDataModule->LastError.empty())
+    if (!WineDataModule->LastError.empty() && !m_conflictsCancelled)
         ReportFailure("Add Bottles", WineDataModule->LastError);
 }
 
@@ -205,7 +234,10 @@ void TMainFrm::DrinkNow1Click(TObject* Sender) {
 }
 
 void TMainFrm::DeleteWineActionExecute(TObject*) {
-    if (MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo) == mrYes) {
+    // The wine asked about stays current until it is deleted.
+    const TJournalReceiver::THold hold(JournalReceiver);
+    if (MessageDlg("Delete Current Wine", "Confirm", mtConfirmation, mbYes | mbNo, mrYes, mrNo) == mrYes &&
+        ReconnectIfLost("Delete Wine")) {
         WineDataModule->DeleteWine();
         ShowWineCount();
     }
@@ -220,6 +252,8 @@ void TMainFrm::WinesDBGridDeleteKey(TObject*) {
 
 void TMainFrm::UndoDeleteActionExecute(TObject*) {
     if (!WineDataModule || !WineDataModule->WinesCDS.Active())
+        return;
+    if (!ReconnectIfLost("Undo Delete"))
         return;
     const std::optional<TWineCls> next = WineDataModule->NextUndelete();
     const std::string id = next ? next->ID : std::string();

@@ -137,6 +137,7 @@ void TMainFrm::BuildActions() {
     UndoDeleteAction =
         make("UndoDeleteAction", "Undo Delete", "", -1, "", &TMainFrm::UndoDeleteActionExecute);
     UndoDeleteAction->SetEnabled(false);
+    RefreshAction = make("RefreshAction", "Refresh", "", -1, "", &TMainFrm::RefreshActionExecute);
 }
 
 void TMainFrm::BuildMenus() {
@@ -208,6 +209,12 @@ void TMainFrm::BuildMenus() {
         window->OnClick = [this](TObject* sender) { DrinkNow1Click(sender); };
         Filter1->Add(window);
     }
+    Refresh1 = actionItem("Refresh1", RefreshAction);
+    Filter1->Add(Refresh1);
+    // As F9: the window's own, so that it works with the menu closed.
+    Refresh1->QtAction()->setShortcut(QKeySequence(Qt::Key_F5));
+    Refresh1->QtAction()->setShortcutContext(Qt::WindowShortcut);
+    addAction(Refresh1->QtAction());
 
     Help1 = item("Help1", "Help");
     MainMenu->Add(Help1);

@@ -13,6 +13,7 @@
 #include "ui/MainUnit.h"
 #include "ui/MainUnitText.h"
 #include "ui/ServerLogin.h"
+#include "ui/SharedJournal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -130,6 +131,8 @@ void TMainFrm::LoadJournal() {
         WinesDBGrid->SetDataSource(&WineDataModule->WinesDS);
         WineNotesMemo->SetDataSource(&WineDataModule->WinesDS);
         PrepareFindWhenIdle();
+        // What other computers saved while the wines were read.
+        JournalReceiver->TakeWhenFree();
         return;
     }
     WinesDBGrid->SetDataSource(nullptr);
@@ -221,10 +224,13 @@ void TMainFrm::ScheduleNotesSave() {
     m_notesSavePending = true;
     QTimer::singleShot(0, this, [this] {
         m_notesSavePending = false;
-        TApplication::GuardCall([] {
-            if (WineDataModule && WineDataModule->HasUnsavedEdit())
-                WineDataModule->SaveNotes();
-        });
+        if (!WineDataModule || !WineDataModule->HasUnsavedEdit())
+            return;
+        // After a lost server the notes wait in the cache for the next try rather than being
+        // refused and dropped.
+        if (!ReconnectIfLost("Save Notes"))
+            return;
+        TApplication::GuardCall([] { WineDataModule->SaveNotes(); });
     });
 }
 

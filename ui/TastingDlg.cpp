@@ -21,7 +21,8 @@ bool UserWritesTastingField(const TWineField& field) {
     if (field.TastingDate)
         return true;
     return field.TastingText && field.TastingText != &TTasting::WineID &&
-           field.TastingText != &TTasting::MovementKey && field.TastingText != &TTasting::Origin;
+           field.TastingText != &TTasting::MovementKey && field.TastingText != &TTasting::Origin &&
+           field.TastingText != &TTasting::EnteredBy;
 }
 
 TTastingDlg::TTastingDlg(QWidget* parent, const TTasting& tasting,

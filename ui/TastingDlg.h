@@ -35,5 +35,6 @@ private:
     std::vector<std::pair<const TWineField*, QWidget*>> m_controls;
 };
 
-/// Whether the user writes the column `field` of TASTINGS (not its wine, movement, origin or order).
+/// Whether the user writes the column `field` of TASTINGS (not its wine, movement, origin, order or
+/// who wrote it).
 bool UserWritesTastingField(const TWineField& field);

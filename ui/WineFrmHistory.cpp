@@ -110,8 +110,9 @@ void TfrmWine::CreateHistoryPage() {
 
     auto* tastingsLabel = Named(new TLabel(HistoryPanel), "TastingsLabel");
     tastingsLabel->SetCaption("Tastings, the latest first");
-    TastingsTree = HistoryList(HistoryPanel, "TastingsTree",
-                               Titles(TWineTable::twTastings, {"Tasted", "Rating", "Notes", "Taster"}), 2);
+    TastingsTree =
+        HistoryList(HistoryPanel, "TastingsTree",
+                    Titles(TWineTable::twTastings, {"Tasted", "Rating", "Notes", "Taster", "Entered_By"}), 2);
     TastingsTree->setAccessibleName(QStringLiteral("Tastings"));
     tastingsLabel->setBuddy(TastingsTree);
     AddTastingBtn = PageButton(HistoryPanel, "AddTastingBtn", "Add...", "Add Tasting");
@@ -123,9 +124,9 @@ void TfrmWine::CreateHistoryPage() {
 
     auto* movementsLabel = Named(new TLabel(HistoryPanel), "MovementsLabel");
     movementsLabel->SetCaption("Bottles in and out, the latest first");
-    MovementsTree =
-        HistoryList(HistoryPanel, "MovementsTree",
-                    Titles(TWineTable::twCellarLog, {"Moved", "Bottles", "Kind", "Price", "Source"}), 4);
+    MovementsTree = HistoryList(
+        HistoryPanel, "MovementsTree",
+        Titles(TWineTable::twCellarLog, {"Moved", "Bottles", "Kind", "Price", "Source", "Entered_By"}), 4);
     MovementsTree->setAccessibleName(QStringLiteral("Bottles in and out"));
     movementsLabel->setBuddy(MovementsTree);
     DeleteMovementBtn = PageButton(HistoryPanel, "DeleteMovementBtn", "Delete", "Delete Movement");
@@ -197,15 +198,16 @@ void TfrmWine::ShowHistory() {
         }
     }
     for (const TTasting& t : m_shownHistory->Tastings) {
-        auto* item =
-            new QTreeWidgetItem(TastingsTree, {DayText(t.Tasted), DecodeText(Trim(t.Rating)),
-                                               DecodeText(FirstLine(t.Notes)), DecodeText(t.Taster)});
+        auto* item = new QTreeWidgetItem(TastingsTree, {DayText(t.Tasted), DecodeText(Trim(t.Rating)),
+                                                        DecodeText(FirstLine(t.Notes)), DecodeText(t.Taster),
+                                                        DecodeText(t.EnteredBy)});
         item->setData(0, Qt::UserRole, QByteArray::fromStdString(t.Key));
     }
     for (const TMovement& m : m_shownHistory->Movements) {
         const QString count = (m.Count > 0 ? QStringLiteral("+") : QString()) + QString::number(m.Count);
-        auto* item = new QTreeWidgetItem(MovementsTree, {DayText(m.Date), count, DecodeText(m.Kind),
-                                                         DecodeText(m.Price), DecodeText(m.Source)});
+        auto* item = new QTreeWidgetItem(MovementsTree,
+                                         {DayText(m.Date), count, DecodeText(m.Kind), DecodeText(m.Price),
+                                          DecodeText(m.Source), DecodeText(m.EnteredBy)});
         item->setData(0, Qt::UserRole, QByteArray::fromStdString(m.Key));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }

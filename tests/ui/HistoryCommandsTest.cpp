@@ -15,6 +15,7 @@
 #include "ui/TastingDlg.h"
 
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
 #include <QSpinBox>
@@ -54,6 +55,17 @@ std::vector<std::string> TreeRows(const QTreeWidget* tree) {
         rows.push_back(row);
     }
     return rows;
+}
+
+std::string Titles(const QTreeWidget* tree) {
+    std::string titles;
+    for (int col = 0; col < tree->columnCount(); ++col)
+        titles += (col ? "|" : "") + tree->headerItem()->text(col).toStdString();
+    return titles;
+}
+
+bool Fits(const QTreeWidget* tree) {
+    return tree->header()->length() <= tree->viewport()->width();
 }
 
 // A day as the History page shows it.
@@ -110,14 +122,21 @@ protected:
         std::vector<std::string> Tastings, Movements;
         std::string Note;
         bool AddEnabled = false;
+        std::string TastingTitles, MovementTitles;
+        bool ColumnsFit = false; ///< every column shows without scrolling sideways
     };
     HistoryShown HistoryPage() {
         HistoryShown shown;
         RunWithEditor([] { MainFrm->EditBtn->click(); },
                       [&](TfrmWine& editor) {
                           editor.ShowPage(4);
-                          shown = {TreeRows(editor.TastingsTree), TreeRows(editor.MovementsTree),
-                                   editor.HistoryNoteLabel->Caption(), editor.AddTastingBtn->isEnabled()};
+                          shown = {TreeRows(editor.TastingsTree),
+                                   TreeRows(editor.MovementsTree),
+                                   editor.HistoryNoteLabel->Caption(),
+                                   editor.AddTastingBtn->isEnabled(),
+                                   Titles(editor.TastingsTree),
+                                   Titles(editor.MovementsTree),
+                                   Fits(editor.TastingsTree) && Fits(editor.MovementsTree)};
                           editor.CancelBtn->click();
                       });
         return shown;
@@ -193,12 +212,17 @@ TEST_F(HistoryCommandsTest, DrinkABottleKeepsEveryTastingAndItsCancelWritesNothi
 
     const HistoryShown shown = HistoryPage();
     const std::string today = Shown(Date()), first = Shown(EncodeDate(2024, 5, 1));
-    EXPECT_EQ(shown.Tastings, (std::vector<std::string>{today + "|||", today + "|||", first + "|7||"}))
+    // The last column: who entered the row, the journal's user (the embedded engine's SYSDBA).
+    EXPECT_EQ(shown.Tastings,
+              (std::vector<std::string>{today + "||||SYSDBA", today + "||||SYSDBA", first + "|7|||SYSDBA"}))
         << "newest first: the two bottles, then the sheet the wine had";
     ASSERT_GE(shown.Movements.size(), 2u);
-    EXPECT_EQ(shown.Movements[0], today + "|-1|Drunk||");
-    EXPECT_EQ(shown.Movements[1], today + "|-1|Drunk||");
+    EXPECT_EQ(shown.Movements[0], today + "|-1|Drunk|||SYSDBA");
+    EXPECT_EQ(shown.Movements[1], today + "|-1|Drunk|||SYSDBA");
     EXPECT_EQ(shown.Note, "What you change on this page is kept in the journal at once.");
+    EXPECT_EQ(shown.TastingTitles, "Tasted|Rating|Note|Taster|By");
+    EXPECT_EQ(shown.MovementTitles, "Date|Bottles|Kind|Price|Source|By");
+    EXPECT_TRUE(shown.ColumnsFit);
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -381,14 +405,15 @@ TEST_F(HistoryCommandsTest, TheHistoryPageKeepsItsChangesAtOnceAndTheEditorFollo
     EXPECT_EQ(m_boxes.Boxes().size(), 4u) << "the questions only";
 
     const std::string june = Shown(EncodeDate(2026, 6, 1)), may = Shown(EncodeDate(2024, 5, 1));
-    EXPECT_EQ(seen.tastingsAfterAdd, (std::vector<std::string>{june + "|9|With Anna.|Anna", may + "|7||"}));
+    EXPECT_EQ(seen.tastingsAfterAdd,
+              (std::vector<std::string>{june + "|9|With Anna.|Anna|SYSDBA", may + "|7|||SYSDBA"}));
     EXPECT_EQ(seen.nose, "Cherries") << "the Tasting page shows the latest tasting";
     EXPECT_EQ(seen.rating, 9);
-    EXPECT_EQ(seen.tastingsAfterDelete, (std::vector<std::string>{may + "|7||"}));
+    EXPECT_EQ(seen.tastingsAfterDelete, (std::vector<std::string>{may + "|7|||SYSDBA"}));
     EXPECT_EQ(seen.noseAfterDelete, "Tar");
     EXPECT_EQ(seen.bottlesAfterAdd, 7);
     ASSERT_FALSE(seen.movementsAfterAdd.empty());
-    EXPECT_EQ(seen.movementsAfterAdd[0], Shown(Date()) + "|+4|Bought|20|");
+    EXPECT_EQ(seen.movementsAfterAdd[0], Shown(Date()) + "|+4|Bought|20||SYSDBA");
     EXPECT_EQ(seen.bottlesAfterDelete, 3);
     // Kept though the editor was cancelled.
     EXPECT_EQ(db.Query("SELECT CAST(BOTTLES AS VARCHAR(11)) FROM CELLAR"), std::vector<std::string>{"3"});
