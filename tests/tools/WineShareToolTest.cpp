@@ -239,50 +239,81 @@ TEST_F(ShareTool, SaysWhyItCannotShare) {
               std::vector<std::string>{"2"});
 }
 
+// The statements the README gives for the users of the household, as it prints them.
+std::string ReadmeUsersRecipe() {
+    std::ifstream readme(README_FILE);
+    std::string line, recipe;
+    bool in = false;
+    while (std::getline(readme, line)) {
+        in = in || line.rfind("    CREATE USER anna", 0) == 0;
+        if (in)
+            recipe += line.substr(std::min<size_t>(4, line.size())) + "\n";
+        if (in && line == "    QUIT;")
+            break;
+    }
+    return recipe;
+}
+
 // The README's steps for a person of the household: a user of their own, and the mapping that
 // makes them an administrator of this journal, which the program needs since it makes and
 // upgrades its own tables.
-TEST_F(ShareTool, APersonLogsInAsTheirOwnUserWithTheReadmesRecipe) {
+TEST_F(ShareTool, EachPersonLogsInAsTheirOwnUserWithTheReadmesRecipe) {
     const std::string place = OnServer("Wines.fdb");
     ASSERT_EQ(Share(Journal("Wines.fdb", 20), place).ExitCode, 0);
-    const TRun user = RunProgram(FIREBIRD_SERVER_SCRIPT, {"user", KJ_FBSERVER_DIR, "anna", "anna-pw"});
+    const TRun user = RunProgram(FIREBIRD_SERVER_SCRIPT, {"user", KJ_FBSERVER_DIR, "carl", "carl-pw"});
     ASSERT_EQ(user.ExitCode, 0) << user.Err;
     {
-        // A user the journal knows nothing of reads nothing.
+        // A user the journal was not opened to reads nothing.
         TWineDataModule stranger;
-        stranger.SetLogin("anna", "anna-pw");
+        stranger.SetLogin("carl", "carl-pw");
         EXPECT_FALSE(stranger.Connect(place));
-        EXPECT_NE(Said(stranger.LastFailure()).find("no permission"), std::string::npos)
+        EXPECT_NE(Said(stranger.LastFailure()).find("no permission for SELECT access to TABLE"),
+                  std::string::npos)
             << Said(stranger.LastFailure());
     }
-    ExecuteOnServer(place, "CREATE MAPPING JOURNAL_ANNA USING PLUGIN Srp FROM USER anna TO ROLE RDB$ADMIN");
+    const std::string recipe = ReadmeUsersRecipe();
+    ASSERT_NE(recipe.find("TO ROLE RDB$ADMIN"), std::string::npos) << recipe;
+    const fs::path script = dir / "users.sql";
+    std::ofstream(script) << recipe;
+    const TRun isql = RunProgram(
+        "isql-fb", {"-q", "-bail", "-user", "SYSDBA", "-password", QString::fromStdString(Password()),
+                    QString::fromStdString(place), "-i", QString::fromStdString(script.string())});
+    ASSERT_EQ(isql.ExitCode, 0) << isql.Out << isql.Err;
 
-    TWineDataModule dm;
-    dm.SetLogin("anna", "anna-pw");
-    ASSERT_TRUE(dm.Connect(place)) << Said(dm.LastFailure());
-    EXPECT_EQ(Said(dm.CellarFailure()), "");
-    EXPECT_EQ(Said(dm.HistoryFailure()), "");
-    EXPECT_EQ(Said(dm.IndexFailure()), "");
-    EXPECT_EQ(Said(dm.PicturesFailure()), "");
-    EXPECT_EQ(dm.TotalCount(), 20);
-    TWineCls wine;
-    wine.InitNew();
-    wine.Wine = "Anna's Riesling";
-    wine.Bottles = "3";
-    dm.AddWine(wine);
-    ASSERT_EQ(dm.LastError, "");
-    dm.LoadWine(wine);
-    dm.DrinkBottle([&] {
+    struct TPerson {
+        const char* User;
+        const char* Password;
+        const char* Wine;
+    };
+    for (const TPerson& person : {TPerson{"anna", "her password", "Anna's Riesling"},
+                                  TPerson{"ben", "his password", "Ben's Rioja"}}) {
+        TWineDataModule dm;
+        dm.SetLogin(person.User, person.Password);
+        ASSERT_TRUE(dm.Connect(place)) << person.User << ": " << Said(dm.LastFailure());
+        EXPECT_EQ(Said(dm.CellarFailure()), "") << person.User;
+        EXPECT_EQ(Said(dm.HistoryFailure()), "") << person.User;
+        EXPECT_EQ(Said(dm.IndexFailure()), "") << person.User;
+        EXPECT_EQ(Said(dm.PicturesFailure()), "") << person.User;
+        TWineCls wine;
+        wine.InitNew();
+        wine.Wine = person.Wine;
+        wine.Bottles = "3";
+        dm.AddWine(wine);
+        ASSERT_EQ(dm.LastError, "") << person.User;
         TWineCls drunk = wine;
         drunk.Bottles = "2";
-        return drunk;
-    }());
-    ASSERT_EQ(dm.LastError, "");
-    EXPECT_EQ(ServerRows(place, "SELECT WINE FROM WINES WHERE ID = ?", {wine.ID}, "anna", "anna-pw"),
-              std::vector<std::string>{"Anna's Riesling"});
-    EXPECT_EQ(ServerRows(place, "SELECT CAST(SUM(BOTTLES) AS VARCHAR(20)) FROM CELLAR_LOG WHERE WINE_ID = ?",
-                         {wine.ID}),
-              std::vector<std::string>{"2"});
+        dm.DrinkBottle(drunk);
+        ASSERT_EQ(dm.LastError, "") << person.User;
+        EXPECT_EQ(ServerRows(place, "SELECT WINE FROM WINES WHERE ID = ?", {wine.ID}),
+                  std::vector<std::string>{person.Wine});
+        EXPECT_EQ(ServerRows(place,
+                             "SELECT CAST(SUM(BOTTLES) AS VARCHAR(20)) FROM CELLAR_LOG WHERE WINE_ID = ?",
+                             {wine.ID}),
+                  std::vector<std::string>{"2"})
+            << person.User;
+    }
+    EXPECT_EQ(ServerRows(place, "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM WINES"),
+              std::vector<std::string>{"22"});
 }
 
 } // namespace
