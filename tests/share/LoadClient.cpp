@@ -111,8 +111,13 @@ public:
 
     void Run() {
         for (int k = 0; k < m_a.Ops; ++k) {
-            if (m_changed.exchange(false))
+            // A window takes others' changes in when it is told of them, but a person editing a wine
+            // meanwhile saves on what the editor read: most saves here start from a cache that is
+            // behind the server.
+            if (m_changed && Roll(4) == 0) {
+                m_changed = false;
                 m_dm.TakeJournalChanges();
+            }
             m_token = "c" + std::to_string(m_a.Client) + "-" + std::to_string(k);
             m_dm.LastError.clear();
             const int pick = Roll(100);
@@ -157,11 +162,17 @@ private:
         m_log << line << '\n' << std::flush;
     }
 
-    // A wine of the hot set most of the time, else any other; false when it left the cache.
+    // A wine of the hot set or any other, made current; false when none of a few tried is left in
+    // the cache.
     bool Choose(bool hot) {
         const std::vector<std::string>& from = hot ? m_hot : m_cold;
-        m_wine = from[static_cast<size_t>(Roll(static_cast<int>(from.size())))];
-        return m_dm.WinesCDS.Locate("ID", m_wine, loCaseInsensitive);
+        for (int tries = 0; tries < 20; ++tries) {
+            m_wine = from[static_cast<size_t>(Roll(static_cast<int>(from.size())))];
+            if (m_dm.WinesCDS.Locate("ID", m_wine, loCaseInsensitive))
+                return true;
+        }
+        Log({"SKIPPED", m_wine});
+        return false;
     }
     bool ChooseForEdit() { return Choose(Roll(100) < 60); }
 
@@ -257,8 +268,10 @@ private:
             const size_t at = static_cast<size_t>(Roll(static_cast<int>(m_added.size())));
             m_wine = m_added[at];
             m_added.erase(m_added.begin() + static_cast<std::ptrdiff_t>(at));
-            if (!m_dm.WinesCDS.Locate("ID", m_wine, loCaseInsensitive))
+            if (!m_dm.WinesCDS.Locate("ID", m_wine, loCaseInsensitive)) {
+                Log({"SKIPPED", m_wine});
                 return;
+            }
         } else if (!Choose(false)) {
             return;
         }

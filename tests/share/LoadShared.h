@@ -34,6 +34,7 @@ inline constexpr const char* kCellarField = "Location";
 ///   CONFLICT id field yours theirs keep by   a conflict as the client resolved it (keep 1: its own)
 ///   REFUSED op id token reason              a change refused (nothing of it may be on the server)
 ///   BADCACHE id field want have             the client's cache did not show its own save
+///   SKIPPED id              no change made: the wines chosen had left the cache
 ///   END                     the client finished
 inline std::vector<std::string> SplitTabs(const std::string& line) {
     std::vector<std::string> parts;

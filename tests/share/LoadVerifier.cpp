@@ -59,7 +59,7 @@ std::map<std::string, TWineCls> WinesOf(TWineDataModule& dm) {
 }
 
 struct TCounts {
-    int Acknowledged = 0, Refused = 0, Adds = 0, Edits = 0, Drinks = 0, Buys = 0, Deletes = 0;
+    int Acknowledged = 0, Refused = 0, Skipped = 0, Adds = 0, Edits = 0, Drinks = 0, Buys = 0, Deletes = 0;
     int Conflicts = 0, KeptOwn = 0, TookTheirs = 0, AgainstRule = 0, Lost = 0, Faults = 0, CachesEqual = 0;
 };
 
@@ -156,6 +156,8 @@ private:
                 if (why.find("update conflicts with concurrent update") != std::string::npos ||
                     why.find("deadlock") != std::string::npos)
                     Fault("the engine's words reached the user: " + why);
+            } else if (kind == "SKIPPED") {
+                ++m_c.Skipped;
             } else if (kind == "BADCACHE") {
                 Fault("client " + std::to_string(e.Client) + "'s cache did not show its save of " + p[2] +
                       " on " + p[1]);
@@ -292,7 +294,8 @@ private:
         std::cout << "load: " << m_a.Clients << " clients, " << m_c.Acknowledged + m_c.Refused
                   << " changes tried: " << m_c.Acknowledged << " acknowledged (" << m_c.Adds << " adds, "
                   << m_c.Edits << " edits, " << m_c.Drinks << " drinks, " << m_c.Buys << " purchases, "
-                  << m_c.Deletes << " deletes), " << m_c.Refused << " refused with a reason\n"
+                  << m_c.Deletes << " deletes), " << m_c.Refused << " refused with a reason, " << m_c.Skipped
+                  << " skipped (their wines were gone)\n"
                   << "load: " << m_c.Conflicts << " conflicts (" << m_c.KeptOwn << " kept their own value, "
                   << m_c.TookTheirs
                   << " took the server's), each by the rule: " << (m_c.AgainstRule == 0 ? "yes" : "no")

@@ -3,11 +3,11 @@
 # user, make CHANGES random changes together on one journal of WINES wines served by the private
 # server in SERVER_DIR; then the verifier checks that none was lost.
 #   load-test.sh WINEDB CLIENT VERIFIER SERVER_DIR WORK_DIR [CLIENTS] [CHANGES] [WINES]
-# KJ_LOAD_HOT (12) is the number of wines every client works on most; KJ_LOAD_SEED (1) the seed.
+# KJ_LOAD_HOT (8) is the number of wines every client works on most; KJ_LOAD_SEED (1) the seed.
 set -euo pipefail
 winedb=$1 client=$2 verifier=$3 server=$4 work=$5
 clients=${6:-8} changes=${7:-500} wines=${8:-1000}
-hot=${KJ_LOAD_HOT:-12} seed=${KJ_LOAD_SEED:-1}
+hot=${KJ_LOAD_HOT:-8} seed=${KJ_LOAD_SEED:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 [ -f "$server/port" ] || { echo "no test server in $server" >&2; exit 1; }
 pw=$(cat "$server/password")
