@@ -224,6 +224,18 @@ TEST_F(ShareTool, SaysWhyItCannotShare) {
          1,
          "cannot create"},
         {"one file only", {"share", here}, Password(), "", 2, "share needs a journal and a place"},
+        {"another user with SYSDBA's password",
+         {"share", here, target, "--user", "nobody"},
+         Password(),
+         "",
+         1,
+         "user name and password are not defined"},
+        {"--user without a name",
+         {"share", here, target, "--user"},
+         Password(),
+         "",
+         2,
+         "--user needs a name"},
     };
     for (const TCase& c : cases) {
         const TRun run = RunWithLogin(c.Args, c.Password, c.Input);
