@@ -186,6 +186,23 @@ TEST_F(SharedJournalTest, WhatOneSavesTheOtherTakesInAfterTheEvent) {
     EXPECT_FALSE(m_bob->TakeJournalChanges().Any());
     EXPECT_FALSE(m_anna->TakeJournalChanges().Any());
 
+    // A wine Bob is editing waits until his edit is over.
+    seen = m_bobWatch.Seen();
+    rioja.Supplier = "Bodega Garcia";
+    m_anna->UpdateWine(rioja);
+    ASSERT_EQ(m_anna->LastError, "");
+    ASSERT_TRUE(m_bobWatch.WaitBeyond(seen));
+    At(*m_bob, kRioja);
+    m_bob->WinesCDS.Edit();
+    taken = m_bob->TakeJournalChanges();
+    EXPECT_EQ(taken.Waiting, 1);
+    EXPECT_FALSE(taken.Any());
+    m_bob->WinesCDS.Cancel();
+    taken = m_bob->TakeJournalChanges();
+    EXPECT_EQ(taken.Changed, 1);
+    EXPECT_EQ(taken.Waiting, 0);
+    EXPECT_EQ(At(*m_bob, kRioja).Supplier, "Bodega Garcia");
+
     // A wine added, then one deleted.
     seen = m_bobWatch.Seen();
     m_anna->AddWine(Wine("{A1B2C3D4-0000-4000-8000-000000000003}", "Barolo", "1"));
