@@ -9,9 +9,11 @@
 #include "store/WineHistory.h"
 #include "tests/support/TextFiles.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 std::string FirstLine(const char* fileVariable) {
@@ -358,6 +360,58 @@ TEST_F(SharedJournalTest, RefreshReadsWhatAnotherProgramChanged) {
     EXPECT_FALSE(m_bob->TakeJournalChanges().Any()) << "no CHANGES row was written";
     ASSERT_TRUE(m_bob->Refresh()) << Said(m_bob->LastFailure());
     EXPECT_EQ(At(*m_bob, kRioja).Supplier, "By hand");
+}
+
+// Four computers drinking, buying and editing one wine at once: every acknowledged bottle counts,
+// in the cellar and in the history alike.
+TEST_F(SharedJournalTest, SavesOnOneWineAtOnceLoseNoBottle) {
+    std::atomic<int> onHand{5};
+    auto computer = [&](int seat) {
+        TWineDataModule dm;
+        dm.SetLogin("SYSDBA", m_password);
+        if (!dm.Connect(m_remote))
+            return;
+        dm.OnConflict = [](std::vector<TFieldConflict>&) { return true; };
+        for (int i = 0; i < 30; ++i) {
+            if (!dm.WinesCDS.Locate("ID", kRioja, 0))
+                return;
+            TWineCls wine;
+            dm.LoadWine(wine);
+            switch ((seat + i) % 3) {
+            case 0: {
+                TMovement bought;
+                bought.Count = 1;
+                bought.Date = Date();
+                dm.AddBottles(bought);
+                if (dm.LastError.empty())
+                    ++onHand;
+                break;
+            }
+            case 1:
+                wine.Bottles = std::to_string(std::stoi(wine.Bottles) - 1);
+                wine.TasteDate = Date();
+                wine.Rating = std::to_string(seat);
+                dm.DrinkBottle(wine);
+                if (dm.LastError.empty())
+                    --onHand;
+                break;
+            default:
+                wine.Supplier = "Shop " + std::to_string(seat);
+                dm.UpdateWine(wine);
+            }
+            // Never the engine's words, whatever happened.
+            EXPECT_EQ(dm.LastError.find("concurrent"), std::string::npos) << dm.LastError;
+        }
+    };
+    std::vector<std::thread> computers;
+    for (int seat = 0; seat < 4; ++seat)
+        computers.emplace_back(computer, seat);
+    for (std::thread& t : computers)
+        t.join();
+    EXPECT_EQ(OnServer(kRioja)->Bottles, std::to_string(onHand.load()));
+    EXPECT_EQ(
+        ServerRows("SELECT CAST(SUM(BOTTLES) AS VARCHAR(11)) FROM CELLAR_LOG WHERE WINE_ID = ?", kRioja),
+        std::vector<std::string>{std::to_string(onHand.load())});
 }
 
 // A private server of the test's own, stopped or frozen while a data module has the journal open.
