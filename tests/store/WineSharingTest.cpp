@@ -351,6 +351,8 @@ TEST_F(SharedJournalTest, ABottleDrunkOnBothComputersCountsTwice) {
 }
 
 TEST_F(SharedJournalTest, RefreshReadsWhatAnotherProgramChanged) {
+    // What Bob read at Connect is news no more.
+    EXPECT_FALSE(m_bob->TakeJournalChanges().Any());
     {
         auto att = FbAttachment::Attach(Client(), m_remote, "SYSDBA", m_password);
         FbTransaction tra(*att);
