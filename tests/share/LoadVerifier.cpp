@@ -269,13 +269,15 @@ private:
                 Lost(id + "'s movements sum to " + std::to_string(sumAfter) + ", not " +
                      std::to_string(sumBefore + bought - static_cast<int>(drinks.size())));
         }
-        // Every wine's bottles on hand are the sum of its movements, as on one computer.
+        // A wine's bottles on hand are the sum of its movements, as on one computer: a count short of
+        // them lost a purchase or a drink.
         for (const auto& [id, wine] : m_after) {
             if (!touched.count(id))
                 continue;
             const std::string sum = after.One(sumOf, {id});
             if ((wine.Bottles.empty() ? "0" : wine.Bottles) != sum)
-                Fault(id + " shows " + wine.Bottles + " bottles, its movements " + sum);
+                Lost(id + "'s bottles on hand: " + (wine.Bottles.empty() ? "0" : wine.Bottles) +
+                     ", its movements " + sum);
         }
         // Nothing of a refused drink or purchase is there.
         for (const std::vector<std::string>& r : m_refused) {
