@@ -205,7 +205,7 @@ private:
     IService* m_service = nullptr;
 };
 
-// How many wines the journal at `path` holds, read through its own attachment.
+// How many wines the attached journal holds.
 uint64_t CountWines(FbAttachment& att) {
     FbTransaction tra(att);
     FbStatement count(att, tra, "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM " + QuoteIdentifier("WINES"));
