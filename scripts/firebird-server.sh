@@ -4,6 +4,9 @@
 #                                  security database with a fresh SYSDBA password, lock folder) and starts
 #                                  it on a free loopback port from 3093 up; writes DIR/password and DIR/port
 #   firebird-server.sh stop DIR    stops that instance and removes DIR
+#   firebird-server.sh user DIR NAME PASSWORD
+#                                  adds the user NAME (Srp) to that instance's security database,
+#                                  in place of one of that name
 # The system's server, its security database, its lock folder and its passwords are left as they are.
 set -euo pipefail
 action=${1:-}
@@ -12,7 +15,7 @@ server=/usr/sbin/firebird
 system_root=$(ls -d /usr/lib/*/firebird/3.0 2>/dev/null | head -n 1)
 
 usage() {
-  echo "usage: $0 start DIR | stop DIR" >&2
+  echo "usage: $0 start DIR | stop DIR | user DIR NAME PASSWORD" >&2
   exit 2
 }
 
@@ -86,6 +89,18 @@ start)
 stop)
   stop_instance
   rm -rf "$dir"
+  ;;
+user)
+  name=${3:-}
+  password=${4:-}
+  [ -n "$name" ] && [ -n "$password" ] || usage
+  [ -f "$dir/port" ] || { echo "no server runs in $dir" >&2; exit 1; }
+  svc="localhost/$(cat "$dir/port"):service_mgr"
+  sysdba=(user SYSDBA password "$(cat "$dir/password")")
+  # fbsvcmgr answers a refused action with its text and a zero status: what it says is the failure.
+  fbsvcmgr "$svc" "${sysdba[@]}" action_delete_user sec_username "$name" >/dev/null 2>&1 || true
+  said=$(fbsvcmgr "$svc" "${sysdba[@]}" action_add_user sec_username "$name" sec_password "$password" 2>&1) &&
+    [ -z "$said" ] || { printf '%s\n' "$said" >&2; exit 1; }
   ;;
 *)
   usage

@@ -1,6 +1,6 @@
 // winedb: creates a wine journal database file, optionally filled with made-up wines, for trying
 // the program out and for measuring it on large journals; takes wines in and out of a journal and
-// adds the index on ID to an older one.
+// adds the index on ID to an older one; puts a journal onto a server for several computers to share.
 
 #include "ProgramVersion.h"
 #include "platform/core/Exceptions.h"
@@ -11,6 +11,7 @@
 #include "tools/WineFiller.h"
 #include "tools/WineIoCommands.h"
 #include "tools/WinePictureCommands.h"
+#include "tools/WineShareCommand.h"
 
 #include <cerrno>
 #include <charconv>
@@ -28,7 +29,7 @@ std::string Usage() {
     return std::string(
                "Usage: winedb create <file.fdb> [--wines N] [--seed S] [--tastings N] [--movements N]\n"
                "       winedb index <file.fdb>\n") +
-           kIoCommandsUsage + kPictureCommandsUsage +
+           kIoCommandsUsage + kPictureCommandsUsage + kShareCommandUsage +
            "       winedb --help | --version\n"
            "\n"
            "create   makes a new Firebird database file (SQL dialect 3, no character set) holding the\n"
@@ -46,12 +47,13 @@ std::string Usage() {
            "index    adds the ascending index on WINES.ID that new journals get, so that saving a wine\n"
            "         does not read the whole table, to an existing journal that has none (the program\n"
            "         also adds it when it opens such a journal). A journal that has one is left as it is.\n" +
-           kIoCommandsHelp + kPictureCommandsHelp +
+           kIoCommandsHelp + kPictureCommandsHelp + kShareCommandHelp +
            "\n"
            "  --help      show this text\n"
            "  --version   show the version\n"
            "\n"
-           "Journals are opened with the embedded engine as user SYSDBA without a password.\n";
+           "Journals are opened with the embedded engine as user SYSDBA without a password; share\n"
+           "logs in to its server.\n";
 }
 
 constexpr int kExitFailure = 1;
@@ -192,6 +194,8 @@ int main(int argc, char** argv) {
         return RunIoCommand(args);
     if (!args.empty() && IsPictureCommand(args[0]))
         return RunPictureCommand(args);
+    if (!args.empty() && IsShareCommand(args[0]))
+        return RunShareCommand(args);
     TOptions options;
     try {
         options = ParseArguments(args);
