@@ -115,8 +115,10 @@ TJournalReceiver::THold::~THold() {
 
 std::string ChangeMomentText(TDateTime when, TDateTime today) {
     const double day = std::floor(when);
-    int minutes = static_cast<int>(std::lround((when - day) * 24 * 60));
-    minutes = std::min(minutes, 24 * 60 - 1);
+    // A clock's reading: 14:02:59 is still 14:02 (seconds rounded first, so that 14:02:00 held as
+    // a hair less does not read 14:01).
+    const long seconds = std::lround((when - day) * 24 * 60 * 60);
+    const int minutes = std::min(static_cast<int>(seconds / 60), 24 * 60 - 1);
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d", minutes / 60, minutes % 60);
     if (day == std::floor(today))

@@ -178,6 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {.Added = 1, .LastWho = "ANNA", .LastWhen = k1402, .LastWine = "Cava"},
                         "Added on another computer by ANNA at 14:02: Cava"},
         ChangesTextCase{
+            "LateInTheMinuteReadsAsTheClockDoes",
+            {.Changed = 1, .LastWho = "ANNA", .LastWhen = k1402 + 59.0 / 86400, .LastWine = "Tavel"},
+            "Changed on another computer by ANNA at 14:02: Tavel"},
+        ChangesTextCase{
             "OneDeletedYesterdayJustBeforeMidnight",
             {.Deleted = 1, .LastWho = "BEN", .LastWhen = kToday - 0.1 / 86400, .LastWine = "Tavel"},
             "Deleted on another computer by BEN at 2 Jan 2027, 23:59: Tavel"},
