@@ -271,6 +271,11 @@ void TWineDataModule::MarkLost(const std::string& reason) {
     m_serverLost = true;
     m_lostReason = reason;
     m_listener.reset();
+    // What the lost server did not take must not stay posted in the cache: the window would try
+    // to save it again by itself, and the list would show what the journal does not hold. The
+    // editor keeps the user's values for the retry.
+    if (WinesCDS.Active() && WinesCDS.ChangeCount() > 0)
+        WinesCDS.CancelUpdates();
 }
 
 std::string TWineDataModule::LostText() const {

@@ -208,6 +208,9 @@ public:
     /// Returns the number of refused changes; their messages are in ApplyErrors.
     int ApplyUpdates(int maxErrors);
     const std::vector<std::string>& ApplyErrors() const { return m_applyErrors; }
+    /// Undoes every change not yet applied (a pending edit cancelled first), so that the cache
+    /// shows what the database holds again: for changes that can no longer reach it.
+    void CancelUpdates();
     /// A change the last ApplyUpdates had refused was refused because another user changed its
     /// row first: reading the row again and retrying may succeed.
     bool LastApplyConflict() const { return m_lastApplyConflict; }

@@ -150,3 +150,22 @@ int TClientDataSet::ApplyUpdates(int /*maxErrors*/) {
     }
     return refused;
 }
+
+void TClientDataSet::CancelUpdates() {
+    CheckActive();
+    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+        Cancel();
+    Impl& d = *m_impl;
+    if (d.log.Empty())
+        return;
+    const int32_t current = CurrentSlot();
+    const int currentPos = m_cur;
+    for (size_t i = 0; i < d.log.Count(); ++i) {
+        const int32_t slot = d.log.Entries()[i].slot;
+        d.log.Undo(i, d.rows, d.visible);
+        d.keys.Note(d.rows, slot);
+    }
+    d.log.Clear();
+    SettleOn(current, currentPos);
+    NotifyDataSetChanged();
+}

@@ -392,3 +392,23 @@ TEST_F(RefreshTest, WhileEveryRowIsReadAgainControlsFindNoCurrentRow) {
     EXPECT_EQ(Shown(), "1:Alpha,2:Bravo,3:Charlie,4:Bravo");
     EXPECT_EQ(Current(), "3");
 }
+
+// Changes that can no longer reach the database (its server gone) are undone, so the cache shows
+// what the database holds and nothing waits to be applied by itself later.
+TEST_F(RefreshTest, CancelUpdatesUndoesEveryChangeNotApplied) {
+    OpenFour();
+    Rename(*this, "2", "Zulu");
+    AppendRow(*this, "5", "Echo");
+    Go("3");
+    cds.Delete();
+    Go("1");
+    cds.Edit();
+    name->SetAsString("Typed, not posted");
+    ASSERT_EQ(cds.ChangeCount(), 3);
+
+    cds.CancelUpdates();
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Shown(), "1:Alpha,2:Bravo,3:Charlie,4:Bravo");
+    EXPECT_EQ(Current(), "1");
+}
