@@ -63,7 +63,8 @@ std::vector<TWineValue> StoredValues(const TWineCls& wine) {
 TWriteFloor::TWriteFloor(const std::string& databasePath)
     : m_own(std::make_unique<plain::TAttachment>(databasePath)), m_att(*m_own), m_tra(m_att) {}
 
-TWriteFloor::TWriteFloor(plain::TAttachment& att) : m_att(att), m_tra(m_att) {}
+TWriteFloor::TWriteFloor(plain::TAttachment& att, plain::TIsolation isolation)
+    : m_att(att), m_tra(m_att, isolation) {}
 
 TWriteFloor::~TWriteFloor() = default;
 
@@ -189,6 +190,10 @@ void TWriteFloor::PrepareHistoryDelete(const std::string& wineId) {
             Prepared("DELETE FROM " + Quoted(OwnedTable(table).Name) + " WHERE " + wine + " = ?"),
             std::vector<plain::TParam>{TextParam(*m_wineIds.back())});
     }
+}
+
+void TWriteFloor::PrepareStatement(const std::string& sql, std::vector<plain::TParam> params) {
+    m_after.emplace_back(Prepared(sql), std::move(params));
 }
 
 void TWriteFloor::PrepareInsert(const TWineCls& wine) {

@@ -25,8 +25,9 @@ class TWriteFloor {
 public:
     /// Attaches to `databasePath`, which must have the index (see plain::EnsureIdIndex).
     explicit TWriteFloor(const std::string& databasePath);
-    /// The same in an attachment of the caller's, which must outlive the floor.
-    explicit TWriteFloor(plain::TAttachment& att);
+    /// The same in an attachment of the caller's, which must outlive the floor, its transaction
+    /// isolated as `isolation` says.
+    explicit TWriteFloor(plain::TAttachment& att, plain::TIsolation isolation = plain::TIsolation::Snapshot);
     ~TWriteFloor();
     TWriteFloor(const TWriteFloor&) = delete;
     TWriteFloor& operator=(const TWriteFloor&) = delete;
@@ -44,6 +45,10 @@ public:
     void PrepareTasting(const TTasting& tasting);
     /// After those, the deletion of the wine's history rows, found through their index on its ID.
     void PrepareHistoryDelete(const std::string& wineId);
+    /// After those, `sql` with `params`, whose texts the caller keeps until the run.
+    void PrepareStatement(const std::string& sql, std::vector<plain::TParam> params);
+    /// The transaction the statements run in, for a query the caller runs beside them.
+    plain::TTransaction& Transaction() { return m_tra; }
     /// Binds the values (writing the BLOBs), runs the statement made ready last and those that go
     /// after it, and commits retaining; the number of rows the first touched.
     uint64_t Run();
