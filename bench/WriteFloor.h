@@ -6,6 +6,7 @@
 #include "tools/WineGenerator.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ public:
     void PrepareHistoryDelete(const std::string& wineId);
     /// After those, `sql` with `params`, whose texts the caller keeps until the run.
     void PrepareStatement(const std::string& sql, std::vector<plain::TParam> params);
+    /// After those, the query (or selectable block) `sql` with `params`, its rows handed to `row`.
+    void PrepareQuery(const std::string& sql, std::vector<plain::TParam> params,
+                      std::function<void(const std::vector<plain::TValue>&)> row);
     /// The transaction the statements run in, for a query the caller runs beside them.
     plain::TTransaction& Transaction() { return m_tra; }
     /// Binds the values (writing the BLOBs), runs the statement made ready last and those that go
@@ -75,6 +79,14 @@ private:
     std::vector<std::unique_ptr<std::string>> m_wineIds;
     /// The statements that run after the first, with their values.
     std::vector<std::pair<plain::TCommand*, std::vector<plain::TParam>>> m_after;
+    struct TAfterQuery {
+        plain::TQuery* Query;
+        std::vector<plain::TParam> Params;
+        std::function<void(const std::vector<plain::TValue>&)> Row;
+    };
+    /// The queries that run after those.
+    std::vector<TAfterQuery> m_afterQueries;
+    std::map<std::string, std::unique_ptr<plain::TQuery>> m_preparedQueries;
 };
 
 /// Position of `column` among the columns of WINES; raises for a name it does not have.
