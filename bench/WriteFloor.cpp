@@ -193,10 +193,6 @@ void TWriteFloor::PrepareHistoryDelete(const std::string& wineId) {
     }
 }
 
-void TWriteFloor::PrepareStatement(const std::string& sql, std::vector<plain::TParam> params) {
-    m_after.emplace_back(Prepared(sql), std::move(params));
-}
-
 void TWriteFloor::PrepareQuery(const std::string& sql, std::vector<plain::TParam> params,
                                std::function<void(const std::vector<plain::TValue>&)> row) {
     std::unique_ptr<plain::TQuery>& query = m_preparedQueries[sql];

@@ -46,9 +46,8 @@ public:
     void PrepareTasting(const TTasting& tasting);
     /// After those, the deletion of the wine's history rows, found through their index on its ID.
     void PrepareHistoryDelete(const std::string& wineId);
-    /// After those, `sql` with `params`, whose texts the caller keeps until the run.
-    void PrepareStatement(const std::string& sql, std::vector<plain::TParam> params);
-    /// After those, the query (or selectable block) `sql` with `params`, its rows handed to `row`.
+    /// After those, the query (or selectable block) `sql` with `params`, whose texts the caller
+    /// keeps until the run, its rows handed to `row`.
     void PrepareQuery(const std::string& sql, std::vector<plain::TParam> params,
                       std::function<void(const std::vector<plain::TValue>&)> row);
     /// The transaction the statements run in, for a query the caller runs beside them.
