@@ -4,6 +4,8 @@
 #include "platform/core/SafeFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/FbEvents.h"
+#include "platform/db/FbWatchdog.h"
 #include "store/WineCls.h"
 #include "store/WinesSchema.h"
 
@@ -171,6 +173,9 @@ TWineDataModule::TWineDataModule() {
 }
 
 TWineDataModule::~TWineDataModule() {
+    // The listener's thread calls into this module: it ends first.
+    m_listener.reset();
+    m_watchdog.reset();
     m_cacheWatch->SetDataSource(nullptr);
     // The main window, ended after this module, must not reach it.
     if (WineDataModule == this)
@@ -183,20 +188,41 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
     WinesIBDatabase.Params = {"user_name=" + m_user, "password=" + m_password};
 }
 
+namespace {
+// The engine's update conflict, deadlock, lock conflict and lock time-out: another save holds or
+// changed the row first.
+bool IsRowConflict(const std::exception& e) {
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib)
+        return false;
+    for (const long code : {335544336L, 335544345L, 335544451L, 335544510L})
+        if (ib->HasIBErrorCode(code))
+            return true;
+    return false;
+}
+} // namespace
+
 bool TWineDataModule::Connect(const std::string& path) {
     m_winesWithId.reset();
-    m_winesWithIdOf = nullptr;
+    m_winesWithIdOf = 0;
     m_lastFailure.reset();
     m_indexFailure.reset();
     m_cellarFailure.reset();
     m_historyFailure.reset();
     m_loginRefused = false;
     m_loadAbandoned = false;
-    WinesCDS.OnLoadProgress = OnLoadProgress;
+    PrepareSharing(path);
+    // A long load that still makes progress is no silent server.
+    WinesCDS.OnLoadProgress = [this](int64_t read) {
+        if (m_watchdog)
+            m_watchdog->Kick();
+        return !OnLoadProgress || OnLoadProgress(read);
+    };
     try {
         WithStage("Connect", [&] {
             WinesIBDatabase.DatabaseName = path;
             WinesIBDatabase.SetConnected(true);
+            TServerCall call(*this);
             // Committed on its own before the run's transaction starts, so that transaction sees it.
             // A journal that may not be changed opens without them.
             m_indexFailure = FailureOf("Add Index", [&] { AddWinesIdIndex(WinesIBDatabase.Attachment()); });
@@ -206,15 +232,24 @@ bool TWineDataModule::Connect(const std::string& path) {
                 AddHistoryTables(WinesIBDatabase.Attachment());
             });
             PreparePictures();
+            StartSharing();
             ChooseCellarJoin();
             m_cellarWriter.Reset(!m_cellarFailure ? &WinesIBDatabase.Attachment() : nullptr,
                                  !WinesIBTable.JoinTable.empty());
             m_history.Reset(!m_historyFailure ? &WinesIBDatabase.Attachment() : nullptr);
             WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields,
                                                const TDeltaRecord& change, FbTransaction& tra) {
-                m_cellarWriter.Write(fields, change, tra);
-                m_history.Write(fields, change, tra);
-                WritePictureChange(fields, change, tra);
+                try {
+                    m_cellarWriter.Write(fields, change, tra);
+                    m_history.Write(fields, change, tra);
+                    WritePictureChange(fields, change, tra);
+                    if (Shared())
+                        WriteChangeRows(fields, change, tra);
+                } catch (const std::exception& e) {
+                    if (IsRowConflict(e))
+                        m_saveConflict = true;
+                    throw;
+                }
             };
             WinesIBTable.SetActive(true);
             WinesCDS.SetActive(true);
@@ -224,6 +259,7 @@ bool TWineDataModule::Connect(const std::string& path) {
             m_selection->Apply();
             // Ordering keeps whichever row the table gave first; the list starts at its top instead.
             WinesCDS.First();
+            StartListener();
         });
         return true;
     } catch (const ELoadAbandoned& e) {
@@ -250,7 +286,10 @@ void TWineDataModule::KeepFailure(const std::string& stage, const std::string& r
 
 void TWineDataModule::ChooseCellarJoin() {
     bool any = false;
-    if (!m_cellarFailure) {
+    if (!m_cellarFailure && Shared()) {
+        // Another computer may fill the cellar while this one has the journal open.
+        any = true;
+    } else if (!m_cellarFailure) {
         // A journal whose cellar holds nothing reads no cellar: its wines load as fast as before.
         FbTransaction tra(WinesIBDatabase.Attachment());
         FbStatement first(WinesIBDatabase.Attachment(), tra,
@@ -264,12 +303,12 @@ void TWineDataModule::ChooseCellarJoin() {
 int TWineDataModule::WinesWithId(const std::string& id) {
     // Prepared once per attachment: every delete asks, and its text costs more than its answer.
     FbAttachment& att = WinesIBDatabase.Attachment();
-    if (!m_winesWithId || m_winesWithIdOf != &att) {
+    if (!m_winesWithId || m_winesWithIdOf != WinesIBDatabase.Generation()) {
         m_winesWithId = std::make_unique<FbStatement>(att, WinesIBTransaction.Handle(),
                                                       "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM " +
                                                           QuoteIdentifier("WINES") + " WHERE " +
                                                           QuoteIdentifier("ID") + " = ?");
-        m_winesWithIdOf = &att;
+        m_winesWithIdOf = WinesIBDatabase.Generation();
     }
     m_winesWithId->SetText(0, Trim(id));
     auto cursor = m_winesWithId->Open(WinesIBTransaction.Handle());
@@ -395,8 +434,11 @@ void TWineDataModule::SaveWine(const TWineCls& wine) {
     // The cache has already undone a change the database refused; it is still a failed save, and
     // the user needs the database's reason to do anything about it.
     try {
-        if (WinesCDS.ApplyUpdates(-1) != 0)
+        if (WinesCDS.ApplyUpdates(-1) != 0) {
             LastError = WithReasons(kApplyingError, WinesCDS.ApplyErrors());
+            if (Shared())
+                NoteApplyConflict();
+        }
     } catch (...) {
         LastError = kApplyingError;
     }
@@ -421,7 +463,7 @@ bool TWineDataModule::HasUnsavedEdit() const {
     return WinesCDS.Active() && WinesCDS.State() == TDataSetState::dsBrowse && WinesCDS.ChangeCount() > 0;
 }
 
-void TWineDataModule::SaveNotes() {
+void TWineDataModule::SaveNotesOnce() {
     if (!WinesCDS.Active())
         return;
     WinesCDS.CheckBrowseMode();

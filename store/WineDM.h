@@ -9,6 +9,7 @@
 #include "platform/db/IBDatabase.h"
 #include "platform/db/IBTable.h"
 #include "store/WineCellar.h"
+#include "store/WineChanges.h"
 #include "store/WineCls.h"
 #include "store/WineExport.h"
 #include "store/WineHistory.h"
@@ -21,12 +22,15 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct TWineField;
+class FbEventListener;
+class FbWatchdog;
 
 /// The whole way from the wine database file to the screen: connection, transaction, reader of the
 /// table WINES, provider, the cache of every row (WinesCDS) and the data source the main window
@@ -220,7 +224,7 @@ private:
     TWineHistoryWriter m_history;
     uint64_t m_journalWrites = 0;
     std::unique_ptr<FbStatement> m_winesWithId;
-    const FbAttachment* m_winesWithIdOf = nullptr;
+    uint64_t m_winesWithIdOf = 0; ///< the attachment's Generation()
     std::optional<Exception> m_historyFailure;
     /// Saves `wine` as SaveWine does with `steps` written in the same change; when the save
     /// changes no row, the steps run by themselves in the run's transaction. Reports through
@@ -322,6 +326,83 @@ private:
     bool m_serverLost = false;
     std::string m_journalUser;
 
+    // The sharing's own state (WineDMSharing.cpp).
+    TChangeLog m_changes;
+    std::optional<Exception> m_changesFailure;
+    TChangeCursor m_changeCursor;
+    /// Per wine ID, the highest number of CHANGES its row in the cache was read after.
+    std::map<std::string, int64_t> m_reflected;
+    /// Wines whose changes came while their rows were being edited: read again at the next call.
+    std::map<std::string, TReadChange> m_waiting;
+    /// This run's attachments (CURRENT_CONNECTION), the current one last: their rows are its own.
+    std::vector<int64_t> m_ownConnections;
+    std::unique_ptr<FbEventListener> m_listener;
+    std::unique_ptr<FbWatchdog> m_watchdog;
+    int m_serverCalls = 0; ///< how deep the calls that armed the watchdog are nested
+    std::string m_lostReason;
+    /// The last try of a save was refused because another computer changed its wine first.
+    bool m_saveConflict = false;
+    /// The newest row of CHANGES the running save checks from; -1: no check (a wine added).
+    int64_t m_checkAfter = -1;
+    /// The newest row of CHANGES of the wine a save read again (who changed it, and when).
+    TJournalChange m_newestChange;
+    /// Sees in the last apply's refusals, or in a step's failure, another computer's change first.
+    void NoteApplyConflict();
+    /// The tastings as History() last read them, by key: what a tasting edit started from.
+    std::map<std::string, TTasting> m_tastingBase;
+
+    /// Connect's part on a shared journal (transaction and attach parameters before the attach).
+    void PrepareSharing(const std::string& path);
+    /// After the attach: CHANGES made or upgraded, the cursor, the user, the listener.
+    void StartSharing();
+    void StartListener();
+    /// The AfterChange step that writes CHANGES (shared journals only); raises to refuse a change
+    /// whose wine another computer changed since it was read.
+    void WriteChangeRows(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
+                         FbTransaction& tra);
+    /// The row of CHANGES for history steps that ran by themselves.
+    void WriteAloneChangeRows(const std::string& wineId);
+    int64_t CheckAfter(const std::string& wineId) const;
+    /// Whether the connection is gone: the watchdog fired or a probe fails; `reason` then says why.
+    bool ConnectionLost(std::string& reason);
+    void MarkLost(const std::string& reason);
+    std::string LostText() const;
+    /// Runs one kind of save on a shared journal: refused saves are tried again (3 times) after the
+    /// wine is read again, `mine` merged with what the server holds; `once` saves one try.
+    void SaveShared(const TWineCls* mine, const std::function<void(const TWineCls* merged)>& once);
+    /// Reads the current wine again by its ID; false, with LastError said, when it is gone.
+    bool ReadWineAgain(const std::string& id);
+    /// Merges `mine` (changed from `base`) with `theirs` into `merged`; false when the handler
+    /// cancelled (LastError said).
+    bool MergeWine(const TWineCls& mine, const TWineCls& base, const TWineCls& theirs, TWineCls& merged);
+    /// Merges a tasting edited here (`mine`) with the server's (`theirs`) from `base`; false on cancel.
+    bool MergeTasting(const TTasting& mine, const TTasting& base, const TTasting& theirs, TTasting& merged);
+    bool AskConflicts(std::vector<TFieldConflict>& conflicts, const std::string& wineId);
+    /// The saves' bodies, one try each.
+    void UpdateWineOnce(const TWineCls& wine);
+    void DrinkBottleOnce(const TWineCls& wine, const TTasting& tasting);
+    void AddBottlesOnce(const TMovement& bought);
+    void SaveTastingOnce(const TTasting& tasting);
+    void DeleteTastingOnce(const std::string& key);
+    void DeleteMovementOnce(const std::string& key);
+    /// Deletes the current row; false when refused, with the database's reasons.
+    bool DeleteWineOnce(std::string& reasons);
+    void SaveNotesOnce();
+    void AddWineOnce(const TWineCls& wine);
+    void UndoDeleteOnce();
+    /// The limit of a call to the server, armed while one runs (nested calls arm once).
+    class TServerCall {
+    public:
+        explicit TServerCall(TWineDataModule& dm);
+        ~TServerCall();
+        TServerCall(const TServerCall&) = delete;
+        TServerCall& operator=(const TServerCall&) = delete;
+
+    private:
+        TWineDataModule& m_dm;
+        bool m_counted = false;
+    };
+
     /// Connect's step: the picture tables made or upgraded, or the reason they are not.
     void PreparePictures();
     /// The AfterChange part of the pictures: a deleted wine's links go, the saved wine's are written.
@@ -341,7 +422,7 @@ private:
     /// Whether the columns WINES shows of the history are written as two whole groups.
     void WriteShownHistoryWhole(bool whole);
     std::unique_ptr<TPictureStore> m_pictureStore;
-    const FbAttachment* m_pictureStoreOf = nullptr;
+    uint64_t m_pictureStoreOf = 0; ///< the attachment's Generation()
     const FbTransaction* m_pictureStoreTra = nullptr;
     /// Runs `step` in the run's transaction under a savepoint, durable when it returns.
     template <class Step> auto InPictureSavepoint(Step step);

@@ -117,7 +117,13 @@ bool TWineDataModule::HistoryReady() {
 TWineHistory TWineDataModule::History(const std::string& id) {
     if (!HistoryAvailable())
         return {};
-    return m_history.Read(WinesIBTransaction.Handle(), id);
+    TServerCall call(*this);
+    TWineHistory history = m_history.Read(WinesIBTransaction.Handle(), id);
+    // What an edit of a tasting started from, should another computer change it meanwhile.
+    if (Shared())
+        for (const TTasting& t : history.Tastings)
+            m_tastingBase[t.Key] = t;
+    return history;
 }
 
 void TWineDataModule::WriteShownHistoryWhole(bool whole) {
@@ -145,6 +151,8 @@ void TWineDataModule::SaveWithHistory(const TWineCls& wine, std::vector<TWineHis
     if (LastError.empty()) {
         try {
             m_history.RunAlone(WinesIBTransaction.Handle());
+            if (Shared())
+                WriteAloneChangeRows(wine.ID);
             WinesIBTransaction.Handle().CommitRetaining();
         } catch (const std::exception& e) {
             LastError = e.what();
@@ -153,7 +161,7 @@ void TWineDataModule::SaveWithHistory(const TWineCls& wine, std::vector<TWineHis
     m_history.Drop();
 }
 
-void TWineDataModule::AddWine(const TWineCls& wine) {
+void TWineDataModule::AddWineOnce(const TWineCls& wine) {
     WinesCDS.Append();
     TSteps steps;
     std::string failure;
@@ -184,7 +192,7 @@ void TWineDataModule::AddWine(const TWineCls& wine) {
         LastError = failure;
 }
 
-void TWineDataModule::UpdateWine(const TWineCls& wine) {
+void TWineDataModule::UpdateWineOnce(const TWineCls& wine) {
     // Edit on a cache that shows no row would append one, turning an edit into an addition. A
     // closed cache still goes through the stages, which all fail and say so.
     if (WinesCDS.Active() && WinesCDS.RecordCount() == 0) {
@@ -234,6 +242,7 @@ void TWineDataModule::UpdateWine(const TWineCls& wine) {
             edited.Taster = latest.Taster;
             edited.MovementKey = latest.MovementKey;
             edited.Origin = latest.Origin;
+            edited.EnteredBy = latest.EnteredBy;
             if (edited.Tasted != 0 && !InRange(edited.Tasted)) {
                 LastError = kBadDate;
                 return;
@@ -250,7 +259,7 @@ void TWineDataModule::UpdateWine(const TWineCls& wine) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::DrinkBottle(const TWineCls& wine, const TTasting& tasting) {
+void TWineDataModule::DrinkBottleOnce(const TWineCls& wine, const TTasting& tasting) {
     if (WinesCDS.Active() && WinesCDS.RecordCount() == 0) {
         LastError = kNoCurrentWine;
         return;
@@ -314,7 +323,7 @@ void TWineDataModule::DrinkBottle(const TWineCls& wine, const TTasting& tasting)
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::AddBottles(const TMovement& bought) {
+void TWineDataModule::AddBottlesOnce(const TMovement& bought) {
     if (!HistoryReady())
         return;
     if (bought.Count <= 0) {
@@ -358,7 +367,7 @@ void TWineDataModule::AddBottles(const TMovement& bought) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::SaveTasting(const TTasting& tasting) {
+void TWineDataModule::SaveTastingOnce(const TTasting& tasting) {
     if (!HistoryReady())
         return;
     if (!InRange(tasting.Tasted)) {
@@ -394,6 +403,13 @@ void TWineDataModule::SaveTasting(const TTasting& tasting) {
                 written.MovementKey = it->MovementKey;
             if (written.Origin.empty())
                 written.Origin = it->Origin;
+            if (written.EnteredBy.empty())
+                written.EnteredBy = it->EnteredBy;
+            // Another computer changed this tasting since History read it: the two edits merge.
+            if (const auto base = m_tastingBase.find(it->Key);
+                Shared() && base != m_tastingBase.end() && !(base->second == *it) &&
+                !MergeTasting(written, base->second, *it, written))
+                return;
             *it = written;
             steps.push_back(
                 [written](TWineHistoryWriter& w, FbTransaction& t) { w.UpdateTasting(t, written); });
@@ -406,7 +422,7 @@ void TWineDataModule::SaveTasting(const TTasting& tasting) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::DeleteTasting(const std::string& key) {
+void TWineDataModule::DeleteTastingOnce(const std::string& key) {
     if (!HistoryReady())
         return;
     TSteps steps;
@@ -433,7 +449,7 @@ void TWineDataModule::DeleteTasting(const std::string& key) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::DeleteMovement(const std::string& key) {
+void TWineDataModule::DeleteMovementOnce(const std::string& key) {
     if (!HistoryReady())
         return;
     TSteps steps;
@@ -474,7 +490,7 @@ void TWineDataModule::DeleteMovement(const std::string& key) {
     SaveWithHistory(saved, std::move(steps));
 }
 
-void TWineDataModule::DeleteWine() {
+bool TWineDataModule::DeleteWineOnce(std::string& reasons) {
     ++m_journalWrites;
     const std::string id = WinesCDS.FieldByName("ID")->AsString();
     // Kept before the row goes, as one copy of its bytes: the cellar's values are only in the
@@ -504,16 +520,17 @@ void TWineDataModule::DeleteWine() {
         // The cache has put the row back; keep it the one the user is looking at, and pass on the
         // database's reason.
         WinesCDS.Locate("ID", id, loCaseInsensitive);
-        std::string reasons;
+        reasons.clear();
         for (const std::string& reason : WinesCDS.ApplyErrors())
             reasons += (reasons.empty() ? "" : " ") + reason;
-        throw EDatabaseError("The wine could not be deleted.", reasons, " ");
+        return false;
     }
     m_deleted.push_back(std::move(deleted));
     m_deletedPictures.push_back(std::move(pictures));
+    return true;
 }
 
-void TWineDataModule::UndoDelete() {
+void TWineDataModule::UndoDeleteOnce() {
     if (m_deleted.empty()) {
         LastError = kNothingToUndelete;
         return;

@@ -38,9 +38,9 @@ template <class Step> auto TWineDataModule::InPictureSavepoint(Step step) {
 TPictureStore& TWineDataModule::PictureStore(FbTransaction& tra) {
     // Its statements are prepared once per attachment and transaction: every save and delete asks.
     FbAttachment& att = WinesIBDatabase.Attachment();
-    if (!m_pictureStore || m_pictureStoreOf != &att || m_pictureStoreTra != &tra) {
+    if (!m_pictureStore || m_pictureStoreOf != WinesIBDatabase.Generation() || m_pictureStoreTra != &tra) {
         m_pictureStore = std::make_unique<TPictureStore>(att, tra);
-        m_pictureStoreOf = &att;
+        m_pictureStoreOf = WinesIBDatabase.Generation();
         m_pictureStoreTra = &tra;
     }
     return *m_pictureStore;
@@ -133,12 +133,14 @@ void TWineDataModule::WriteWinePictures(const std::string& id, const std::string
 std::vector<TWinePicture> TWineDataModule::WinePictures(const std::string& id) {
     if (m_picturesFailure || !WinesCDS.Active())
         return {};
+    TServerCall call(*this);
     return PictureStore(WinesIBTransaction.Handle()).PicturesOf(Trim(id));
 }
 
 std::optional<std::string> TWineDataModule::PictureBytes(const std::string& pictureId) {
     if (m_picturesFailure || !WinesCDS.Active())
         return std::nullopt;
+    TServerCall call(*this);
     return PictureStore(WinesIBTransaction.Handle()).Bytes(pictureId);
 }
 

@@ -437,7 +437,8 @@ std::string TastingLine(const TTasting& t) {
     std::string line;
     for (const TWineField* f : TableFields(TWineTable::twTastings)) {
         if (!f->TastingText || f->TastingText == &TTasting::WineID ||
-            f->TastingText == &TTasting::MovementKey || f->TastingText == &TTasting::Origin)
+            f->TastingText == &TTasting::MovementKey || f->TastingText == &TTasting::Origin ||
+            f->TastingText == &TTasting::EnteredBy)
             continue;
         const std::string value = TrimmedText(t.*f->TastingText);
         if (!value.empty())
@@ -450,7 +451,8 @@ std::string MovementLine(const TMovement& m) {
     std::string line = (m.Count > 0 ? "+" : "") + std::to_string(m.Count) + " " + m.Kind;
     for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
         if (!f->MovementText || f->MovementText == &TMovement::WineID ||
-            f->MovementText == &TMovement::Kind || f->MovementText == &TMovement::Origin)
+            f->MovementText == &TMovement::Kind || f->MovementText == &TMovement::Origin ||
+            f->MovementText == &TMovement::EnteredBy)
             continue;
         const std::string value = TrimmedText(m.*f->MovementText);
         if (!value.empty())

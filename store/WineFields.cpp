@@ -317,6 +317,8 @@ std::vector<TWineField> MakeHistoryFields() {
     column(T, "Taster", K::ckText, "VARCHAR(60)", 60, "Taster").TastingText = &TTasting::Taster;
     column(T, "Movement_Id", K::ckText, "CHAR(38)", 38, "Movement ID").TastingText = &TTasting::MovementKey;
     column(T, "Origin", K::ckText, "VARCHAR(100)", 100, "Origin").TastingText = &TTasting::Origin;
+    // The journal's user who wrote it: on a shared journal, the person's own login.
+    column(T, "Entered_By", K::ckText, "VARCHAR(63)", 63, "By").TastingText = &TTasting::EnteredBy;
     column(T, "Entered", K::ckText, "BIGINT", 20, "Entered").TastingNumber = &TTasting::Entered;
 
     constexpr TWineTable L = TWineTable::twCellarLog;
@@ -337,6 +339,7 @@ std::vector<TWineField> MakeHistoryFields() {
     source.ShownIn = "Supplier";
     column(L, "Note", K::ckText, "VARCHAR(200)", 200, "Note").MovementText = &TMovement::Note;
     column(L, "Origin", K::ckText, "VARCHAR(100)", 100, "Origin").MovementText = &TMovement::Origin;
+    column(L, "Entered_By", K::ckText, "VARCHAR(63)", 63, "By").MovementText = &TMovement::EnteredBy;
     column(L, "Entered", K::ckText, "BIGINT", 20, "Entered").MovementNumber = &TMovement::Entered;
     return fields;
 }
@@ -417,6 +420,20 @@ std::span<const TOwnedTable> OwnedTables() {
           {"ROLE", "VARCHAR(10)"},
           {"PICTURE_ID", "CHAR(64)"},
           {"FILE", "VARCHAR(200)"}}},
+        // What each save on a shared journal changed, in the save's transaction: the other computers
+        // read the wines named here again. Numbered in the order the saves wrote, not committed.
+        {"CHANGES",
+         TWineTable::twNone,
+         "SEQ",
+         "BIGINT",
+         {{"CHANGES_WINE", "WINE_ID"}},
+         {{"WINE_ID", "CHAR(38)"},
+          {"KIND", "VARCHAR(10)"},
+          {"TABLE_NAME", "VARCHAR(31)"},
+          {"WHO", "VARCHAR(63)"},
+          {"CHANGED_AT", "TIMESTAMP"},
+          {"CONNECTION_ID", "BIGINT"}},
+         "CHANGES_SEQ"},
     };
     return tables;
 }

@@ -147,6 +147,8 @@ struct TOwnedTable {
     const char* KeyType;
     std::vector<TOwnedIndex> Indexes;
     std::vector<TOwnedColumn> Columns = {};
+    /// A sequence the table's rows draw their key from (NEXT VALUE FOR it); empty for none.
+    const char* Sequence = "";
 };
 
 /// The columns of `table` after its key, in table order: its fields' and then its own.

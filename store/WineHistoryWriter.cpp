@@ -375,11 +375,14 @@ void TWineHistoryWriter::InsertTasting(FbTransaction& tra, TTasting& t) {
         t.Key = NewHistoryKey();
     if (t.Entered == 0)
         t.Entered = NextEntered();
+    if (t.EnteredBy.empty())
+        t.EnteredBy = m_user;
     t.WineID = Trim(t.WineID);
     FbStatement& insert = Statement(m_insertTasting, tra, [] { return InsertSql(Tastings()); });
     insert.SetText(0, Trim(t.Key));
     BindTasting(insert, tra, t, 1);
     insert.Execute(tra);
+    m_written |= 1;
 }
 
 void TWineHistoryWriter::UpdateTasting(FbTransaction& tra, const TTasting& t) {
@@ -389,12 +392,14 @@ void TWineHistoryWriter::UpdateTasting(FbTransaction& tra, const TTasting& t) {
     update.SetText(static_cast<int>(TastingFields().size()), Trim(t.Key));
     if (update.Execute(tra) != 1)
         throw Exception("The tasting is no longer in the journal.");
+    m_written |= 1;
 }
 
 void TWineHistoryWriter::DeleteTasting(FbTransaction& tra, const std::string& key) {
     FbStatement& del = Statement(m_deleteTasting, tra, [] { return DeleteSql(Tastings()); });
     del.SetText(0, Trim(key));
     del.Execute(tra);
+    m_written |= 1;
 }
 
 void TWineHistoryWriter::InsertMovement(FbTransaction& tra, TMovement& m) {
@@ -403,11 +408,14 @@ void TWineHistoryWriter::InsertMovement(FbTransaction& tra, TMovement& m) {
         m.Key = NewHistoryKey();
     if (m.Entered == 0)
         m.Entered = NextEntered();
+    if (m.EnteredBy.empty())
+        m.EnteredBy = m_user;
     m.WineID = Trim(m.WineID);
     FbStatement& insert = Statement(m_insertMovement, tra, [] { return InsertSql(CellarLog()); });
     insert.SetText(0, Trim(m.Key));
     BindMovement(insert, m, 1);
     insert.Execute(tra);
+    m_written |= 2;
 }
 
 void TWineHistoryWriter::DeleteMovement(FbTransaction& tra, const std::string& wineId,
@@ -419,6 +427,7 @@ void TWineHistoryWriter::DeleteMovement(FbTransaction& tra, const std::string& w
     FbStatement& del = Statement(m_deleteMovement, tra, [] { return DeleteSql(CellarLog()); });
     del.SetText(0, Trim(key));
     del.Execute(tra);
+    m_written |= 3;
 }
 
 void TWineHistoryWriter::DeleteUnshared(FbTransaction& tra, const std::string& wineId) {
@@ -430,6 +439,7 @@ void TWineHistoryWriter::DeleteUnshared(FbTransaction& tra, const std::string& w
         del->SetText(1, id);
         del->Execute(tra);
     }
+    m_written |= 3;
 }
 
 void TWineHistoryWriter::Queue(const std::string& wineId, std::vector<TStep> steps) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FbAttachment;
@@ -20,6 +21,10 @@ public:
     /// Statements are made afresh for each attachment; nullptr: no history (every call raises).
     void Reset(FbAttachment* att);
     bool Ready() const { return m_att != nullptr; }
+    /// The journal's user the inserts name as ENTERED_BY when a row names none.
+    void SetUser(std::string user) { m_user = std::move(user); }
+    /// Which tables the writes since the last call changed: 1 TASTINGS, 2 CELLAR_LOG.
+    unsigned TakeWritten() { return std::exchange(m_written, 0u); }
 
     TWineHistory Read(FbTransaction& tra, const std::string& wineId);
     TBottleState State(FbTransaction& tra, const std::string& wineId);
@@ -71,6 +76,8 @@ private:
     std::unique_ptr<FbStatement> m_deleteTastings, m_deleteMovements;
     std::unique_ptr<FbStatement> m_savepoint, m_release, m_rollback;
     std::string m_wineId;
+    std::string m_user;
+    unsigned m_written = 0;
     std::vector<TStep> m_steps;
 };
 

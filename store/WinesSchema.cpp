@@ -114,7 +114,7 @@ struct TColumnType {
 
 // RDB$FIELD_TYPE of the types the cellar's columns are compared with.
 constexpr int kSmallint = 7, kInteger = 8, kBigint = 16, kInt128 = 26, kChar = 14, kVarchar = 37, kDate = 12,
-              kBlob = 261;
+              kTimestamp = 35, kBlob = 261;
 
 // The width rank of a whole-number type; 0 for any other.
 int WholeNumberRank(int type) {
@@ -185,6 +185,8 @@ bool Takes(const TColumnType& t, std::string_view wanted) {
                                                                                                 : kBigint);
     if (wanted == "DATE")
         return t.Type == kDate;
+    if (wanted == "TIMESTAMP")
+        return t.Type == kTimestamp;
     if (wanted == "BLOB SUB_TYPE TEXT")
         return t.Type == kBlob && t.SubType == 1;
     if (wanted.substr(0, 4) == "BLOB")
@@ -264,6 +266,20 @@ std::string CellarTableMismatch(FbAttachment& att, FbTransaction& tra) {
     return OwnedTableMismatch(att, tra, OwnedTable(TWineTable::twCellar));
 }
 
+namespace {
+bool HasSequence(FbAttachment& att, const char* name) {
+    FbTransaction tra(att);
+    bool has = false;
+    {
+        FbStatement select(att, tra, "SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
+        select.SetText(0, name);
+        has = select.Open(tra)->Fetch();
+    }
+    tra.Commit();
+    return has;
+}
+} // namespace
+
 bool UpgradeOwnedTable(FbAttachment& att, const TOwnedTable& table) {
     bool made = false;
     std::vector<TColumnProblem> missing;
@@ -289,6 +305,11 @@ bool UpgradeOwnedTable(FbAttachment& att, const TOwnedTable& table) {
         FbTransaction tra(att);
         att.Execute(tra, "ALTER TABLE " + QuoteIdentifier(table.Name) + " ADD " +
                              QuoteIdentifier(column.Name) + ' ' + column.Wanted);
+        tra.Commit();
+    }
+    if (*table.Sequence && !HasSequence(att, table.Sequence)) {
+        FbTransaction tra(att);
+        att.Execute(tra, "CREATE SEQUENCE " + QuoteIdentifier(table.Sequence));
         tra.Commit();
     }
     for (const TOwnedIndex& index : table.Indexes) {
@@ -317,6 +338,17 @@ bool AddCellarTable(FbAttachment& att) {
 void AddHistoryTables(FbAttachment& att) {
     UpgradeOwnedTable(att, OwnedTable(TWineTable::twTastings));
     UpgradeOwnedTable(att, OwnedTable(TWineTable::twCellarLog));
+}
+
+void AddChangesTable(FbAttachment& att) {
+    UpgradeOwnedTable(att, ChangesTable());
+}
+
+const TOwnedTable& ChangesTable() {
+    for (const TOwnedTable& table : OwnedTables())
+        if (std::string_view(table.Name) == kChangesTable)
+            return table;
+    throw Exception("the program owns no table CHANGES");
 }
 
 bool HasHistoryTables(FbAttachment& att, FbTransaction& tra) {

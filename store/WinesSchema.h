@@ -99,5 +99,12 @@ bool AddCellarTable(FbAttachment& att);
 /// UpgradeOwnedTable for the history's tables, TASTINGS and CELLAR_LOG.
 void AddHistoryTables(FbAttachment& att);
 
+/// The table of what each save on a shared journal changed, and its sequence.
+inline constexpr const char* kChangesTable = "CHANGES";
+const TOwnedTable& ChangesTable();
+
+/// UpgradeOwnedTable for CHANGES (with its sequence).
+void AddChangesTable(FbAttachment& att);
+
 /// Whether the journal has both history tables, seen from `tra`.
 bool HasHistoryTables(FbAttachment& att, FbTransaction& tra);

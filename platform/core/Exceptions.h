@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 /// Base of every failure the program raises. It carries the stage it happened in ("Connect",
 /// "Import", ...; empty until a caller names it), the reason in the program's own words and the
@@ -75,17 +77,30 @@ public:
         : EDatabaseError(message), m_sqlCode(sqlCode), m_ibErrorCode(ibErrorCode) {}
     /// The client's own failure: its text is the engine's text, and the message.
     static EIBError FromEngine(const std::string& engineText, long ibErrorCode) {
-        return EIBError(engineText, ibErrorCode, TEngine{});
+        return EIBError(engineText, std::vector<long>{ibErrorCode}, TEngine{});
+    }
+    /// The same with every code of the client's status, the first one first.
+    static EIBError FromEngine(const std::string& engineText, std::vector<long> ibErrorCodes) {
+        return EIBError(engineText, std::move(ibErrorCodes), TEngine{});
     }
     long SQLCode() const { return m_sqlCode; }
     long IBErrorCode() const { return m_ibErrorCode; }
+    /// Every code the client gave, the first (IBErrorCode) first: a network error names its
+    /// cause only further on.
+    const std::vector<long>& IBErrorCodes() const { return m_ibErrorCodes; }
+    bool HasIBErrorCode(long code) const {
+        return std::find(m_ibErrorCodes.begin(), m_ibErrorCodes.end(), code) != m_ibErrorCodes.end();
+    }
 
 private:
     struct TEngine {};
-    EIBError(const std::string& engineText, long ibErrorCode, TEngine)
-        : EDatabaseError("", engineText, ""), m_sqlCode(0), m_ibErrorCode(ibErrorCode) {}
+    EIBError(const std::string& engineText, std::vector<long> ibErrorCodes, TEngine)
+        : EDatabaseError("", engineText, ""), m_sqlCode(0),
+          m_ibErrorCode(ibErrorCodes.empty() ? 0 : ibErrorCodes.front()),
+          m_ibErrorCodes(std::move(ibErrorCodes)) {}
     long m_sqlCode;
     long m_ibErrorCode;
+    std::vector<long> m_ibErrorCodes;
 };
 
 /// A text that is not a number where one is needed.

@@ -205,6 +205,9 @@ public:
     /// Returns the number of refused changes; their messages are in ApplyErrors.
     int ApplyUpdates(int maxErrors);
     const std::vector<std::string>& ApplyErrors() const { return m_applyErrors; }
+    /// A change the last ApplyUpdates had refused was refused because another user changed its
+    /// row first: reading the row again and retrying may succeed.
+    bool LastApplyConflict() const { return m_lastApplyConflict; }
 
     // --- reading any visible row (for grids; the cursor does not move) -----------------------
     bool IsNullAt(int visibleIndex, const TField* field) const;
@@ -222,6 +225,9 @@ private:
     std::vector<const TField*> ParseIndex(const std::string& names) const;
     /// Parses `text` into the visible rows' filter; raises on a bad expression.
     void ParseFilter(const std::string& text);
+    /// Reads every row from the provider into the cache, emptied first, in order and filtered;
+    /// an empty cache when it raises.
+    void LoadRows();
 
     // The cursor: the current visible position and the crack flags.
     /// Moves the cursor; bound controls hear of it only when something changed.
@@ -272,5 +278,6 @@ private:
     bool m_filtered = false;
     std::vector<TSortField> m_sortFields;
     std::vector<std::string> m_applyErrors;
+    bool m_lastApplyConflict = false;
     std::unique_ptr<Impl> m_impl;
 };

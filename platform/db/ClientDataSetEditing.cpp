@@ -68,6 +68,7 @@ void TClientDataSet::PostRecord() {
         // a row it has not seen yet.
         if (!d.log.Find(slot))
             d.log.Add(slot, TUpdateKind::ukModify, std::move(old));
+        d.keys.Note(d.rows, slot);
     }
     d.visible.Recode(slot);
     size_t nearest;

@@ -11,7 +11,36 @@
 #include "platform/db/RowTable.h"
 #include "platform/db/VisibleRows.h"
 
+#include <cstdint>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+/// Finds the rows of one key value without a pass over every row: the slots by a hash of their
+/// key, made at the first look-up by that field. Rows written since are noted beside them and rows
+/// appended since are looked at one by one, so a look-up finds every row of the key; the rows a
+/// look-up gives are checked against the key itself.
+class TKeyIndex {
+public:
+    /// The live slots whose `field` holds `key`, ascending.
+    std::vector<int32_t> Slots(const TRowTable& rows, int field, std::string_view key);
+    /// After the row of `slot` took other values.
+    void Note(const TRowTable& rows, int32_t slot);
+    void Clear() {
+        m_field = -1;
+        m_built = 0;
+        m_sorted = std::vector<Entry>();
+        m_noted = std::vector<Entry>();
+    }
+
+private:
+    using Entry = std::pair<uint64_t, int32_t>; ///< hash of the key, slot
+    void Build(const TRowTable& rows, int field);
+    int m_field = -1;
+    size_t m_built = 0; ///< rows the table held when the index was made
+    std::vector<Entry> m_sorted;
+    std::vector<Entry> m_noted;
+};
 
 inline bool IsEditing(TDataSetState s) {
     return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert;
@@ -25,11 +54,16 @@ inline bool IsDate(const TField* f) {
 /// cursor are the dataset's own.
 struct TClientDataSet::Impl {
     Impl() : visible(rows) {}
+    /// The rows' arena goes before the rows themselves otherwise.
+    ~Impl() { Clear(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     TRowTable rows;
     TVisibleRows visible;
     TChangeLog log;
     TEditBuffer buffer;
+    TKeyIndex keys;
     /// The fields as the provider sees them, made when the dataset opens: fields change only
     /// while it is closed, and an apply should not rebuild them every time.
     std::vector<TDeltaField> deltaFields;
@@ -40,6 +74,7 @@ struct TClientDataSet::Impl {
         rows.Clear();
         visible.Clear();
         buffer.SetSlot(-1);
+        keys.Clear();
         deltaFields = std::vector<TDeltaField>();
     }
 

@@ -35,6 +35,16 @@ void TClientDataSet::SetActive(bool value) {
 
     if (!m_provider)
         DatabaseError("Missing data provider or data packet");
+    LoadRows();
+    ToFirst();
+    m_modified = false;
+    m_state = TDataSetState::dsBrowse;
+    NotifyActiveChanged();
+    NotifyDataSetChanged();
+}
+
+void TClientDataSet::LoadRows() {
+    Impl& d = *m_impl;
     // The recorded index and filter are checked first, so a bad one fails before any reading.
     ParseIndex(m_indexFieldNames);
     TFilterExpression expression;
@@ -92,11 +102,6 @@ void TClientDataSet::SetActive(bool value) {
         slots[i] = static_cast<int32_t>(i);
     SortRows(std::move(slots));
     d.visible.Refilter(m_filtered);
-    ToFirst();
-    m_modified = false;
-    m_state = TDataSetState::dsBrowse;
-    NotifyActiveChanged();
-    NotifyDataSetChanged();
 }
 
 // --- change log ---------------------------------------------------------------------------------
@@ -110,6 +115,7 @@ int TClientDataSet::ApplyUpdates(int /*maxErrors*/) {
     // at which to stop: maxErrors is not used.
     CheckActive();
     m_applyErrors.clear();
+    m_lastApplyConflict = false;
     CheckBrowseMode();
     Impl& d = *m_impl;
     if (d.log.Empty())
@@ -132,7 +138,10 @@ int TClientDataSet::ApplyUpdates(int /*maxErrors*/) {
             continue;
         ++refused;
         m_applyErrors.push_back(results[i].Message);
+        m_lastApplyConflict = m_lastApplyConflict || results[i].Conflict;
+        const int32_t slot = d.log.Entries()[i].slot;
         d.log.Undo(i, d.rows, d.visible);
+        d.keys.Note(d.rows, slot); // its key may be the old one again
     }
     d.log.Clear();
     if (refused) {

@@ -12,6 +12,17 @@
 namespace {
 const char* const kSavepoint = "KJ_APPLY";
 
+// The engine's codes (iberror.h) for a row another transaction changed first: the update
+// conflict, and the deadlock or lock conflict that it comes wrapped in.
+constexpr long kDeadlock = 335544336;
+constexpr long kLockConflict = 335544345;
+constexpr long kUpdateConflict = 335544451;
+
+bool IsConflict(const EIBError& e) {
+    const long code = e.IBErrorCode();
+    return code == kDeadlock || code == kLockConflict || code == kUpdateConflict;
+}
+
 bool SameValue(const TColumnValue& a, const TColumnValue& b, TColumnKind kind) {
     if (a.IsNull != b.IsNull)
         return false;
@@ -167,6 +178,23 @@ void TDataSetProvider::GetRecords(TPacketSink& sink) {
     DataSet->ReadAll(sink);
 }
 
+void TDataSetProvider::GetRecordsWhere(const std::string& keyColumn, const std::string& value,
+                                       TPacketSink& sink) {
+    if (!DataSet)
+        throw EDatabaseError(Name + ": Missing data provider or data packet");
+    DataSet->ReadWhere(keyColumn, value, sink);
+}
+
+void TDataSetProvider::DropStaleStatements() {
+    const uint64_t generation = DataSet->Database->Generation();
+    if (generation == m_preparedGeneration)
+        return;
+    m_plans.clear();
+    m_savepoint.Prepared.reset();
+    m_rollbackToSavepoint.Prepared.reset();
+    m_preparedGeneration = generation;
+}
+
 TDataSetProvider::TPlan& TDataSetProvider::PlanFor(const std::vector<TDeltaField>& fields,
                                                    const TDeltaRecord& rec) {
     // The statements were made for one list of fields; another list starts afresh.
@@ -262,6 +290,7 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
     if (ownTransaction)
         transaction.StartTransaction();
     FbTransaction& tra = transaction.Handle();
+    DropStaleStatements();
 
     std::vector<TApplyResult> results(delta.size());
     bool wrote = false;
@@ -303,9 +332,11 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
                 results[r].Applied = true;
             } else {
                 results[r].Message = "Record not found or changed by another user";
+                results[r].Conflict = rec.Kind != TUpdateKind::ukInsert;
             }
         } catch (const EIBError& e) {
             results[r].Message = e.Message();
+            results[r].Conflict = IsConflict(e);
         } catch (const std::exception& e) {
             results[r].Message = e.what();
         }

@@ -18,7 +18,8 @@ class FbTransaction;
 /// as SQL with quoted identifiers and parameters (update mode where-all). An update or delete
 /// changes exactly one row or is refused, even where the table holds rows alike in every compared
 /// column. Every apply that writes something is committed at once with commit retaining, so it
-/// survives the process.
+/// survives the process. A change refused because another transaction changed its row first is
+/// marked as a conflict.
 class TDataSetProvider : public IRecordProvider {
 public:
     TDataSetProvider();
@@ -34,6 +35,7 @@ public:
         AfterChange;
 
     void GetRecords(TPacketSink& sink) override;
+    void GetRecordsWhere(const std::string& keyColumn, const std::string& value, TPacketSink& sink) override;
     std::vector<TApplyResult> ApplyDelta(const std::vector<TDeltaField>& fields,
                                          const std::vector<TDeltaRecord>& delta) override;
 
@@ -57,10 +59,14 @@ private:
     /// are also the ones `rec` was read with; the number of rows changed (0 or 1).
     uint64_t ChangeOneAlike(TPlan& plan, const std::vector<TDeltaField>& fields, const TDeltaRecord& rec);
 
+    /// Forgets every statement prepared on an earlier attachment.
+    void DropStaleStatements();
+
     uint64_t m_planFieldsHash = 0;                  ///< of the fields the plans were made for
     std::unordered_map<std::string, TPlan> m_plans; ///< by ShapeOf the change
     /// The savepoint around each update or delete, prepared once: made afresh per change, these
     /// statements cost more than the change itself on an indexed table.
     TStatement m_savepoint;
     TStatement m_rollbackToSavepoint;
+    uint64_t m_preparedGeneration = 0; ///< of the attachment the statements were prepared on
 };

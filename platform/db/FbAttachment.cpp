@@ -1,5 +1,7 @@
 #include "platform/db/FbAttachment.h"
 
+#include "platform/core/Exceptions.h"
+#include "platform/core/SysUtils.h"
 #include "platform/db/FbStatus.h"
 
 #include <vector>
@@ -9,7 +11,7 @@ using namespace Firebird;
 namespace {
 
 std::vector<unsigned char> Dpb(FbClient& client, const std::string& user, const std::string& password,
-                               bool create, int pageBuffers = 0) {
+                               bool create, int pageBuffers = 0, int connectTimeout = 0) {
     return FbCall(client, [&](ThrowStatusWrapper* st) {
         FbDisposable<IXpbBuilder> dpb(client.Util->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0));
         // No lc_ctype: texts travel as the program's bytes, untouched.
@@ -20,12 +22,57 @@ std::vector<unsigned char> Dpb(FbClient& client, const std::string& user, const 
         if (pageBuffers > 0)
             dpb->insertString(st, isc_dpb_config,
                               ("DefaultDbCachePages = " + std::to_string(pageBuffers)).c_str());
+        if (connectTimeout > 0)
+            dpb->insertInt(st, isc_dpb_connect_timeout, connectTimeout);
         if (create) {
             dpb->insertInt(st, isc_dpb_sql_dialect, 3);
             dpb->insertInt(st, isc_dpb_page_size, 8192);
         }
         const unsigned char* buf = dpb->getBuffer(st);
         return std::vector<unsigned char>(buf, buf + dpb->getBufferLength(st));
+    });
+}
+
+// The transaction parameter block of IBX-style lines; raises on a line it does not know.
+std::vector<unsigned char> Tpb(FbClient& client, const std::vector<std::string>& params) {
+    struct Flag {
+        const char* name;
+        unsigned char tag;
+    };
+    static constexpr Flag kFlags[] = {{"read_committed", isc_tpb_read_committed},
+                                      {"rec_version", isc_tpb_rec_version},
+                                      {"no_rec_version", isc_tpb_no_rec_version},
+                                      {"concurrency", isc_tpb_concurrency},
+                                      {"consistency", isc_tpb_consistency},
+                                      {"read", isc_tpb_read},
+                                      {"write", isc_tpb_write},
+                                      {"wait", isc_tpb_wait},
+                                      {"nowait", isc_tpb_nowait}};
+    return FbCall(client, [&](ThrowStatusWrapper* st) {
+        FbDisposable<IXpbBuilder> tpb(client.Util->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0));
+        for (const std::string& line : params) {
+            const std::string text = Trim(line);
+            if (text.empty())
+                continue;
+            const size_t eq = text.find('=');
+            const std::string name = Trim(text.substr(0, eq));
+            if (eq != std::string::npos && SameText(name, "lock_timeout")) {
+                const int seconds = StrToIntDef(Trim(text.substr(eq + 1)), -1);
+                if (seconds < 0)
+                    throw EIBError("Invalid transaction parameter '" + text + "'");
+                tpb->insertInt(st, isc_tpb_lock_timeout, seconds);
+                continue;
+            }
+            const Flag* flag = nullptr;
+            for (const Flag& f : kFlags)
+                if (eq == std::string::npos && SameText(name, f.name))
+                    flag = &f;
+            if (!flag)
+                throw EIBError("Unknown transaction parameter '" + text + "'");
+            tpb->insertTag(st, flag->tag);
+        }
+        const unsigned char* buf = tpb->getBuffer(st);
+        return std::vector<unsigned char>(buf, buf + tpb->getBufferLength(st));
     });
 }
 
@@ -46,8 +93,9 @@ bool FbIsServerPath(const std::string& path) {
 
 std::unique_ptr<FbAttachment> FbAttachment::Attach(FbClient& client, const std::string& path,
                                                    const std::string& user, const std::string& password,
-                                                   int pageBuffers) {
-    auto dpb = Dpb(client, user, password, false, FbIsServerPath(path) ? 0 : pageBuffers);
+                                                   int pageBuffers, int connectTimeout) {
+    const bool server = FbIsServerPath(path);
+    auto dpb = Dpb(client, user, password, false, server ? 0 : pageBuffers, server ? connectTimeout : 0);
     IAttachment* att = FbCall(client, [&](ThrowStatusWrapper* st) {
         return client.Provider->attachDatabase(st, path.c_str(), static_cast<unsigned>(dpb.size()),
                                                dpb.data());
@@ -76,6 +124,16 @@ void FbAttachment::Detach() {
     m_att = nullptr;
 }
 
+void FbAttachment::Abort() noexcept {
+    if (!m_att)
+        return;
+    IStatus* raw = m_client.Master->getStatus();
+    CheckStatusWrapper status(raw);
+    // The remote client closes its socket without a word to the server: nothing here can block.
+    m_att->cancelOperation(&status, fb_cancel_abort);
+    raw->dispose();
+}
+
 void FbAttachment::Execute(FbTransaction& tra, const std::string& sql) {
     FbCall(m_client, [&](ThrowStatusWrapper* st) {
         m_att->execute(st, tra.Handle(), 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
@@ -87,6 +145,15 @@ void FbAttachment::Execute(FbTransaction& tra, const std::string& sql) {
 FbTransaction::FbTransaction(FbAttachment& att) : m_att(att) {
     m_tra = FbCall(att.Client(),
                    [&](ThrowStatusWrapper* st) { return att.Handle()->startTransaction(st, 0, nullptr); });
+}
+
+FbTransaction::FbTransaction(FbAttachment& att, const std::vector<std::string>& params) : m_att(att) {
+    const auto tpb = Tpb(att.Client(), params);
+    // Only the version byte: the client's defaults, as without a block.
+    const unsigned length = tpb.size() > 1 ? static_cast<unsigned>(tpb.size()) : 0;
+    m_tra = FbCall(att.Client(), [&](ThrowStatusWrapper* st) {
+        return att.Handle()->startTransaction(st, length, length ? tpb.data() : nullptr);
+    });
 }
 
 FbTransaction::~FbTransaction() {

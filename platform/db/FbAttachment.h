@@ -19,10 +19,11 @@ class FbAttachment {
 public:
     /// Attaches to `path` (plain path: embedded engine; "host:path": server). `pageBuffers` sets the
     /// embedded engine's page cache for the database, in pages (0: the engine's default); a server
-    /// keeps the cache it was set up with.
+    /// keeps the cache it was set up with. `connectTimeout` (seconds, 0: the client's default)
+    /// bounds how long reaching a server may take.
     static std::unique_ptr<FbAttachment> Attach(FbClient& client, const std::string& path,
                                                 const std::string& user, const std::string& password,
-                                                int pageBuffers = 0);
+                                                int pageBuffers = 0, int connectTimeout = 0);
     /// Creates a new database file (dialect 3, no character set) and attaches to it.
     static std::unique_ptr<FbAttachment> Create(FbClient& client, const std::string& path,
                                                 const std::string& user, const std::string& password);
@@ -31,6 +32,11 @@ public:
     FbAttachment& operator=(const FbAttachment&) = delete;
     /// Detaches; raises on failure (the destructor only releases).
     void Detach();
+
+    /// Breaks the connection at once (the client's forced abort), also while another thread waits
+    /// in a call on it: that call and every later one fail with the client's network error. Safe
+    /// from any thread; never raises.
+    void Abort() noexcept;
 
     /// Runs a statement without parameters or results (DDL, SAVEPOINT ...).
     void Execute(FbTransaction& tra, const std::string& sql);
@@ -54,6 +60,7 @@ public:
     /// Starts a transaction with the client's defaults (snapshot, wait, read-write).
     explicit FbTransaction(FbAttachment& att);
     /// Starts a transaction with IBX-style parameters (TIBTransaction::Params); none: the defaults.
+    /// An unknown parameter raises EIBError before anything starts.
     FbTransaction(FbAttachment& att, const std::vector<std::string>& params);
     ~FbTransaction();
     FbTransaction(const FbTransaction&) = delete;

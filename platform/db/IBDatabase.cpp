@@ -5,6 +5,7 @@
 #include "platform/db/FbClient.h"
 
 #include <algorithm>
+#include <ibase.h>
 
 namespace {
 std::string& LibraryName() {
@@ -53,8 +54,13 @@ void TIBDatabase::SetConnected(bool value) {
     if (value) {
         if (DatabaseName.empty())
             throw EIBError("Database name is missing");
+        const std::string timeout = Trim(Param(Params, "connect_timeout"));
+        const int seconds = timeout.empty() ? 0 : StrToIntDef(timeout, -1);
+        if (seconds < 0)
+            throw EIBError("Invalid connect_timeout '" + timeout + "'");
         m_attachment = FbAttachment::Attach(*m_client, DatabaseName, Param(Params, "user_name"),
-                                            Param(Params, "password"), PageBuffers);
+                                            Param(Params, "password"), PageBuffers, seconds);
+        ++m_generation;
     } else {
         for (TIBTransaction* t : m_transactions)
             t->EndWithDefaultAction();
@@ -63,10 +69,39 @@ void TIBDatabase::SetConnected(bool value) {
     }
 }
 
+void TIBDatabase::DropLostConnection() noexcept {
+    if (!m_attachment)
+        return;
+    // Broken first, so that the rollbacks and the detach below fail at once instead of waiting for
+    // a server that may never answer.
+    m_attachment->Abort();
+    for (TIBTransaction* t : m_transactions)
+        t->m_transaction.reset();
+    m_attachment.reset();
+}
+
 FbAttachment& TIBDatabase::Attachment() const {
     if (!m_attachment)
         throw EIBError("Database not connected");
     return *m_attachment;
+}
+
+bool IBConnectionLost(const std::exception& e) {
+    const auto* ib = dynamic_cast<const EIBError*>(&e);
+    if (!ib)
+        return false;
+    // The remote client's words for a socket that failed or was closed (a broken connection gives
+    // the read or write error alone; one that cannot be made, isc_network_error and its cause; a
+    // server that accepts but never answers, isc_connect_reject), and the server's for an
+    // attachment or database it shut down.
+    static constexpr long kLost[] = {isc_network_error,   isc_net_read_err,        isc_net_write_err,
+                                     isc_net_connect_err, isc_net_lookup_err,      isc_lost_db_connection,
+                                     isc_conn_lost,       isc_att_shutdown,        isc_shutdown,
+                                     isc_shutinprog,      isc_net_server_shutdown, isc_connect_reject};
+    for (long code : kLost)
+        if (ib->HasIBErrorCode(code))
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -97,7 +132,7 @@ void TIBTransaction::StartTransaction() {
         throw EIBError("Transaction is active");
     if (!m_database)
         throw EIBError("Database not assigned");
-    m_transaction = std::make_unique<FbTransaction>(m_database->Attachment());
+    m_transaction = std::make_unique<FbTransaction>(m_database->Attachment(), Params);
 }
 
 void TIBTransaction::Commit() {

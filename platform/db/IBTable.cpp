@@ -15,6 +15,7 @@ void TIBTable::SetActive(bool value) {
     if (!value) {
         m_active = false;
         m_columns.clear();
+        m_where.reset();
         return;
     }
     if (!Database || !Database->Connected())
@@ -45,9 +46,19 @@ std::string TIBTable::SelectSql() const {
     return sql;
 }
 
-void TIBTable::ReadAll(TPacketSink& sink) {
+void TIBTable::Ready() {
     if (!m_active)
         SetActive(true);
+    if (!Database->Connected())
+        throw EIBError(Name + ": Database not connected");
+    if (!Transaction->InTransaction())
+        Transaction->StartTransaction();
+    if (m_where && m_whereGeneration != Database->Generation())
+        m_where.reset();
+}
+
+void TIBTable::ReadAll(TPacketSink& sink) {
+    Ready();
     FbStatement stmt(Database->Attachment(), Transaction->Handle(), SelectSql());
     auto cursor = stmt.Open(Transaction->Handle());
     sink.Columns(cursor->Columns());
@@ -56,8 +67,7 @@ void TIBTable::ReadAll(TPacketSink& sink) {
 }
 
 int64_t TIBTable::RecordCount() {
-    if (!m_active)
-        SetActive(true);
+    Ready();
     // The cursor hands over texts and dates only; the count comes as text.
     FbStatement stmt(Database->Attachment(), Transaction->Handle(),
                      "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM " + QuoteIdentifier(TableName));
@@ -65,4 +75,22 @@ int64_t TIBTable::RecordCount() {
     if (!cursor->Fetch() || cursor->Values().empty() || cursor->Values()[0].IsNull)
         throw EIBError(Name + ": The table gave no row count");
     return std::stoll(std::string(cursor->Values()[0].Text));
+}
+
+void TIBTable::ReadWhere(const std::string& keyColumn, const std::string& value, TPacketSink& sink) {
+    Ready();
+    if (!m_where || m_whereColumn != keyColumn) {
+        m_where.reset();
+        // Compared as the column itself, so that the engine finds the rows through its index.
+        const std::string column = (JoinedColumns.empty() ? "" : "T.") + QuoteIdentifier(keyColumn);
+        m_where = std::make_unique<FbStatement>(Database->Attachment(), Transaction->Handle(),
+                                                SelectSql() + " WHERE " + column + " = ?");
+        m_whereColumn = keyColumn;
+        m_whereGeneration = Database->Generation();
+    }
+    m_where->SetText(0, value);
+    auto cursor = m_where->Open(Transaction->Handle());
+    sink.Columns(cursor->Columns());
+    while (cursor->Fetch())
+        sink.Row(cursor->Values().data());
 }

@@ -10,6 +10,7 @@
 class TIBDatabase;
 class TIBTransaction;
 class FbCursor;
+class FbStatement;
 
 /// Reads a whole table inside a transaction.
 class TIBTable {
@@ -47,9 +48,18 @@ public:
     int64_t RecordCount();
     /// Reads every row of the table into `sink`.
     void ReadAll(TPacketSink& sink);
+    /// Reads the rows whose `keyColumn` equals `value` into `sink`, as ReadAll reads them (same
+    /// columns, same join). The statement is kept for the next read by the same column, and made
+    /// afresh on a new attachment.
+    void ReadWhere(const std::string& keyColumn, const std::string& value, TPacketSink& sink);
 
 private:
     std::string SelectSql() const;
+    /// Opens the table when needed and drops a kept statement of an earlier attachment.
+    void Ready();
     bool m_active = false;
     std::vector<TColumnInfo> m_columns;
+    std::string m_whereColumn;
+    std::unique_ptr<FbStatement> m_where;
+    uint64_t m_whereGeneration = 0;
 };

@@ -253,6 +253,7 @@ bool TRowSelection::SetFind(const std::vector<int>& fields, std::string_view tex
     const bool narrowing = m_findActive && sorted == m_fields && Narrows(m_words, words) && !words.empty();
     m_fields = std::move(sorted);
     m_words = std::move(words);
+    m_findText = text;
     m_findActive = !m_words.empty();
     if (!m_findActive) {
         // The lists keep their memory for the next find.
@@ -518,6 +519,7 @@ void TRowSelection::Retest(int32_t slot) {
 void TRowSelection::Clear() {
     m_fields.clear();
     m_words.clear();
+    m_findText.clear();
     m_findActive = false;
     m_found = std::vector<int32_t>();
     m_foundBefore = std::vector<int32_t>();

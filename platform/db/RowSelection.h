@@ -70,6 +70,10 @@ public:
     /// date as rows change.
     const std::vector<double>& Numbers(int field) { return ColumnOf(field, Column::Form::Number).numbers; }
     void SetConditions(std::vector<TValueCondition> conditions);
+    /// What is sought, to carry over to the rows of another load.
+    const std::vector<int>& FindFields() const { return m_fields; }
+    const std::string& FindText() const { return m_findText; }
+    const std::vector<TValueCondition>& Conditions() const { return m_conditions; }
     /// After the row of `slot` changed or came back.
     void Retest(int32_t slot);
     void Clear();
@@ -132,6 +136,7 @@ private:
     bool m_passingKnown = false;
     std::vector<int> m_fields; ///< ascending
     std::vector<std::string> m_words;
+    std::string m_findText; ///< as given
     bool m_findActive = false;
     /// Every row the find text matches (and perhaps some that no longer do), ascending.
     std::vector<int32_t> m_found;

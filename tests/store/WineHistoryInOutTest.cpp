@@ -413,9 +413,9 @@ TEST_F(HistoryInOutTest, OurTastingsAndBottlesFilesCarryTheHistoryToAnotherJourn
     const std::string bottles = ExportTable(source, TWineTable::twCellarLog, "bottles.csv");
     EXPECT_EQ(tastings.substr(0, tastings.find("\r\n")),
               "WINE_ID,WINE,TASTING_ID,TASTED,RATING,APPEARANCE,NOSE,PALATE,FOOD,CONCLUSION,QUALITY,NOTES,"
-              "OCCASION,TASTER,MOVEMENT_ID,ORIGIN,ENTERED");
+              "OCCASION,TASTER,MOVEMENT_ID,ORIGIN,ENTERED_BY,ENTERED");
     EXPECT_EQ(bottles.substr(0, bottles.find("\r\n")),
-              "WINE_ID,WINE,MOVEMENT_ID,MOVED,BOTTLES,KIND,PRICE,SOURCE,NOTE,ORIGIN,ENTERED");
+              "WINE_ID,WINE,MOVEMENT_ID,MOVED,BOTTLES,KIND,PRICE,SOURCE,NOTE,ORIGIN,ENTERED_BY,ENTERED");
 
     // The same wines in another journal take the history as it was, and once.
     FbAttachment& copy = NewJournal("copy.fdb");

@@ -59,7 +59,8 @@ public:
     std::vector<std::vector<TestValue>> rows;
     bool failReading = false;
 
-    std::set<size_t> refuse; ///< positions in the delta the database refuses
+    std::set<size_t> refuse;   ///< positions in the delta the database refuses
+    std::set<size_t> conflict; ///< of those, the ones another user's change came before
     bool failApply = false;
     int applyCalls = 0;
     std::vector<TDeltaField> fields;
@@ -77,6 +78,27 @@ public:
         }
     }
 
+    /// Rows read by key: "CODE=2".
+    std::vector<std::string> readsWhere;
+
+    void GetRecordsWhere(const std::string& keyColumn, const std::string& value, TPacketSink& sink) override {
+        readsWhere.push_back(keyColumn + "=" + value);
+        size_t column = 0;
+        while (column < columns.size() && !SameText(columns[column].Name, keyColumn))
+            ++column;
+        if (column == columns.size())
+            throw EIBError("Column unknown " + keyColumn);
+        sink.Columns(columns);
+        for (const auto& row : rows) {
+            if (row[column].isNull || row[column].text != value)
+                continue;
+            std::vector<TColumnValue> values;
+            for (const auto& v : row)
+                values.push_back(TColumnValue{v.isNull, v.text, v.days});
+            sink.Row(values.data());
+        }
+    }
+
     std::vector<TApplyResult> ApplyDelta(const std::vector<TDeltaField>& f,
                                          const std::vector<TDeltaRecord>& records) override {
         ++applyCalls;
@@ -91,8 +113,9 @@ public:
                                : r.Kind == TUpdateKind::ukInsert ? "insert "
                                                                  : "delete ";
             delta.push_back(kind + Show(r.OldValues, f) + " > " + Show(r.NewValues, f));
-            results.push_back(refuse.count(i) ? TApplyResult{false, "refused " + std::to_string(i)}
-                                              : TApplyResult{true, {}});
+            results.push_back(refuse.count(i)
+                                  ? TApplyResult{false, "refused " + std::to_string(i), conflict.count(i) > 0}
+                                  : TApplyResult{true, {}});
         }
         return results;
     }

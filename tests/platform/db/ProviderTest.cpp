@@ -280,6 +280,7 @@ struct RefusedCase {
     TUpdateKind kind;
     const char* messagePart;
     std::vector<std::string> rowsAfter;
+    bool conflict; ///< another user's change came first: worth reading the row again
 };
 
 class RefusedChange : public ::testing::TestWithParam<RefusedCase> {};
@@ -302,7 +303,9 @@ TEST_P(RefusedChange, IsUndoneAndReportedWhileOthersApply) {
                   Change(TUpdateKind::ukInsert, {}, {Text("z"), Text("Other"), Null(), Null()})});
     EXPECT_FALSE(results[0].Applied);
     EXPECT_NE(results[0].Message.find(c.messagePart), std::string::npos) << results[0].Message;
+    EXPECT_EQ(results[0].Conflict, c.conflict);
     EXPECT_TRUE(results[1].Applied) << results[1].Message;
+    EXPECT_FALSE(results[1].Conflict);
     EXPECT_EQ(db.Query("SELECT CODE, NAME FROM ITEMS ORDER BY CODE, NAME"), c.rowsAfter);
 }
 
@@ -313,9 +316,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"INSERT INTO ITEMS (CODE, NAME) VALUES ('d', 'Other name')"},
                     TUpdateKind::ukModify,
                     "changed by another user",
-                    {"d|Other name", "z|Other"}},
-        RefusedCase{"DeleteOfARowGone", {}, TUpdateKind::ukDelete, "changed by another user", {"z|Other"}},
-        RefusedCase{"InsertOfATextTooLong", {}, TUpdateKind::ukInsert, "truncation", {"z|Other"}}),
+                    {"d|Other name", "z|Other"},
+                    true},
+        RefusedCase{
+            "DeleteOfARowGone", {}, TUpdateKind::ukDelete, "changed by another user", {"z|Other"}, true},
+        RefusedCase{"InsertOfATextTooLong", {}, TUpdateKind::ukInsert, "truncation", {"z|Other"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AlikeCase {
@@ -453,6 +458,8 @@ TEST(Provider, UpdateConflictingWithAnotherConnectionsCommitIsRefused) {
                          {Text("d"), Text("Changed"), Null(), Null()})});
     EXPECT_FALSE(results[0].Applied);
     EXPECT_FALSE(results[0].Message.empty());
+    // The engine's update conflict, which a retry on a fresh read can overcome.
+    EXPECT_TRUE(results[0].Conflict) << results[0].Message;
     EXPECT_EQ(db.Query("SELECT NAME FROM ITEMS"), std::vector<std::string>{"Theirs"});
 }
 
@@ -656,4 +663,43 @@ TEST(Provider, ReadsAndChangesATableWhoseNamesHoldQuotes) {
     for (const TApplyResult& r : results)
         EXPECT_TRUE(r.Applied) << r.Message;
     EXPECT_EQ(Sorted(db.Query(select)), (std::vector<std::string>{"k|changed", "n|new", "t|second"}));
+}
+
+// The rows of one key come as every row comes, the joined columns too; the key travels as a
+// parameter, so a quote in it is only a character.
+TEST(Provider, ReadsTheRowsOfOneKeyAsEveryRowIsRead) {
+    FbTestDb db;
+    db.Exec({"CREATE TABLE EXTRAS (CODE CHAR(10), SHELF VARCHAR(8))"});
+    db.Exec({"INSERT INTO ITEMS VALUES ('b', 'Bravo', '2008-08-19', 'memo b')",
+             "INSERT INTO ITEMS VALUES ('a', 'Alpha', NULL, NULL)",
+             "INSERT INTO ITEMS VALUES ('b', 'Twin', NULL, '')",
+             "INSERT INTO ITEMS VALUES ('o''b', 'Quoted', NULL, NULL)",
+             "INSERT INTO EXTRAS VALUES ('b', 'top')"});
+    Connection con(db.path);
+    con.table.JoinTable = "EXTRAS";
+    con.table.JoinKey = "CODE";
+    con.table.JoinedColumns = {{"SHELF", 8}};
+    TextSink all;
+    con.provider.GetRecords(all);
+
+    struct Case {
+        const char* column;
+        const char* value;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"CODE", "b", {"b|Bravo|39679|memo b|top", "b|Twin|<null>||top"}},
+        {"CODE", "o'b", {"o'b|Quoted|<null>|<null>|<null>"}},
+        {"CODE", "' OR ''='", {}},
+        {"NAME", "Alpha", {"a|Alpha|<null>|<null>|<null>"}}, // another column after the first
+        {"CODE", "b", {"b|Bravo|39679|memo b|top", "b|Twin|<null>||top"}},
+    };
+    for (const Case& c : cases) {
+        TextSink sink;
+        con.provider.GetRecordsWhere(c.column, c.value, sink);
+        EXPECT_EQ(sink.columns.size(), all.columns.size()) << c.value;
+        EXPECT_EQ(Sorted(sink.rows), c.rows) << c.column << " = " << c.value;
+        for (const std::string& row : sink.rows)
+            EXPECT_NE(std::find(all.rows.begin(), all.rows.end(), row), all.rows.end()) << row;
+    }
 }

@@ -1,0 +1,410 @@
+// The data module on a shared journal: what a save writes to CHANGES, taking in what others
+// changed, merging a save with another computer's change of the same wine, and a lost server.
+
+#include "platform/core/SysUtils.h"
+#include "platform/db/FbAttachment.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/FbEvents.h"
+#include "platform/db/FbWatchdog.h"
+#include "store/WineDM.h"
+#include "store/WineFields.h"
+#include "store/WinesSchema.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+
+namespace {
+const char* const kStale = "The wine was changed on another computer.";
+constexpr int kKeepChangesDays = 30;
+// Now as a date-time value, for how long a number of CHANGES has been awaited.
+TDateTime NowValue() {
+    using namespace std::chrono;
+    const double ms =
+        static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    return 25569.0 + ms / 86400000.0; // 1 January 1970 is day 25569
+}
+
+// The server part of a server path: "host:path", "host/port:path", "inet://host:port/path".
+std::string ServerOf(const std::string& path) {
+    std::string rest = path;
+    if (const size_t scheme = rest.find("://"); scheme != std::string::npos) {
+        rest = rest.substr(scheme + 3);
+        std::string host = rest.substr(0, rest.find('/'));
+        if (const size_t colon = host.rfind(':');
+            colon != std::string::npos && host.find(']') == std::string::npos)
+            host = host.substr(0, colon);
+        return host;
+    }
+    std::string host = rest.substr(0, rest.find(':'));
+    return host.substr(0, host.find('/'));
+}
+
+// A server path, also in the "host/port:path" form a file name cannot take (a port after a slash).
+bool ServedPath(const std::string& path) {
+    if (FbIsServerPath(path))
+        return true;
+    const size_t colon = path.find(':'), slash = path.find('/');
+    if (colon == std::string::npos || slash == std::string::npos || slash == 0 || slash > colon)
+        return false;
+    const std::string port = path.substr(slash + 1, colon - slash - 1);
+    return !port.empty() && port.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string Reason(const std::string& message) {
+    std::string reason = Trim(message.substr(0, message.find('\n')));
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ';'))
+        reason.pop_back();
+    return reason.empty() ? "no answer" : reason;
+}
+
+} // namespace
+
+TWineDataModule::TServerCall::TServerCall(TWineDataModule& dm) : m_dm(dm) {
+    if (!dm.m_watchdog || !dm.WinesIBDatabase.Connected())
+        return;
+    m_counted = true;
+    if (dm.m_serverCalls++ == 0)
+        dm.m_watchdog->Arm(dm.WinesIBDatabase.Attachment());
+}
+
+TWineDataModule::TServerCall::~TServerCall() {
+    if (m_counted && --m_dm.m_serverCalls == 0 && m_dm.m_watchdog)
+        m_dm.m_watchdog->Disarm();
+}
+
+bool TWineDataModule::Shared() const {
+    return ServedPath(WinesIBDatabase.DatabaseName);
+}
+
+void TWineDataModule::PrepareSharing(const std::string& path) {
+    m_listener.reset();
+    m_watchdog.reset();
+    m_serverCalls = 0;
+    m_serverLost = false;
+    m_lostReason.clear();
+    m_reflected.clear();
+    m_waiting.clear();
+    m_ownConnections.clear();
+    m_tastingBase.clear();
+    m_changeCursor.Reset(0);
+    m_changes.Reset(nullptr);
+    m_changesFailure.reset();
+    m_journalUser.clear();
+    WinesIBDatabase.Params = {"user_name=" + m_user, "password=" + m_password};
+    WinesIBTransaction.Params.clear();
+    if (!ServedPath(path))
+        return;
+    const auto seconds = std::to_string(std::max<long long>(1, (ServerTimeout.count() + 999) / 1000));
+    WinesIBDatabase.Params.push_back("connect_timeout=" + seconds);
+    // Reads see what the others committed; a row another save holds is waited for, not forever,
+    // and not as long as the watchdog waits, which would take a busy row for a silent server.
+    const auto lockSeconds = std::to_string(std::max<long long>(1, ServerTimeout.count() / 2000));
+    WinesIBTransaction.Params = {"read_committed", "rec_version", "wait", "lock_timeout=" + lockSeconds};
+    m_watchdog = std::make_unique<FbWatchdog>(ServerTimeout);
+}
+
+void TWineDataModule::StartSharing() {
+    FbAttachment& att = WinesIBDatabase.Attachment();
+    m_changes.Reset(&att);
+    m_changesFailure = [&]() -> std::optional<Exception> {
+        try {
+            AddChangesTable(att);
+            return std::nullopt;
+        } catch (const Exception& e) {
+            return e;
+        } catch (const std::exception& e) {
+            return Exception(e.what());
+        }
+    }();
+    FbTransaction tra(att);
+    const auto [connection, user] = m_changes.Whoami(tra);
+    m_journalUser = user;
+    m_ownConnections = {connection};
+    m_history.SetUser(m_journalUser);
+    if (Shared() && !m_changesFailure) {
+        try {
+            m_changes.Prune(kKeepChangesDays);
+        } catch (const std::exception&) {
+            // A journal that may not be changed keeps its old rows.
+        }
+        // Read before the wines: whatever is numbered above it may not be in the cache.
+        m_changeCursor.Reset(m_changes.Highest(tra));
+    }
+    tra.Commit();
+}
+
+void TWineDataModule::StartListener() {
+    m_listener.reset();
+    if (!Shared() || m_changesFailure)
+        return;
+    auto tell = [this] {
+        if (OnJournalChanged)
+            OnJournalChanged();
+    };
+    try {
+        m_listener = std::make_unique<FbEventListener>(WinesIBDatabase.Client(), WinesIBDatabase.DatabaseName,
+                                                       m_user, m_password, kJournalChangedEvent, tell, tell);
+    } catch (const std::exception&) {
+        // Without it others' changes show at Refresh.
+    }
+}
+
+int64_t TWineDataModule::CheckAfter(const std::string& wineId) const {
+    const auto it = m_reflected.find(Trim(wineId));
+    return std::max(m_changeCursor.ReadAfter(), it == m_reflected.end() ? 0 : it->second);
+}
+
+void TWineDataModule::WriteChangeRows(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
+                                      FbTransaction& tra) {
+    const unsigned history = m_history.TakeWritten();
+    if (!m_changes.Ready() || m_changesFailure)
+        return;
+    bool wines = change.Kind != TUpdateKind::ukModify, cellar = false;
+    std::string id;
+    const std::vector<TColumnValue>& values =
+        change.Kind == TUpdateKind::ukDelete ? change.OldValues : change.NewValues;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TWineField* field = FindWineField(fields[i].Column);
+        if (!field)
+            continue;
+        if (field->Text == &TWineCls::ID)
+            id = values[i].IsNull ? std::string() : Trim(values[i].Text);
+        const bool differs = change.Kind == TUpdateKind::ukInsert
+                                 ? !values[i].IsNull && !Trim(values[i].Text).empty()
+                             : change.Kind == TUpdateKind::ukDelete
+                                 ? !change.OldValues[i].IsNull && !Trim(change.OldValues[i].Text).empty()
+                                 : change.OldValues[i].IsNull != change.NewValues[i].IsNull ||
+                                       change.OldValues[i].Text != change.NewValues[i].Text ||
+                                       change.OldValues[i].Days != change.NewValues[i].Days;
+        if (!differs)
+            continue;
+        if (field->Table == TWineTable::twCellar)
+            cellar = true;
+        else
+            wines = true;
+    }
+    std::vector<std::string> tables;
+    if (wines)
+        tables.emplace_back("WINES");
+    if (cellar)
+        tables.emplace_back(kCellarTable);
+    if (history & 1)
+        tables.emplace_back(OwnedTable(TWineTable::twTastings).Name);
+    if (history & 2)
+        tables.emplace_back(OwnedTable(TWineTable::twCellarLog).Name);
+    if (tables.empty() || id.empty())
+        return;
+    const char* kind = change.Kind == TUpdateKind::ukInsert   ? kChangeAdded
+                       : change.Kind == TUpdateKind::ukDelete ? kChangeDeleted
+                                                              : kChangeChanged;
+    // Checked after the change took its rows: a save of another computer committed before it is
+    // seen here, and one still running waits for this one or fails on its rows.
+    if (m_changes.Write(tra, id, kind, tables, change.Kind == TUpdateKind::ukInsert ? -1 : m_checkAfter) >
+        0) {
+        m_saveConflict = true;
+        throw Exception(kStale);
+    }
+}
+
+void TWineDataModule::WriteAloneChangeRows(const std::string& wineId) {
+    const unsigned history = m_history.TakeWritten();
+    if (!m_changes.Ready() || m_changesFailure)
+        return;
+    std::vector<std::string> tables;
+    if (history & 1)
+        tables.emplace_back(OwnedTable(TWineTable::twTastings).Name);
+    if (history & 2)
+        tables.emplace_back(OwnedTable(TWineTable::twCellarLog).Name);
+    m_changes.Write(WinesIBTransaction.Handle(), wineId, kChangeChanged, tables, -1);
+}
+
+void TWineDataModule::NoteApplyConflict() {
+    if (WinesCDS.LastApplyConflict())
+        m_saveConflict = true;
+    for (const std::string& error : WinesCDS.ApplyErrors())
+        if (error == kStale)
+            m_saveConflict = true;
+}
+
+bool TWineDataModule::ConnectionLost(std::string& reason) {
+    if (!Shared())
+        return false;
+    if (m_serverLost) {
+        reason = m_lostReason;
+        return true;
+    }
+    const std::string silent =
+        "no answer within " + std::to_string((ServerTimeout.count() + 999) / 1000) + " seconds";
+    if (m_watchdog && m_watchdog->Fired()) {
+        reason = silent;
+        return true;
+    }
+    if (!WinesIBDatabase.Connected()) {
+        reason = "not connected";
+        return true;
+    }
+    TServerCall call(*this);
+    try {
+        FbAttachment& att = WinesIBDatabase.Attachment();
+        FbTransaction tra(att);
+        FbStatement probe(att, tra, "SELECT 1 FROM RDB$DATABASE");
+        probe.Open(tra)->Fetch();
+        tra.Commit();
+        return false;
+    } catch (const std::exception& e) {
+        if (m_watchdog && m_watchdog->Fired()) {
+            reason = silent;
+            return true;
+        }
+        if (IBConnectionLost(e)) {
+            reason = Reason(e.what());
+            return true;
+        }
+        return false;
+    }
+}
+
+void TWineDataModule::MarkLost(const std::string& reason) {
+    m_serverLost = true;
+    m_lostReason = reason;
+    m_listener.reset();
+}
+
+std::string TWineDataModule::LostText() const {
+    return "The journal server '" + ServerOf(WinesIBDatabase.DatabaseName) +
+           "' cannot be reached: " + m_lostReason + "; your change was not saved.";
+}
+
+TRemoteChanges TWineDataModule::TakeJournalChanges() {
+    TRemoteChanges taken;
+    if (!Shared() || !WinesCDS.Active() || m_serverLost || !m_changes.Ready() || m_changesFailure)
+        return taken;
+    TServerCall call(*this);
+    try {
+        WithStage("Changes", [&] {
+            FbTransaction& tra = WinesIBTransaction.Handle();
+            const TDateTime now = NowValue();
+            std::map<std::string, TReadChange> wines = std::move(m_waiting);
+            m_waiting.clear();
+            for (TReadChange& c : m_changes.Read(tra, m_changeCursor.ReadAfter())) {
+                if (!m_changeCursor.Take(c.Seq, now))
+                    continue;
+                if (std::find(m_ownConnections.begin(), m_ownConnections.end(), c.Connection) !=
+                    m_ownConnections.end())
+                    continue;
+                TReadChange& wine = wines[c.WineID];
+                if (c.Seq > wine.Seq)
+                    wine = std::move(c);
+            }
+            // A number not come after a minute (or three time-outs) belongs to a save that rolled back.
+            const double patience =
+                std::max(60.0, 3.0 * static_cast<double>(ServerTimeout.count()) / 1000.0) / 86400.0;
+            m_changeCursor.Expire(now, patience);
+            const TReadChange* newest = nullptr;
+            for (auto& [id, change] : wines) {
+                const TClientDataSet::TRefreshResult read = WinesCDS.RefreshKey("ID", id);
+                if (read.Deferred) {
+                    ++taken.Waiting;
+                    m_waiting[id] = change;
+                    continue;
+                }
+                m_reflected[id] = std::max(m_reflected[id], change.Seq);
+                if (read.Removed > 0 && read.Added == 0 && read.Changed == 0)
+                    ++taken.Deleted;
+                else if (read.Added > 0 && read.Removed == 0 && read.Changed == 0)
+                    ++taken.Added;
+                else
+                    ++taken.Changed;
+                if (!newest || change.Seq > newest->Seq)
+                    newest = &change;
+            }
+            if (newest) {
+                taken.LastWho = newest->Who;
+                taken.LastWhen = newest->When;
+                taken.LastWine = newest->WineName;
+            }
+            // What was read of the history or for the statistics may no longer hold.
+            if (taken.Any())
+                ++m_journalWrites;
+        });
+    } catch (const std::exception& e) {
+        std::string reason;
+        if (ConnectionLost(reason)) {
+            MarkLost(reason);
+            KeepFailure("Changes", LostText());
+        } else if (const auto* failure = dynamic_cast<const Exception*>(&e)) {
+            m_lastFailure = *failure;
+        } else {
+            KeepFailure("Changes", e.what());
+        }
+    }
+    return taken;
+}
+
+bool TWineDataModule::Refresh() {
+    m_lastFailure.reset();
+    if (!WinesCDS.Active()) {
+        KeepFailure("Refresh", "No journal is open.");
+        return false;
+    }
+    TServerCall call(*this);
+    try {
+        WithStage("Refresh", [&] {
+            WinesCDS.RefreshAll("ID");
+            ++m_journalWrites;
+        });
+        return true;
+    } catch (const std::exception& e) {
+        std::string reason;
+        if (ConnectionLost(reason)) {
+            MarkLost(reason);
+            KeepFailure("Refresh", LostText());
+        } else if (const auto* failure = dynamic_cast<const Exception*>(&e)) {
+            m_lastFailure = *failure;
+        } else {
+            KeepFailure("Refresh", e.what());
+        }
+        return false;
+    }
+}
+
+bool TWineDataModule::Reconnect() {
+    m_lastFailure.reset();
+    if (!Shared()) {
+        KeepFailure("Reconnect", "The journal is not on a server.");
+        return false;
+    }
+    try {
+        WithStage("Reconnect", [&] {
+            m_listener.reset();
+            WinesIBDatabase.DropLostConnection();
+            WinesIBDatabase.SetConnected(true);
+            TServerCall call(*this);
+            FbAttachment& att = WinesIBDatabase.Attachment();
+            WinesIBTransaction.StartTransaction();
+            // Every statement kept was prepared on the lost attachment.
+            m_winesWithId.reset();
+            m_pictureStore.reset();
+            m_cellarWriter.Reset(!m_cellarFailure ? &att : nullptr, true);
+            m_history.Reset(!m_historyFailure ? &att : nullptr);
+            m_changes.Reset(&att);
+            {
+                FbTransaction tra(att);
+                m_ownConnections.push_back(m_changes.Whoami(tra).first);
+                tra.Commit();
+            }
+            m_serverLost = false;
+            m_lostReason.clear();
+            StartListener();
+        });
+    } catch (const std::exception& e) {
+        if (const auto* failure = dynamic_cast<const Exception*>(&e))
+            m_lastFailure = *failure;
+        else
+            KeepFailure("Reconnect", e.what());
+        return false;
+    }
+    TakeJournalChanges();
+    return true;
+}
