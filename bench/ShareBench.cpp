@@ -1,6 +1,7 @@
 #include "bench/ShareBench.h"
 
 #include "bench/ChildProcess.h"
+#include "bench/Floors.h"
 #include "bench/Measure.h"
 #include "bench/PairedTimes.h"
 #include "bench/PlainFirebird.h"
@@ -383,13 +384,20 @@ TShareBench::TShareBench(const std::string& folder, const std::string& journal, 
 
 void TShareBench::Run() {
     Progress(m_wines, "the journal opened once as the program opens it (its own tables made)");
-    // Two clients open it at once next: neither then has the first opening's changes to make.
+    // The clients then have none of a first opening's changes to make.
     TWineBench::Load(m_journal, m_wines).reset();
-    Progress(m_wines, "a private Firebird server on loopback serving the journal, two clients loading it");
+    Progress(m_wines,
+             "a private Firebird server on loopback serving the journal; a plain fetch, then a load");
     TPrivateServer server(m_folder + "/server");
     const std::string path = server.PathOf(m_journal);
-    auto other = std::make_unique<TLiveChild>(
-        std::vector<std::string>{ExecutablePath(), "--share-child", path, server.Dir()});
+    TStopwatch fetching;
+    TFetchFloor fetch;
+    {
+        plain::TAttachment att(path, kUser, server.Password());
+        fetch = FetchEveryRow(att, "SELECT * FROM WINES");
+    }
+    const double fetchSeconds = fetching.Seconds();
+    Check(fetch.Rows == m_wines, "the plain fetch read " + std::to_string(fetch.Rows) + " wines");
     // Outlives the data module, whose listener tells it.
     TEventCount events;
     auto dm = std::make_unique<TWineDataModule>();
@@ -397,18 +405,26 @@ void TShareBench::Run() {
     dm->OnJournalChanged = [&events] { events.Notify(); };
     TStopwatch loading;
     Check(dm->Connect(path), "the data module cannot load " + path + ": " + FailureOf(*dm));
-    TResult load = Limit(m_wines, "Load (Connect) of the served journal, a second client loading it too",
-                         loading.Seconds(), 0, 1);
+    TResult load;
+    load.Wines = m_wines;
+    load.Measure = "Load (Connect) of the served journal (floor: a plain fetch through the server)";
+    load.Measured = loading.Seconds();
+    load.Floor = fetchSeconds;
+    load.Ratio = load.Measured / load.Floor;
+    load.Runs = 1;
     load.Judge = TResult::TJudge::Reported;
+    m_results.Add(load);
     Check(dm->Shared(), "the data module does not take " + path + " for a shared journal");
     Check(dm->WinesCDS.RecordCount() == m_wines, "the data module loaded " +
                                                      std::to_string(dm->WinesCDS.RecordCount()) +
                                                      " wines of " + std::to_string(m_wines));
+    Progress(m_wines, "a second client in a process of its own, loading the served journal");
+    auto other = std::make_unique<TLiveChild>(
+        std::vector<std::string>{ExecutablePath(), "--share-child", path, server.Dir()});
     const std::optional<std::string> ready = other->ReadLine(3600);
     const std::vector<std::string> parts = Split(ready.value_or("it ended"), '\t');
     Check(parts.size() == 2 && parts[0] == "ready",
           "the second client did not start: " + ready.value_or("it ended"));
-    m_results.Add(load);
     MeasureShown(*dm, *other, parts[1], m_wines, m_results);
     // Its own taking in would only add to the server's work from here on.
     other.reset();
