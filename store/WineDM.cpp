@@ -190,12 +190,12 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
 
 namespace {
 // The engine's update conflict, deadlock, lock conflict and lock time-out: another save holds or
-// changed the row first.
+// changed the row first; and a duplicate key: another save added the same cellar row first.
 bool IsRowConflict(const std::exception& e) {
     const auto* ib = dynamic_cast<const EIBError*>(&e);
     if (!ib)
         return false;
-    for (const long code : {335544336L, 335544345L, 335544451L, 335544510L})
+    for (const long code : {335544336L, 335544345L, 335544451L, 335544510L, 335544665L, 335544349L})
         if (ib->HasIBErrorCode(code))
             return true;
     return false;
@@ -259,6 +259,9 @@ bool TWineDataModule::Connect(const std::string& path) {
             m_selection->Apply();
             // Ordering keeps whichever row the table gave first; the list starts at its top instead.
             WinesCDS.First();
+            // The first wine read again after another's save then finds its rows at once.
+            if (Shared())
+                WinesCDS.PrepareRefreshKey("ID");
             StartListener();
         });
         return true;

@@ -6,7 +6,10 @@
 #include "store/WineFields.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <random>
+#include <thread>
 
 namespace {
 const char* const kWineDeletedElsewhere =
@@ -39,6 +42,14 @@ std::string DateText(TDateTime value) {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
     return text;
 }
+// Before another try: saves that met on one wine part for a moment, each for its own while, so that
+// they do not meet again at once.
+void PauseBeforeRetry(int attempt) {
+    static thread_local std::minstd_rand draw(std::random_device{}());
+    std::uniform_int_distribution<int> ms(0, 8 << attempt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms(draw)));
+}
+
 // A field both changed, to be asked about.
 TFieldConflict Conflict(const TWineField* field, std::string yours, std::string theirs) {
     TFieldConflict conflict;
@@ -193,6 +204,7 @@ void TWineDataModule::SaveShared(const TWineCls* mine, const std::function<void(
                 break;
             }
             LastError.clear();
+            PauseBeforeRetry(attempt);
             if (!ReadWineAgain(id))
                 return;
             if (mine) {
@@ -361,6 +373,7 @@ void TWineDataModule::DeleteWine() {
             break;
         if (attempt == kRetries)
             throw EDatabaseError("The wine could not be deleted.", kChangedAgain, " ");
+        PauseBeforeRetry(attempt);
         // Gone already: there is nothing left to delete.
         if (!ReadWineAgain(id))
             return;

@@ -40,17 +40,6 @@ std::string ServerOf(const std::string& path) {
     return host.substr(0, host.find('/'));
 }
 
-// A server path, also in the "host/port:path" form a file name cannot take (a port after a slash).
-bool ServedPath(const std::string& path) {
-    if (FbIsServerPath(path))
-        return true;
-    const size_t colon = path.find(':'), slash = path.find('/');
-    if (colon == std::string::npos || slash == std::string::npos || slash == 0 || slash > colon)
-        return false;
-    const std::string port = path.substr(slash + 1, colon - slash - 1);
-    return !port.empty() && port.find_first_not_of("0123456789") == std::string::npos;
-}
-
 std::string Reason(const std::string& message) {
     std::string reason = Trim(message.substr(0, message.find('\n')));
     while (!reason.empty() && (reason.back() == '.' || reason.back() == ';'))
@@ -74,7 +63,7 @@ TWineDataModule::TServerCall::~TServerCall() {
 }
 
 bool TWineDataModule::Shared() const {
-    return ServedPath(WinesIBDatabase.DatabaseName);
+    return FbIsServerPath(WinesIBDatabase.DatabaseName);
 }
 
 void TWineDataModule::PrepareSharing(const std::string& path) {
@@ -93,7 +82,7 @@ void TWineDataModule::PrepareSharing(const std::string& path) {
     m_journalUser.clear();
     WinesIBDatabase.Params = {"user_name=" + m_user, "password=" + m_password};
     WinesIBTransaction.Params.clear();
-    if (!ServedPath(path))
+    if (!FbIsServerPath(path))
         return;
     const auto seconds = std::to_string(std::max<long long>(1, (ServerTimeout.count() + 999) / 1000));
     WinesIBDatabase.Params.push_back("connect_timeout=" + seconds);
@@ -138,9 +127,13 @@ void TWineDataModule::StartListener() {
     m_listener.reset();
     if (!Shared() || m_changesFailure)
         return;
-    auto tell = [this] {
-        if (OnJournalChanged)
-            OnJournalChanged();
+    // On the listener's thread, which must not meet an exception.
+    auto tell = [this]() noexcept {
+        try {
+            if (OnJournalChanged)
+                OnJournalChanged();
+        } catch (...) {
+        }
     };
     try {
         m_listener = std::make_unique<FbEventListener>(WinesIBDatabase.Client(), WinesIBDatabase.DatabaseName,
@@ -216,7 +209,11 @@ void TWineDataModule::WriteAloneChangeRows(const std::string& wineId) {
         tables.emplace_back(OwnedTable(TWineTable::twTastings).Name);
     if (history & 2)
         tables.emplace_back(OwnedTable(TWineTable::twCellarLog).Name);
-    m_changes.Write(WinesIBTransaction.Handle(), wineId, kChangeChanged, tables, -1);
+    try {
+        m_changes.Write(WinesIBTransaction.Handle(), wineId, kChangeChanged, tables, -1);
+    } catch (const std::exception&) {
+        // The history is written; the other computers see it at their next Refresh.
+    }
 }
 
 void TWineDataModule::NoteApplyConflict() {

@@ -196,6 +196,9 @@ public:
     /// current row stays current while it shows (a removed current row: the next one in the
     /// order). Bound controls hear of it once.
     TRefreshResult RefreshKey(std::string_view keyField, const std::string& value);
+    /// Readies what RefreshKey by `keyField` keeps of every row (an index of the keys), for idle
+    /// time after an opening: otherwise the first RefreshKey makes it, a pass over every row.
+    void PrepareRefreshKey(std::string_view keyField);
     /// Reads every row again, as an opening does, keeping index, sort, filter, find text and
     /// conditions; the current row is the one with the same `keyField` value when it still shows.
     /// Raises when a change is not applied yet.

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-/// Finds the rows of one key value without a pass over every row: the slots by a hash of their
-/// key, made at the first look-up by that field. Rows written since are noted beside them and rows
-/// appended since are looked at one by one, so a look-up finds every row of the key; the rows a
-/// look-up gives are checked against the key itself.
+/// Finds the rows of one key value without a pass over every row: a hash table of the slots by
+/// their key, made at the first look-up by that field. Rows written since are noted beside it and
+/// rows appended since are looked at one by one, so a look-up finds every row of the key; the rows
+/// a look-up gives are checked against the key itself.
 class TKeyIndex {
 public:
     /// The live slots whose `field` holds `key`, ascending.
@@ -28,18 +28,24 @@ public:
     void Note(const TRowTable& rows, int32_t slot);
     void Clear() {
         m_field = -1;
-        m_built = 0;
-        m_sorted = std::vector<Entry>();
-        m_noted = std::vector<Entry>();
+        m_built = m_indexed = 0;
+        m_table = std::vector<Bucket>();
+        m_noted = std::vector<std::pair<uint64_t, int32_t>>();
     }
 
 private:
-    using Entry = std::pair<uint64_t, int32_t>; ///< hash of the key, slot
+    /// Open addressing, probed in turn; the tag (the hash's high half) spares reading most rows
+    /// that are not the key's.
+    struct Bucket {
+        uint32_t tag = 0;
+        int32_t slot = -1; ///< -1: empty
+    };
     void Build(const TRowTable& rows, int field);
     int m_field = -1;
-    size_t m_built = 0; ///< rows the table held when the index was made
-    std::vector<Entry> m_sorted;
-    std::vector<Entry> m_noted;
+    size_t m_built = 0;   ///< rows the table held when the index was made
+    size_t m_indexed = 0; ///< slots in it
+    std::vector<Bucket> m_table;
+    std::vector<std::pair<uint64_t, int32_t>> m_noted; ///< hash of the key, slot
 };
 
 inline bool IsEditing(TDataSetState s) {
@@ -54,8 +60,6 @@ inline bool IsDate(const TField* f) {
 /// cursor are the dataset's own.
 struct TClientDataSet::Impl {
     Impl() : visible(rows) {}
-    /// The rows' arena goes before the rows themselves otherwise.
-    ~Impl() { Clear(); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 

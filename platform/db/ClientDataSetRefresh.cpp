@@ -28,35 +28,43 @@ bool TooManySince(size_t since, size_t indexed) {
 } // namespace
 
 void TKeyIndex::Build(const TRowTable& rows, int field) {
-    m_sorted.clear();
+    size_t buckets = 16;
+    while (buckets < 2 * rows.Size())
+        buckets *= 2;
+    m_table.assign(buckets, Bucket{});
     m_noted.clear();
-    m_sorted.reserve(rows.Size());
+    m_indexed = 0;
+    const size_t mask = buckets - 1;
     for (size_t slot = 0; slot < rows.Size(); ++slot) {
         const auto s = static_cast<int32_t>(slot);
         if (!rows.Live(s))
             continue;
         const TRowValue v = rows.Get(s, field);
-        if (!v.isNull)
-            m_sorted.emplace_back(HashOf(v.text), s);
+        if (v.isNull)
+            continue;
+        const uint64_t hash = HashOf(v.text);
+        size_t at = hash & mask;
+        while (m_table[at].slot >= 0)
+            at = (at + 1) & mask;
+        m_table[at] = Bucket{static_cast<uint32_t>(hash >> 32), s};
+        ++m_indexed;
     }
-    std::sort(m_sorted.begin(), m_sorted.end());
     m_field = field;
     m_built = rows.Size();
 }
 
 std::vector<int32_t> TKeyIndex::Slots(const TRowTable& rows, int field, std::string_view key) {
-    if (field != m_field || TooManySince(m_noted.size() + rows.Size() - m_built, m_sorted.size()))
+    if (field != m_field || TooManySince(m_noted.size() + rows.Size() - m_built, m_indexed))
         Build(rows, field);
     const uint64_t hash = HashOf(key);
     std::vector<int32_t> candidates;
-    const auto [from, to] =
-        std::equal_range(m_sorted.begin(), m_sorted.end(), Entry{hash, INT32_MIN},
-                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
-    for (auto it = from; it != to; ++it)
-        candidates.push_back(it->second);
-    for (const Entry& e : m_noted)
-        if (e.first == hash)
-            candidates.push_back(e.second);
+    const size_t mask = m_table.size() - 1;
+    for (size_t at = hash & mask; m_table[at].slot >= 0; at = (at + 1) & mask)
+        if (m_table[at].tag == static_cast<uint32_t>(hash >> 32))
+            candidates.push_back(m_table[at].slot);
+    for (const auto& [noted, slot] : m_noted)
+        if (noted == hash)
+            candidates.push_back(slot);
     for (size_t slot = m_built; slot < rows.Size(); ++slot)
         candidates.push_back(static_cast<int32_t>(slot));
     std::vector<int32_t> slots;
@@ -215,6 +223,11 @@ TClientDataSet::TRefreshResult TClientDataSet::RefreshKey(std::string_view keyFi
     return result;
 }
 
+void TClientDataSet::PrepareRefreshKey(std::string_view keyField) {
+    CheckActive();
+    m_impl->keys.Slots(m_impl->rows, FieldByName(keyField)->Index(), {});
+}
+
 void TClientDataSet::RefreshAll(std::string_view keyField) {
     CheckActive();
     if (!m_provider)
@@ -234,10 +247,17 @@ void TClientDataSet::RefreshAll(std::string_view keyField) {
     // The rows held until then stay while the new ones are read, so a failed reading leaves
     // them as they were.
     std::unique_ptr<Impl> before = std::exchange(m_impl, std::make_unique<Impl>());
+    // A progress handler may let controls read meanwhile: they find no current row, not one of
+    // the rows that went.
+    const int cur = std::exchange(m_cur, -1);
+    const bool bof = std::exchange(m_bof, true), eof = std::exchange(m_eof, true);
     try {
         LoadRows();
     } catch (...) {
         m_impl = std::move(before);
+        m_cur = cur;
+        m_bof = bof;
+        m_eof = eof;
         throw;
     }
     const TRowSelection& sought = before->visible.selection;

@@ -19,8 +19,8 @@ constexpr long kLockConflict = 335544345;
 constexpr long kUpdateConflict = 335544451;
 
 bool IsConflict(const EIBError& e) {
-    const long code = e.IBErrorCode();
-    return code == kDeadlock || code == kLockConflict || code == kUpdateConflict;
+    return e.HasIBErrorCode(kDeadlock) || e.HasIBErrorCode(kLockConflict) ||
+           e.HasIBErrorCode(kUpdateConflict);
 }
 
 bool SameValue(const TColumnValue& a, const TColumnValue& b, TColumnKind kind) {

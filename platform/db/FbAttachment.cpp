@@ -4,6 +4,8 @@
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbStatus.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 using namespace Firebird;
@@ -86,9 +88,18 @@ struct RollingBack {
 } // namespace
 
 bool FbIsServerPath(const std::string& path) {
-    // A file name may hold a colon, but not before its first slash.
+    // A file name may hold a colon, but not before its first slash, except after "host/port".
     const size_t colon = path.find(':');
-    return path.find("://") != std::string::npos || (colon != std::string::npos && colon < path.find('/'));
+    if (path.find("://") != std::string::npos)
+        return true;
+    if (colon == std::string::npos)
+        return false;
+    const size_t slash = path.find('/');
+    if (colon < slash)
+        return true;
+    const std::string_view port = std::string_view(path).substr(slash + 1, colon - slash - 1);
+    return slash > 0 && !port.empty() &&
+           std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::unique_ptr<FbAttachment> FbAttachment::Attach(FbClient& client, const std::string& path,
@@ -96,6 +107,8 @@ std::unique_ptr<FbAttachment> FbAttachment::Attach(FbClient& client, const std::
                                                    int pageBuffers, int connectTimeout) {
     const bool server = FbIsServerPath(path);
     auto dpb = Dpb(client, user, password, false, server ? 0 : pageBuffers, server ? connectTimeout : 0);
+    // The client's timeout covers the server's first answer too: a server that takes the
+    // connection and never answers gives isc_connect_reject when it runs out.
     IAttachment* att = FbCall(client, [&](ThrowStatusWrapper* st) {
         return client.Provider->attachDatabase(st, path.c_str(), static_cast<unsigned>(dpb.size()),
                                                dpb.data());

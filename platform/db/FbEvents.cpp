@@ -41,6 +41,9 @@ uint32_t EventCount(const std::vector<unsigned char>& block) {
 // Delivered queuings kept before they are let go together (see LetDeliveredGo).
 constexpr size_t kKeptDelivered = 8;
 
+// Seconds an attach or the first queuing may wait for the server.
+constexpr int kConnectTimeout = 10;
+
 // How long the constructor waits for the server's first answer (the count so far).
 constexpr std::chrono::seconds kBaselineLimit{10};
 
@@ -67,7 +70,8 @@ struct TMailbox {
 // since the client may keep it a while.
 class TEventCallback final : public IEventCallbackImpl<TEventCallback, ThrowStatusWrapper> {
 public:
-    TEventCallback(std::shared_ptr<TMailbox> box, uint64_t queuing) : m_box(std::move(box)), m_queuing(queuing) {}
+    TEventCallback(std::shared_ptr<TMailbox> box, uint64_t queuing)
+        : m_box(std::move(box)), m_queuing(queuing) {}
     void addRef() override { ++m_refs; }
     int release() override {
         if (--m_refs == 0) {
@@ -206,8 +210,13 @@ FbEventListener::FbEventListener(FbClient& client, const std::string& path, cons
                                  std::function<void()> onEvent, std::function<void()> onLost)
     : m_impl(std::make_unique<TImpl>(client, std::move(onEvent), std::move(onLost))) {
     m_impl->block = EventBlock(eventName);
-    m_impl->att = FbAttachment::Attach(client, path, user, password);
-    m_impl->Queue();
+    m_impl->att = FbAttachment::Attach(client, path, user, password, 0, kConnectTimeout);
+    {
+        // The caller's thread may be a window's: a server gone silent must not hold it.
+        FbWatchdog dog{std::chrono::seconds(kConnectTimeout)};
+        FbWatchdog::TGuard guard(dog, *m_impl->att);
+        m_impl->Queue();
+    }
     m_impl->thread = std::thread([impl = m_impl.get()] { impl->Listen(); });
     // A caller that reads the database after this must hear of every commit after its read.
     std::unique_lock<std::mutex> lock(m_impl->box->mutex);

@@ -10,9 +10,9 @@
 class TRowTable {
 public:
     TRowCodec codec;
-    std::vector<TRowBytes> rows;
-    /// Where a load puts its rows.
+    /// Where a load puts its rows; declared before them, so that it goes after them.
     TRowArena arena;
+    std::vector<TRowBytes> rows;
 
     size_t Size() const { return rows.size(); }
     bool Live(int32_t slot) const { return rows[static_cast<size_t>(slot)] != nullptr; }

@@ -9,9 +9,11 @@
 #include "store/WineHistory.h"
 #include "tests/support/TextFiles.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 std::string FirstLine(const char* fileVariable) {
@@ -186,6 +188,23 @@ TEST_F(SharedJournalTest, WhatOneSavesTheOtherTakesInAfterTheEvent) {
     EXPECT_FALSE(m_bob->TakeJournalChanges().Any());
     EXPECT_FALSE(m_anna->TakeJournalChanges().Any());
 
+    // A wine Bob is editing waits until his edit is over.
+    seen = m_bobWatch.Seen();
+    rioja.Supplier = "Bodega Garcia";
+    m_anna->UpdateWine(rioja);
+    ASSERT_EQ(m_anna->LastError, "");
+    ASSERT_TRUE(m_bobWatch.WaitBeyond(seen));
+    At(*m_bob, kRioja);
+    m_bob->WinesCDS.Edit();
+    taken = m_bob->TakeJournalChanges();
+    EXPECT_EQ(taken.Waiting, 1);
+    EXPECT_FALSE(taken.Any());
+    m_bob->WinesCDS.Cancel();
+    taken = m_bob->TakeJournalChanges();
+    EXPECT_EQ(taken.Changed, 1);
+    EXPECT_EQ(taken.Waiting, 0);
+    EXPECT_EQ(At(*m_bob, kRioja).Supplier, "Bodega Garcia");
+
     // A wine added, then one deleted.
     seen = m_bobWatch.Seen();
     m_anna->AddWine(Wine("{A1B2C3D4-0000-4000-8000-000000000003}", "Barolo", "1"));
@@ -343,8 +362,69 @@ TEST_F(SharedJournalTest, RefreshReadsWhatAnotherProgramChanged) {
     EXPECT_EQ(At(*m_bob, kRioja).Supplier, "By hand");
 }
 
-// A private server of the test's own, stopped while a data module has the journal open.
-TEST(SharedJournalLost, ADroppedServerSaysSoAndKeepsTheCache) {
+// Four computers drinking, buying and editing one wine at once: every acknowledged bottle counts,
+// in the cellar and in the history alike.
+TEST_F(SharedJournalTest, SavesOnOneWineAtOnceLoseNoBottle) {
+    std::atomic<int> onHand{5};
+    auto computer = [&](int seat) {
+        TWineDataModule dm;
+        dm.SetLogin("SYSDBA", m_password);
+        if (!dm.Connect(m_remote))
+            return;
+        dm.OnConflict = [](std::vector<TFieldConflict>&) { return true; };
+        for (int i = 0; i < 30; ++i) {
+            if (!dm.WinesCDS.Locate("ID", kRioja, 0))
+                return;
+            TWineCls wine;
+            dm.LoadWine(wine);
+            switch ((seat + i) % 3) {
+            case 0: {
+                TMovement bought;
+                bought.Count = 1;
+                bought.Date = Date();
+                dm.AddBottles(bought);
+                if (dm.LastError.empty())
+                    ++onHand;
+                break;
+            }
+            case 1:
+                wine.Bottles = std::to_string(std::stoi(wine.Bottles) - 1);
+                wine.TasteDate = Date();
+                wine.Rating = std::to_string(seat);
+                dm.DrinkBottle(wine);
+                if (dm.LastError.empty())
+                    --onHand;
+                break;
+            default:
+                wine.Supplier = "Shop " + std::to_string(seat);
+                dm.UpdateWine(wine);
+            }
+            // Never the engine's words, whatever happened.
+            EXPECT_EQ(dm.LastError.find("concurrent"), std::string::npos) << dm.LastError;
+        }
+    };
+    std::vector<std::thread> computers;
+    for (int seat = 0; seat < 4; ++seat)
+        computers.emplace_back(computer, seat);
+    for (std::thread& t : computers)
+        t.join();
+    EXPECT_EQ(OnServer(kRioja)->Bottles, std::to_string(onHand.load()));
+    EXPECT_EQ(
+        ServerRows("SELECT CAST(SUM(BOTTLES) AS VARCHAR(11)) FROM CELLAR_LOG WHERE WINE_ID = ?", kRioja),
+        std::vector<std::string>{std::to_string(onHand.load())});
+}
+
+// A private server of the test's own, stopped or frozen while a data module has the journal open.
+struct TLostCase {
+    const char* Name;
+    bool Frozen;        ///< SIGSTOP, then SIGCONT before the reconnect; else stopped for good
+    const char* Reason; ///< part of the reason LastError gives
+};
+
+class LostServerTest : public ::testing::TestWithParam<TLostCase> {};
+
+TEST_P(LostServerTest, ALostServerIsSaidPlainlyKeepsTheCacheAndIsReconnectedToWhenBack) {
+    const TLostCase& c = GetParam();
     const char* script = std::getenv("KJ_FIREBIRD_SERVER_SCRIPT");
     if (!script || FirstLine("KJ_STORESERVER_PASSWORD_FILE").empty())
         GTEST_SKIP() << "no server script (KJ_FIREBIRD_SERVER_SCRIPT)";
@@ -355,16 +435,21 @@ TEST(SharedJournalLost, ADroppedServerSaysSoAndKeepsTheCache) {
     const std::string password = ReadTextFile(server + "/password");
     std::string port = ReadTextFile(server + "/port");
     port = port.substr(0, port.find('\n'));
+    std::string pid = ReadTextFile(server + "/server.pid");
+    pid = pid.substr(0, pid.find('\n'));
     const std::string remote = "localhost/" + port + ":" + dir + "/Wines.fdb";
     ASSERT_NO_THROW(MakeServedJournal(remote, password));
     {
         TWineDataModule dm;
         dm.SetLogin("SYSDBA", password);
-        dm.ServerTimeout = std::chrono::milliseconds(3000);
+        dm.ServerTimeout = std::chrono::milliseconds(2000);
         ASSERT_TRUE(dm.Connect(remote)) << Said(dm.LastFailure());
         dm.AddWine(Wine("{A1B2C3D4-0000-4000-8000-000000000009}", "Rioja Reserva", "5"));
         ASSERT_EQ(dm.LastError, "");
-        ASSERT_EQ(std::system((std::string(script) + " stop '" + server + "'").c_str()), 0);
+        if (c.Frozen)
+            ASSERT_EQ(std::system(("kill -STOP " + pid).c_str()), 0);
+        else
+            ASSERT_EQ(std::system((std::string(script) + " stop '" + server + "'").c_str()), 0);
 
         TWineCls wine;
         dm.LoadWine(wine);
@@ -377,19 +462,40 @@ TEST(SharedJournalLost, ADroppedServerSaysSoAndKeepsTheCache) {
         EXPECT_EQ(dm.LastError.substr(0, start.size()), start) << dm.LastError;
         ASSERT_GT(dm.LastError.size(), start.size() + end.size()) << dm.LastError;
         EXPECT_EQ(dm.LastError.substr(dm.LastError.size() - end.size()), end) << dm.LastError;
+        EXPECT_NE(dm.LastError.find(c.Reason), std::string::npos) << dm.LastError;
         TWineCls cached;
         dm.LoadWine(cached);
         EXPECT_EQ(cached.Supplier, "Vinothek");
         EXPECT_FALSE(dm.HasUnsavedEdit());
-        // Until it reconnects, a save fails at once with the same words; a reconnect fails too.
+        // Until it reconnects, a save fails at once with the same words.
         dm.UpdateWine(edited);
         EXPECT_EQ(dm.LastError.substr(0, start.size()), start);
-        EXPECT_FALSE(dm.Reconnect());
-        EXPECT_NE(dm.LastFailure(), nullptr);
+        if (c.Frozen) {
+            ASSERT_EQ(std::system(("kill -CONT " + pid).c_str()), 0);
+            ASSERT_TRUE(dm.Reconnect()) << Said(dm.LastFailure());
+            EXPECT_FALSE(dm.ServerLost());
+            // Every statement the saves keep works on the new attachment.
+            dm.UpdateWine(edited);
+            EXPECT_EQ(dm.LastError, "");
+            edited.Bottles = "4";
+            edited.TasteDate = Date();
+            dm.DrinkBottle(edited);
+            EXPECT_EQ(dm.LastError, "");
+            EXPECT_EQ(dm.History(edited.ID).Tastings.size(), 1u);
+            ASSERT_EQ(std::system((std::string(script) + " stop '" + server + "'").c_str()), 0);
+        } else {
+            EXPECT_FALSE(dm.Reconnect());
+            EXPECT_NE(dm.LastFailure(), nullptr);
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostServerTest,
+                         ::testing::Values(TLostCase{"Stopped", false, ""},
+                                           TLostCase{"Frozen", true, "no answer within 2 seconds"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // An embedded journal keeps working as it did: no CHANGES rows, and who entered the history.
 TEST(EmbeddedJournal, WritesNoChangesAndNamesItsUser) {

@@ -264,7 +264,7 @@ TEST_F(RefreshTest, TheRowsOfAKeyAreFoundAfterTheCacheChanged) {
     cds.Edit();
     code->SetAsString("8");
     cds.Post();
-    cds.RefreshKey("CODE", "1"); // the index is made here
+    cds.PrepareRefreshKey("CODE"); // the index of the keys is made here
     ApplyRefusing(*this, {0});
     provider.refuse.clear();
     RenameServed("3", "Three");
@@ -369,5 +369,26 @@ TEST_F(RefreshTest, RefreshAllWaitsForChangesAndKeepsTheRowsWhenReadingFails) {
     provider.failReading = true;
     EXPECT_EQ(MessageOf([&] { cds.RefreshAll("CODE"); }), "read failed");
     EXPECT_EQ(Shown(), "1:Alpha,2:Mine,3:Charlie,4:Bravo");
+    EXPECT_EQ(Current(), "3");
+}
+
+// A progress handler may let the window live while every row is read again: it finds no current
+// row meanwhile, and abandoning the reading leaves the rows held before.
+TEST_F(RefreshTest, WhileEveryRowIsReadAgainControlsFindNoCurrentRow) {
+    OpenFour();
+    Go("3");
+    cds.LoadProgressStep = 1;
+    std::vector<std::string> seen;
+    bool go = true;
+    cds.OnLoadProgress = [&](int64_t) {
+        seen.push_back(std::to_string(cds.RecNo()) + ":" + code->AsString());
+        return go;
+    };
+    cds.RefreshAll("CODE");
+    EXPECT_EQ(seen, std::vector<std::string>(4, "0:"));
+    EXPECT_EQ(Current(), "3");
+    go = false;
+    EXPECT_THROW(cds.RefreshAll("CODE"), ELoadAbandoned);
+    EXPECT_EQ(Shown(), "1:Alpha,2:Bravo,3:Charlie,4:Bravo");
     EXPECT_EQ(Current(), "3");
 }

@@ -20,10 +20,10 @@ using namespace std::chrono_literals;
 
 TEST(ConnectionLost, IsToldByAnyCodeOfTheClientsStatus) {
     const std::pair<std::vector<long>, bool> cases[] = {
-        {{isc_net_read_err}, true},                     // a call broken on its way
-        {{isc_net_write_err}, true},                    // every call after it
+        {{isc_net_read_err}, true},                       // a call broken on its way
+        {{isc_net_write_err}, true},                      // every call after it
         {{isc_network_error, isc_net_connect_err}, true}, // refused
-        {{isc_connect_reject}, true},                   // accepted but never answered
+        {{isc_connect_reject}, true},                     // accepted but never answered
         {{isc_att_shutdown}, true},
         {{isc_deadlock, isc_update_conflict}, false},
         {{isc_login}, false},
@@ -35,6 +35,19 @@ TEST(ConnectionLost, IsToldByAnyCodeOfTheClientsStatus) {
     }
     EXPECT_FALSE(IBConnectionLost(std::runtime_error("Error reading data from the connection.")));
     EXPECT_FALSE(IBConnectionLost(EIBError("Database not connected")));
+}
+
+// "host/port:path" reaches a server too: it gets the connect timeout, not the page cache.
+TEST(ServerPath, AHostWithAPortIsAServer) {
+    const std::pair<const char*, bool> cases[] = {
+        {"localhost/3093:/tmp/x.fdb", true},
+        {"127.0.0.1/3050:wines", true},
+        {"/home/ann/3093:/x.fdb", false},
+        {"dir/a:b.fdb", false},
+        {"/3093:x.fdb", false},
+    };
+    for (const auto& [path, server] : cases)
+        EXPECT_EQ(FbIsServerPath(path), server) << path;
 }
 
 namespace {
@@ -55,7 +68,7 @@ struct OwnServer : ::testing::Test {
     }
     void Connect(TIBDatabase& db, TIBTransaction& tra) const {
         db.DatabaseName = path;
-        db.Params = {"user_name=SYSDBA", "password=" + server.password, "connect_timeout=5"};
+        db.Params = {"user_name=SYSDBA", "password=" + server.password, "connect_timeout=2"};
         tra.SetDefaultDatabase(&db);
         db.SetConnected(true);
         tra.StartTransaction();
@@ -77,8 +90,13 @@ TEST_F(OwnServer, TheWatchdogBreaksACallToAFrozenServerAndTheConnectionIsMadeAne
     // Prepared on the first attachment; freed after that attachment was dropped.
     auto prepared = std::make_unique<FbStatement>(db.Attachment(), tra.Handle(), "SELECT COUNT(*) FROM T");
 
+    auto listener =
+        std::make_unique<FbEventListener>(db.Client(), path, "SYSDBA", server.password, "X", [] {});
+
     FbWatchdog dog(1000ms);
     server.Freeze();
+    // Its cancel and detach wait on the frozen server only as long as its own watchdog lets them.
+    listener.reset();
     try {
         FbWatchdog::TGuard guard(dog, db.Attachment());
         Insert(db, tra);
@@ -94,11 +112,19 @@ TEST_F(OwnServer, TheWatchdogBreaksACallToAFrozenServerAndTheConnectionIsMadeAne
         EXPECT_TRUE(IBConnectionLost(e)) << e.Message();
     }
 
-    // Still frozen: dropping must not wait for it.
+    // Still frozen: dropping must not wait for it, nor attaching anew beyond the connect timeout
+    // (the server takes the connection and never answers).
     db.DropLostConnection();
     EXPECT_FALSE(db.Connected());
     EXPECT_FALSE(tra.InTransaction());
     prepared.reset();
+    try {
+        db.SetConnected(true);
+        FAIL() << "attached to a frozen server";
+    } catch (const EIBError& e) {
+        EXPECT_TRUE(IBConnectionLost(e)) << e.Message();
+    }
+    EXPECT_FALSE(db.Connected());
     server.Thaw();
 
     db.SetConnected(true);
@@ -118,11 +144,13 @@ TEST_F(OwnServer, AServerKilledIsTheSameLossAndItsListenersHearIt) {
     std::mutex mutex;
     std::condition_variable wake;
     int lost = 0;
-    FbEventListener listener(db.Client(), path, "SYSDBA", server.password, "X", [] {}, [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++lost;
-        wake.notify_all();
-    });
+    FbEventListener listener(
+        db.Client(), path, "SYSDBA", server.password, "X", [] {},
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++lost;
+            wake.notify_all();
+        });
     EXPECT_FALSE(listener.Lost());
 
     ::kill(server.pid, SIGKILL);

@@ -3,6 +3,7 @@
 
 #include "FbTestDb.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/ClientDataSet.h"
 
 #include <algorithm>
 #include <csignal>
@@ -702,4 +703,79 @@ TEST(Provider, ReadsTheRowsOfOneKeyAsEveryRowIsRead) {
         for (const std::string& row : sink.rows)
             EXPECT_NE(std::find(all.rows.begin(), all.rows.end(), row), all.rows.end()) << row;
     }
+}
+
+// Statements prepared on an attachment die with it: after a new attachment every statement is
+// made afresh, though the table and the provider stay.
+TEST(Provider, ReadsAndWritesAfterTheConnectionWasMadeAnew) {
+    FbTestDb db;
+    db.Exec({"INSERT INTO ITEMS (CODE, NAME) VALUES ('a', 'Alpha')"});
+    Connection con(db.path);
+    auto rename = [&](const char* from, const char* to) {
+        return con.provider
+            .ApplyDelta(kFields, {Change(TUpdateKind::ukModify, {Text("a"), Text(from), Null(), Null()},
+                                         {Text("a"), Text(to), Null(), Null()})})[0]
+            .Applied;
+    };
+    TextSink before;
+    con.provider.GetRecordsWhere("CODE", "a", before);
+    ASSERT_TRUE(rename("Alpha", "Beta"));
+    for (int round = 0; round < 2; ++round) {
+        con.tra.Commit();
+        con.db.SetConnected(false);
+        con.db.SetConnected(true);
+        TextSink after;
+        con.provider.GetRecordsWhere("CODE", "a", after);
+        EXPECT_EQ(after.rows.size(), 1u);
+        EXPECT_TRUE(rename(round ? "Gamma" : "Beta", round ? "Delta" : "Gamma"));
+    }
+    EXPECT_EQ(db.Query("SELECT NAME FROM ITEMS"), std::vector<std::string>{"Delta"});
+}
+
+// Two attachments on one journal: what one commits, the other's cache takes in by key, and its
+// own change of the row then applies on top of it.
+TEST(Provider, ACacheTakesInWhatAnotherAttachmentCommittedAndChangesItAfter) {
+    FbTestDb db;
+    db.Exec({"INSERT INTO ITEMS (CODE, NAME) VALUES ('a', 'Alpha')",
+             "INSERT INTO ITEMS (CODE, NAME) VALUES ('b', 'Bravo')"});
+    Connection con(db.path);
+    con.tra.Commit();
+    con.tra.Params = {"read_committed", "rec_version", "nowait"};
+    TClientDataSet cds;
+    for (const char* name : {"CODE", "NAME"}) {
+        auto field = std::make_unique<TStringField>();
+        field->FieldName = name;
+        field->Size = 20;
+        cds.AddField(std::move(field));
+    }
+    cds.SetProvider(&con.provider);
+    cds.SetIndexFieldNames("CODE");
+    cds.Open();
+    ASSERT_TRUE(cds.Locate("CODE", "b", 0));
+
+    db.Exec({"UPDATE ITEMS SET NAME = 'Theirs' WHERE CODE = 'b'",
+             "INSERT INTO ITEMS (CODE, NAME) VALUES ('c', 'New')", "DELETE FROM ITEMS WHERE CODE = 'a'"});
+    for (const char* key : {"a", "b", "c"})
+        EXPECT_FALSE(cds.RefreshKey("CODE", key).Deferred);
+    ASSERT_EQ(cds.RecordCount(), 2);
+    EXPECT_EQ(cds.FieldByName("CODE")->AsString(), "b");
+    EXPECT_EQ(cds.FieldByName("NAME")->AsString(), "Theirs");
+
+    cds.Edit();
+    cds.FieldByName("NAME")->SetAsString("Mine");
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(-1), 0) << (cds.ApplyErrors().empty() ? "" : cds.ApplyErrors()[0]);
+    EXPECT_FALSE(cds.LastApplyConflict());
+    EXPECT_EQ(db.Query("SELECT CODE, NAME FROM ITEMS ORDER BY CODE"),
+              (std::vector<std::string>{"b|Mine", "c|New"}));
+
+    // Changed again elsewhere, not taken in: the where-all update finds no row, a conflict.
+    db.Exec({"UPDATE ITEMS SET NAME = 'Again' WHERE CODE = 'b'"});
+    cds.Edit();
+    cds.FieldByName("NAME")->SetAsString("Mine again");
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(-1), 1);
+    EXPECT_TRUE(cds.LastApplyConflict());
+    cds.RefreshKey("CODE", "b");
+    EXPECT_EQ(cds.FieldByName("NAME")->AsString(), "Again");
 }

@@ -83,7 +83,9 @@ struct SharedDb : ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    std::unique_ptr<FbAttachment> Attach() const { return FbAttachment::Attach(Client(), remote, "SYSDBA", Password()); }
+    std::unique_ptr<FbAttachment> Attach() const {
+        return FbAttachment::Attach(Client(), remote, "SYSDBA", Password());
+    }
     std::unique_ptr<FbEventListener> Listen(Heard& heard, const std::string& name = "X") const {
         return std::make_unique<FbEventListener>(Client(), remote, "SYSDBA", Password(), name, heard.Event(),
                                                  heard.Lost());
@@ -194,7 +196,8 @@ TEST_F(SharedDb, AListenerGoesCleanlyWhileQueuedAndRefusesADatabaseThatIsNot) {
 }
 
 namespace {
-const std::vector<std::string> kWriting = {"read_committed", "rec_version", "write", "wait", "lock_timeout=20"};
+const std::vector<std::string> kWriting = {"read_committed", "rec_version", "write", "wait",
+                                           "lock_timeout=20"};
 
 // True once `attachment` runs a statement (waiting on a lock counts as running).
 bool Running(const SharedDb& db, int64_t attachment) {
