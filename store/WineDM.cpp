@@ -6,7 +6,9 @@
 #include "platform/db/FbClient.h"
 #include "platform/db/FbEvents.h"
 #include "platform/db/FbWatchdog.h"
+#include "platform/db/RowCodec.h"
 #include "store/WineCls.h"
+#include "store/WineStatistics.h"
 #include "store/WinesSchema.h"
 
 #include <algorithm>
@@ -531,4 +533,25 @@ uint64_t TWineDataModule::ExportWines(const std::string& file, TExportFormat for
         return ::ExportWines(WinesIBDatabase.Attachment(), WinesIBTransaction.Handle(), format, file,
                              options);
     });
+}
+
+double TWineDataModule::ShownValue() {
+    if (!WinesCDS.Active())
+        return 0;
+    const std::vector<const TField*> fields = {
+        WinesCDS.FieldByName("Bottles"), WinesCDS.FieldByName("Bottle_Value"), WinesCDS.FieldByName("Price")};
+    double total = 0;
+    WinesCDS.ForEachVisible(fields, [&total](const TRowValue* v) {
+        if (v[0].isNull)
+            return;
+        const std::optional<double> bottles = ReadPrice(v[0].text);
+        if (!bottles || *bottles <= 0)
+            return;
+        std::optional<double> value = ReadPrice(v[1].text);
+        if (!value)
+            value = ReadPrice(v[2].text);
+        if (value)
+            total += *bottles * *value;
+    });
+    return total;
 }

@@ -330,6 +330,9 @@ private:
     TChangeLog m_changes;
     std::optional<Exception> m_changesFailure;
     TChangeCursor m_changeCursor;
+    /// The highest number of CHANGES when the wines were read: rows up to it are read again
+    /// quietly, in case a save was still running then.
+    int64_t m_quietUpTo = 0;
     /// Per wine ID, the highest number of CHANGES its row in the cache was read after.
     std::map<std::string, int64_t> m_reflected;
     /// Wines whose changes came while their rows were being edited: read again at the next call.

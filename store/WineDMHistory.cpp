@@ -224,9 +224,19 @@ void TWineDataModule::UpdateWineOnce(const TWineCls& wine) {
             return;
         }
         const TBottleState state = m_history.State(tra, stored.ID);
-        if (recount)
-            CountSteps(stored, state, *count, steps);
-        else if (state.Movements > 0 && CountOf(stored.Bottles) != state.Sum)
+        if (recount) {
+            // On a shared journal the edit changes the count the row showed: what another computer
+            // did to the journal's count since stays.
+            const int64_t target =
+                Shared() ? OnHand(state) + (*count - CountOf(stored.Bottles).value_or(0)) : *count;
+            if (target < 0) {
+                LastError = kBelowZero;
+                return;
+            }
+            CountSteps(stored, state, target, steps);
+            if (target != *count)
+                saved.Bottles = std::to_string(target);
+        } else if (state.Movements > 0 && CountOf(stored.Bottles) != state.Sum)
             // An identical wine changed the bottles since this row was read: the journal's count
             // stays, and the row shows it.
             saved.Bottles = std::to_string(state.Sum);
@@ -282,7 +292,11 @@ void TWineDataModule::DrinkBottleOnce(const TWineCls& wine, const TTasting& tast
         }
         const TBottleState state = m_history.State(WinesIBTransaction.Handle(), id);
         const int64_t onHand = OnHand(state);
-        const std::optional<int64_t> count = CountOf(wine.Bottles);
+        std::optional<int64_t> count = CountOf(wine.Bottles);
+        // On a shared journal the drink goes on top of the journal's count, however far behind it
+        // the row was.
+        if (Shared() && count)
+            count = onHand + (*count - CountOf(stored.Bottles).value_or(onHand));
         if (onHand < 1 || !count || *count < 0) {
             LastError = kBelowZero;
             return;
@@ -572,25 +586,4 @@ void TWineDataModule::UndoDeleteOnce() {
     // then the one that came back is as good as its twin.
     if (Trim(WinesCDSID->AsString()) != wine.ID)
         WinesCDS.Locate("ID", wine.ID, 0);
-}
-
-double TWineDataModule::ShownValue() {
-    if (!WinesCDS.Active())
-        return 0;
-    const std::vector<const TField*> fields = {
-        WinesCDS.FieldByName("Bottles"), WinesCDS.FieldByName("Bottle_Value"), WinesCDS.FieldByName("Price")};
-    double total = 0;
-    WinesCDS.ForEachVisible(fields, [&total](const TRowValue* v) {
-        if (v[0].isNull)
-            return;
-        const std::optional<double> bottles = ReadPrice(v[0].text);
-        if (!bottles || *bottles <= 0)
-            return;
-        std::optional<double> value = ReadPrice(v[1].text);
-        if (!value)
-            value = ReadPrice(v[2].text);
-        if (value)
-            total += *bottles * *value;
-    });
-    return total;
 }

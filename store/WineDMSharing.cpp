@@ -17,6 +17,7 @@
 namespace {
 const char* const kStale = "The wine was changed on another computer.";
 constexpr int kKeepChangesDays = 30;
+constexpr int64_t kRecentChanges = 64;
 // Now as a date-time value, for how long a number of CHANGES has been awaited.
 TDateTime NowValue() {
     using namespace std::chrono;
@@ -77,6 +78,7 @@ void TWineDataModule::PrepareSharing(const std::string& path) {
     m_ownConnections.clear();
     m_tastingBase.clear();
     m_changeCursor.Reset(0);
+    m_quietUpTo = 0;
     m_changes.Reset(nullptr);
     m_changesFailure.reset();
     m_journalUser.clear();
@@ -117,8 +119,11 @@ void TWineDataModule::StartSharing() {
         } catch (const std::exception&) {
             // A journal that may not be changed keeps its old rows.
         }
-        // Read before the wines: whatever is numbered above it may not be in the cache.
-        m_changeCursor.Reset(m_changes.Highest(tra));
+        // Read before the wines: whatever is numbered above it may not be in the cache, nor may the
+        // last few below it (saves still running while the wines are read); those are taken in
+        // once more at the first call, at the cost of reading a few wines again.
+        m_quietUpTo = m_changes.Highest(tra);
+        m_changeCursor.Reset(std::max<int64_t>(0, m_quietUpTo - kRecentChanges));
     }
     tra.Commit();
 }
@@ -307,6 +312,9 @@ TRemoteChanges TWineDataModule::TakeJournalChanges() {
                     continue;
                 }
                 m_reflected[id] = std::max(m_reflected[id], change.Seq);
+                // Read again only in case: news only when the cache changed.
+                if (change.Seq <= m_quietUpTo && read.Added + read.Changed + read.Removed == 0)
+                    continue;
                 if (read.Removed > 0 && read.Added == 0 && read.Changed == 0)
                     ++taken.Deleted;
                 else if (read.Added > 0 && read.Removed == 0 && read.Changed == 0)

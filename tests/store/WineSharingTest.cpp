@@ -350,7 +350,34 @@ TEST_F(SharedJournalTest, ABottleDrunkOnBothComputersCountsTwice) {
     EXPECT_EQ(tasters, (std::set<std::string>{kAnna, "SYSDBA"}));
 }
 
+TEST_F(SharedJournalTest, ATastingEditedOnBothKeepsEachOnesColumns) {
+    TTasting first;
+    first.Tasted = Date();
+    first.Rating = "7";
+    first.Notes = "Cherry.";
+    At(*m_anna, kRioja);
+    m_anna->SaveTasting(first);
+    ASSERT_EQ(m_anna->LastError, "");
+    At(*m_bob, kRioja);
+    TTasting annas = m_anna->History(kRioja).Tastings.at(0);
+    TTasting bobs = m_bob->History(kRioja).Tastings.at(0);
+    annas.Notes = "Cherry and leather.";
+    m_anna->SaveTasting(annas);
+    ASSERT_EQ(m_anna->LastError, "");
+    // Bob edits the rating of the tasting as he read it, without Anna's notes.
+    bobs.Rating = "8";
+    m_bob->SaveTasting(bobs);
+    EXPECT_EQ(m_bob->LastError, "");
+    EXPECT_TRUE(m_bob->LastConflicts().empty());
+    const TTasting served = m_bob->History(kRioja).Tastings.at(0);
+    EXPECT_EQ(served.Rating, "8");
+    EXPECT_EQ(served.Notes, "Cherry and leather.");
+    EXPECT_EQ(served.EnteredBy, kAnna) << "who wrote it first";
+}
+
 TEST_F(SharedJournalTest, RefreshReadsWhatAnotherProgramChanged) {
+    // What Bob read at Connect is news no more.
+    EXPECT_FALSE(m_bob->TakeJournalChanges().Any());
     {
         auto att = FbAttachment::Attach(Client(), m_remote, "SYSDBA", m_password);
         FbTransaction tra(*att);
