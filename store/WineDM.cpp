@@ -215,11 +215,12 @@ bool TWineDataModule::Connect(const std::string& path) {
     m_loadAbandoned = false;
     PrepareSharing(path);
     // A long load that still makes progress is no silent server.
-    WinesCDS.OnLoadProgress = [this](int64_t read) {
-        if (m_watchdog)
+    WinesCDS.OnLoadProgress = OnLoadProgress;
+    if (m_watchdog)
+        WinesCDS.OnLoadProgress = [this](int64_t read) {
             m_watchdog->Kick();
-        return !OnLoadProgress || OnLoadProgress(read);
-    };
+            return !OnLoadProgress || OnLoadProgress(read);
+        };
     try {
         WithStage("Connect", [&] {
             WinesIBDatabase.DatabaseName = path;
@@ -264,8 +265,9 @@ bool TWineDataModule::Connect(const std::string& path) {
             // The first wine read again after another's save then finds its rows at once.
             if (Shared())
                 WinesCDS.PrepareRefreshKey("ID");
-            StartListener();
         });
+        // Outside the watchdog's span: the listener waits for its own attachment.
+        StartListener();
         return true;
     } catch (const ELoadAbandoned& e) {
         m_loadAbandoned = true;

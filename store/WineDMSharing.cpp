@@ -401,7 +401,6 @@ bool TWineDataModule::Reconnect() {
             }
             m_serverLost = false;
             m_lostReason.clear();
-            StartListener();
         });
     } catch (const std::exception& e) {
         if (const auto* failure = dynamic_cast<const Exception*>(&e))
@@ -410,6 +409,7 @@ bool TWineDataModule::Reconnect() {
             KeepFailure("Reconnect", e.what());
         return false;
     }
+    StartListener();
     TakeJournalChanges();
     return true;
 }
