@@ -136,10 +136,12 @@ void Bind(ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, IMessageM
 }
 } // namespace
 
-TAttachment::TAttachment(const std::string& path) {
+TAttachment::TAttachment(const std::string& path, const std::string& user, const std::string& password) {
     m_att = Call([&](ThrowStatusWrapper* st) {
         IXpbBuilder* dpb = Client().Util->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(st, isc_dpb_user_name, user.c_str());
+        if (!password.empty())
+            dpb->insertString(st, isc_dpb_password, password.c_str());
         IAttachment* att =
             Client().Provider->attachDatabase(st, path.c_str(), dpb->getBufferLength(st), dpb->getBuffer(st));
         dpb->dispose();
@@ -286,8 +288,20 @@ uint64_t TQuery::Select(TTransaction& tra, const std::vector<TParam>& params,
     });
 }
 
-TTransaction::TTransaction(TAttachment& att) {
-    m_tra = Call([&](ThrowStatusWrapper* st) { return att.Handle()->startTransaction(st, 0, nullptr); });
+TTransaction::TTransaction(TAttachment& att, TIsolation isolation, int lockTimeout) {
+    m_tra = Call([&](ThrowStatusWrapper* st) {
+        if (isolation == TIsolation::Snapshot)
+            return att.Handle()->startTransaction(st, 0, nullptr);
+        IXpbBuilder* tpb = Client().Util->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(st, isc_tpb_read_committed);
+        tpb->insertTag(st, isc_tpb_rec_version);
+        tpb->insertTag(st, isc_tpb_write);
+        tpb->insertTag(st, isc_tpb_wait);
+        tpb->insertInt(st, isc_tpb_lock_timeout, lockTimeout);
+        ITransaction* tra = att.Handle()->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
+        tpb->dispose();
+        return tra;
+    });
 }
 
 TTransaction::~TTransaction() {

@@ -45,10 +45,12 @@ struct TParam {
 
 class TTransaction;
 
-/// An attachment through the embedded engine (or a server for "host:path"), as SYSDBA.
+/// An attachment through the embedded engine (or a server for "host:path"), as SYSDBA unless
+/// told another login (a server checks it; the embedded engine does not).
 class TAttachment {
 public:
-    explicit TAttachment(const std::string& path);
+    explicit TAttachment(const std::string& path, const std::string& user = "SYSDBA",
+                         const std::string& password = {});
     ~TAttachment(); ///< detaches
     TAttachment(const TAttachment&) = delete;
     TAttachment& operator=(const TAttachment&) = delete;
@@ -65,10 +67,17 @@ private:
     Firebird::IAttachment* m_att = nullptr;
 };
 
+/// How a transaction sees others' commits.
+enum class TIsolation {
+    Snapshot,      ///< the engine's default: snapshot, wait, read-write
+    ReadCommitted, ///< read committed, record versions, read-write, waiting at most LockTimeout s
+};
+
 class TTransaction {
 public:
-    explicit TTransaction(TAttachment& att); ///< snapshot, wait, read-write
-    ~TTransaction();                         ///< rolls back when still open
+    explicit TTransaction(TAttachment& att, TIsolation isolation = TIsolation::Snapshot,
+                          int lockTimeout = 10);
+    ~TTransaction(); ///< rolls back when still open
     TTransaction(const TTransaction&) = delete;
     TTransaction& operator=(const TTransaction&) = delete;
     void Commit();

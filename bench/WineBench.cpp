@@ -26,27 +26,6 @@
 #include <memory>
 #include <sstream>
 
-namespace {
-// Occurs in no generated wine, so every search runs through every row.
-const char* const kNoMatch = "Qzx~Wj";
-
-struct TTypeFilter {
-    TWineType Type;
-    TColourCode Code;
-};
-const TTypeFilter kTypeFilters[] = {
-    {wtWhite, ccWhite}, {wtRed, ccRed}, {wtRose, ccRose}, {wtSparkling, ccSparkling}, {wtNone, ccOther},
-};
-
-// Keeps the optimizer from dropping a floor whose result nobody reads.
-volatile size_t g_sink = 0;
-
-void Progress(int wines, const std::string& what) {
-    std::cerr << "  " << wines << " wines: " << what << std::endl;
-}
-
-/// A made-up wine with every one of its fields filled, so that the statements saving it keep one
-/// text from run to run and stay prepared.
 TWineCls BenchWine(TWineGenerator& generator) {
     const std::vector<TWineValue>& values = generator.Next();
     auto text = [&](const char* column, const char* fallback) {
@@ -75,7 +54,6 @@ TWineCls BenchWine(TWineGenerator& generator) {
     return wine;
 }
 
-/// The edit a user typically makes: the name, the price, the notes and the tasting date.
 TWineCls Edited(const TWineCls& wine) {
     TWineCls edited = wine;
     edited.Wine += " (again)";
@@ -83,6 +61,25 @@ TWineCls Edited(const TWineCls& wine) {
     edited.Notes += " Tasted again a year on: still fresh, a little softer.";
     edited.TasteDate += 365;
     return edited;
+}
+
+namespace {
+// Occurs in no generated wine, so every search runs through every row.
+const char* const kNoMatch = "Qzx~Wj";
+
+struct TTypeFilter {
+    TWineType Type;
+    TColourCode Code;
+};
+const TTypeFilter kTypeFilters[] = {
+    {wtWhite, ccWhite}, {wtRed, ccRed}, {wtRose, ccRose}, {wtSparkling, ccSparkling}, {wtNone, ccOther},
+};
+
+// Keeps the optimizer from dropping a floor whose result nobody reads.
+volatile size_t g_sink = 0;
+
+void Progress(int wines, const std::string& what) {
+    std::cerr << "  " << wines << " wines: " << what << std::endl;
 }
 
 struct TChangeTimes {

@@ -4,8 +4,16 @@
 #include <string>
 
 class TResultTable;
+class TWineCls;
 class TWineDataModule;
+class TWineGenerator;
 struct TBrowseRows;
+
+/// A made-up wine with every one of its fields filled, so that the statements saving it keep one
+/// text from run to run and stay prepared.
+TWineCls BenchWine(TWineGenerator& generator);
+/// The edit a user typically makes: the name, the price, the notes and the tasting date.
+TWineCls Edited(const TWineCls& wine);
 
 /// How many timed runs each kind of measure gets (after one untimed warm-up); fewer for larger
 /// journals, so that the whole benchmark stays within minutes.

@@ -63,7 +63,8 @@ std::vector<TWineValue> StoredValues(const TWineCls& wine) {
 TWriteFloor::TWriteFloor(const std::string& databasePath)
     : m_own(std::make_unique<plain::TAttachment>(databasePath)), m_att(*m_own), m_tra(m_att) {}
 
-TWriteFloor::TWriteFloor(plain::TAttachment& att) : m_att(att), m_tra(m_att) {}
+TWriteFloor::TWriteFloor(plain::TAttachment& att, plain::TIsolation isolation)
+    : m_att(att), m_tra(m_att, isolation) {}
 
 TWriteFloor::~TWriteFloor() = default;
 
@@ -95,6 +96,7 @@ plain::TCommand* TWriteFloor::Prepared(const std::string& text) {
 void TWriteFloor::Prepare(const std::string& text) {
     m_statement = Prepared(text);
     m_after.clear();
+    m_afterQueries.clear();
     m_tastings.clear();
     m_movements.clear();
     m_wineIds.clear();
@@ -191,6 +193,14 @@ void TWriteFloor::PrepareHistoryDelete(const std::string& wineId) {
     }
 }
 
+void TWriteFloor::PrepareQuery(const std::string& sql, std::vector<plain::TParam> params,
+                               std::function<void(const std::vector<plain::TValue>&)> row) {
+    std::unique_ptr<plain::TQuery>& query = m_preparedQueries[sql];
+    if (!query)
+        query = std::make_unique<plain::TQuery>(m_att, m_tra, sql);
+    m_afterQueries.push_back({query.get(), std::move(params), std::move(row)});
+}
+
 void TWriteFloor::PrepareInsert(const TWineCls& wine) {
     m_new = StoredValues(wine);
     m_params.clear();
@@ -233,6 +243,8 @@ uint64_t TWriteFloor::Run() {
     const uint64_t touched = m_statement->Run(m_tra, m_params);
     for (auto& [statement, params] : m_after)
         statement->Run(m_tra, params);
+    for (TAfterQuery& after : m_afterQueries)
+        after.Query->Select(m_tra, after.Params, after.Row);
     m_tra.CommitRetaining();
     return touched;
 }

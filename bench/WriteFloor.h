@@ -6,6 +6,7 @@
 #include "tools/WineGenerator.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,8 +26,9 @@ class TWriteFloor {
 public:
     /// Attaches to `databasePath`, which must have the index (see plain::EnsureIdIndex).
     explicit TWriteFloor(const std::string& databasePath);
-    /// The same in an attachment of the caller's, which must outlive the floor.
-    explicit TWriteFloor(plain::TAttachment& att);
+    /// The same in an attachment of the caller's, which must outlive the floor, its transaction
+    /// isolated as `isolation` says.
+    explicit TWriteFloor(plain::TAttachment& att, plain::TIsolation isolation = plain::TIsolation::Snapshot);
     ~TWriteFloor();
     TWriteFloor(const TWriteFloor&) = delete;
     TWriteFloor& operator=(const TWriteFloor&) = delete;
@@ -44,6 +46,12 @@ public:
     void PrepareTasting(const TTasting& tasting);
     /// After those, the deletion of the wine's history rows, found through their index on its ID.
     void PrepareHistoryDelete(const std::string& wineId);
+    /// After those, the query (or selectable block) `sql` with `params`, whose texts the caller
+    /// keeps until the run, its rows handed to `row`.
+    void PrepareQuery(const std::string& sql, std::vector<plain::TParam> params,
+                      std::function<void(const std::vector<plain::TValue>&)> row);
+    /// The transaction the statements run in, for a query the caller runs beside them.
+    plain::TTransaction& Transaction() { return m_tra; }
     /// Binds the values (writing the BLOBs), runs the statement made ready last and those that go
     /// after it, and commits retaining; the number of rows the first touched.
     uint64_t Run();
@@ -70,6 +78,14 @@ private:
     std::vector<std::unique_ptr<std::string>> m_wineIds;
     /// The statements that run after the first, with their values.
     std::vector<std::pair<plain::TCommand*, std::vector<plain::TParam>>> m_after;
+    struct TAfterQuery {
+        plain::TQuery* Query;
+        std::vector<plain::TParam> Params;
+        std::function<void(const std::vector<plain::TValue>&)> Row;
+    };
+    /// The queries that run after those.
+    std::vector<TAfterQuery> m_afterQueries;
+    std::map<std::string, std::unique_ptr<plain::TQuery>> m_preparedQueries;
 };
 
 /// Position of `column` among the columns of WINES; raises for a name it does not have.

@@ -8,6 +8,7 @@
 #include "bench/PictureBench.h"
 #include "bench/ResultTable.h"
 #include "bench/ScratchFolder.h"
+#include "bench/ShareBench.h"
 #include "bench/StartUpBench.h"
 #include "bench/StatisticsBench.h"
 #include "bench/Stopwatch.h"
@@ -29,7 +30,7 @@ namespace {
 const char* const kUsage =
     "Usage: kj_bench [--sizes N,N,...] [--folder DIR]\n"
     "                [--statistics-only | --list-only | --window-only | --backup-only |\n"
-    "                 --pictures-only | --history-only]\n"
+    "                 --pictures-only | --history-only | --share-only]\n"
     "\n"
     "Generates journals of made-up wines in a new folder in memory (removed at the end), times\n"
     "loading, the first filter after a load, quick search, filter by type, adding, updating and\n"
@@ -58,6 +59,12 @@ const char* const kUsage =
     "                   against a plain read and decode, and the first picture after a load\n"
     "  --history-only   only the history's rows: the load of a journal with history, one wine's\n"
     "                   history, Drink a Bottle's save and the file's growth\n"
+    "  --share-only     only the shared journal's rows, on a private Firebird server on loopback\n"
+    "                   (firebird3.0-server) serving the largest journal (default 1,000,000 wines):\n"
+    "                   a save in one client until another process's data module shows it, one\n"
+    "                   wine changed elsewhere taken in, and a save in server mode against its\n"
+    "                   statements run plainly. A full run adds them at the largest size when the\n"
+    "                   server starts\n"
     "\n"
     "Exit status: 0 when every target judged holds, 1 when one is missed, 2 on a failure.\n";
 
@@ -92,6 +99,20 @@ bool ParseSizes(const std::string& text, std::vector<int>& sizes) {
     }
     return !sizes.empty();
 }
+
+// The shared journal's rows in a full run, on a copy of the journal the other rows opened
+// embedded: the server then opens a file no engine of this process has touched. Left out, and
+// said so, when no server can start here.
+void RunShared(const TScratchFolder& scratch, const std::string& path, int wines, TResultTable& results) {
+    const std::string copy = scratch.File("Shared" + std::to_string(wines) + ".fdb");
+    std::filesystem::copy_file(path, copy);
+    try {
+        TShareBench(scratch.Path(), copy, wines, results).Run();
+    } catch (const EServerUnavailable& e) {
+        std::cerr << "  the shared journal's rows are left out: " << e.what() << std::endl;
+    }
+    std::filesystem::remove(copy);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +122,13 @@ int main(int argc, char** argv) {
             return TWineBench::ResidentChild(argv[2], std::stoi(argv[3]));
         } catch (const std::exception& e) {
             std::cerr << "kj_bench: " << e.what() << '\n';
+            return 2;
+        }
+    if (argc == 4 && std::string(argv[1]) == "--share-child")
+        try {
+            return TShareBench::Child(argv[2], argv[3]);
+        } catch (const std::exception& e) {
+            std::cout << "failed\t" << e.what() << std::endl;
             return 2;
         }
     if (argc == 4 && std::string(argv[1]) == "--start-child") {
@@ -123,6 +151,8 @@ int main(int argc, char** argv) {
     bool backupOnly = false;
     bool picturesOnly = false;
     bool historyOnly = false;
+    bool shareOnly = false;
+    bool sizesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -131,6 +161,7 @@ int main(int argc, char** argv) {
         }
         if (arg == "--sizes" && i + 1 < argc && ParseSizes(argv[i + 1], sizes)) {
             ++i;
+            sizesGiven = true;
             continue;
         }
         if (arg == "--statistics-only") {
@@ -151,6 +182,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--history-only") {
             historyOnly = true;
+            continue;
+        }
+        if (arg == "--share-only") {
+            shareOnly = true;
             continue;
         }
         if (arg == "--list-only") {
@@ -176,6 +211,9 @@ int main(int argc, char** argv) {
             std::cerr << "kj_bench: " << e.what() << '\n';
             return 2;
         }
+    // Re-reading one changed wine is held to its limit in a journal of a million.
+    if (shareOnly && !sizesGiven)
+        sizes = {1000000};
     TResultTable results;
     int picturesMissed = 0;
     std::ostringstream picturesTable;
@@ -186,6 +224,8 @@ int main(int argc, char** argv) {
         TScratchFolder scratch(MemoryFolder(), "kj_bench");
         TJournals largestJournals;
         for (int wines : sizes) {
+            if (shareOnly && wines != largest)
+                continue;
             if (historyOnly) {
                 THistoryBench(scratch.Path(), wines, results).Run();
                 continue;
@@ -196,6 +236,10 @@ int main(int argc, char** argv) {
             CreateWineDatabase(path, wines, kSeed);
             // The floors' copy is taken before the program first opens the journal, so that
             // whatever the program does to it on opening shows in its own figures only.
+            if (shareOnly) {
+                TShareBench(scratch.Path(), path, wines, results).Run();
+                continue;
+            }
             const TJournals journals = TJournals::Prepare(path);
             if (windowOnly) {
                 TStartUpBench(path, wines, results).Run();
@@ -219,8 +263,11 @@ int main(int argc, char** argv) {
             }
             TStatisticsBench(path, wines, results).Run();
             // At the judged size only: each backup row reads the whole journal a few times over.
-            if (wines == largest)
+            if (wines == largest) {
                 TBackupBench(journals, wines, results).Run();
+                if (!statisticsOnly)
+                    RunShared(scratch, path, wines, results);
+            }
             if (wines == largest)
                 largestJournals = journals;
             else
@@ -229,7 +276,7 @@ int main(int argc, char** argv) {
         // The window, list and history runs alone keep no journal for it.
         if (!diskFolder.empty() && !largestJournals.Path.empty())
             TWineBench::MeasureDiskSaves(largestJournals, diskFolder, largest, results);
-        if (!statisticsOnly && !listOnly && !windowOnly && !backupOnly)
+        if (!statisticsOnly && !listOnly && !windowOnly && !backupOnly && !shareOnly)
             picturesMissed = TPictureBench::RunAndPrint(scratch.Path(), picturesTable);
         std::cerr << "  done in " << static_cast<int>(total.Seconds()) << " s" << std::endl;
     } catch (const std::exception& e) {
