@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/SafeFiles.h"
+#include "platform/core/SecretInput.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/FbServices.h"
 #include "platform/db/IBDatabase.h"
@@ -51,10 +52,7 @@ TLogin ReadLogin(const std::string& user, const std::string& server) {
     if (const char* password = std::getenv("ISC_PASSWORD"); password && *password) {
         login.Password = password;
     } else {
-        std::cerr << "Password of " << login.User << " on " << server << ": " << std::flush;
-        std::getline(std::cin, login.Password);
-        if (!login.Password.empty() && login.Password.back() == '\r')
-            login.Password.pop_back();
+        login.Password = ReadSecretLine("Password of " + login.User + " on " + server + ": ");
     }
     return login;
 }
