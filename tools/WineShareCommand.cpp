@@ -2,21 +2,17 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/SafeFiles.h"
+#include "platform/core/SecretInput.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/FbServices.h"
-#include "platform/db/FbStatus.h"
 #include "platform/db/IBDatabase.h"
 #include "tools/WineIoCommands.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <thread>
-
-using namespace Firebird;
 
 const char* const kShareCommandUsage =
     "       winedb share <journal.fdb> <HOST:/path/on/server.fdb> [--user NAME]\n";
@@ -56,154 +52,10 @@ TLogin ReadLogin(const std::string& user, const std::string& server) {
     if (const char* password = std::getenv("ISC_PASSWORD"); password && *password) {
         login.Password = password;
     } else {
-        std::cerr << "Password of " << login.User << " on " << server << ": " << std::flush;
-        std::getline(std::cin, login.Password);
-        if (!login.Password.empty() && login.Password.back() == '\r')
-            login.Password.pop_back();
+        login.Password = ReadSecretLine("Password of " + login.User + " on " + server + ": ");
     }
     return login;
 }
-
-// A services parameter block built with the client's own builder.
-class TSpb {
-public:
-    TSpb(FbClient& client, unsigned kind) : m_client(client) {
-        m_builder.reset(FbCall(client, [&](ThrowStatusWrapper* st) {
-            return client.Util->getXpbBuilder(st, kind, nullptr, 0);
-        }));
-    }
-    TSpb& Tag(unsigned char tag) {
-        FbCall(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertTag(st, tag); });
-        return *this;
-    }
-    TSpb& String(unsigned char tag, const std::string& value) {
-        FbCall(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertString(st, tag, value.c_str()); });
-        return *this;
-    }
-    TSpb& Int(unsigned char tag, int value) {
-        FbCall(m_client, [&](ThrowStatusWrapper* st) { m_builder->insertInt(st, tag, value); });
-        return *this;
-    }
-    std::vector<unsigned char> Bytes() {
-        return FbCall(m_client, [&](ThrowStatusWrapper* st) {
-            const unsigned char* buf = m_builder->getBuffer(st);
-            return std::vector<unsigned char>(buf, buf + m_builder->getBufferLength(st));
-        });
-    }
-
-private:
-    FbClient& m_client;
-    FbDisposable<IXpbBuilder> m_builder;
-};
-
-unsigned Get16(const unsigned char* p) {
-    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
-}
-
-unsigned Get32(const unsigned char* p) {
-    return Get16(p) | Get16(p + 2) << 16;
-}
-
-// The server's services manager, restoring a backup that this process sends it: the server reads
-// it as its standard input, so the backup never has to be a file on the server's computer.
-class TRemoteRestore {
-public:
-    TRemoteRestore(FbClient& client, const std::string& server, const TLogin& login) : m_client(client) {
-        TSpb spb(client, IXpbBuilder::SPB_ATTACH);
-        spb.String(isc_spb_user_name, login.User).String(isc_spb_password, login.Password);
-        const std::vector<unsigned char> bytes = spb.Bytes();
-        const std::string name = server + ":service_mgr";
-        m_service = FbCall(client, [&](ThrowStatusWrapper* st) {
-            return client.Provider->attachServiceManager(st, name.c_str(),
-                                                         static_cast<unsigned>(bytes.size()), bytes.data());
-        });
-    }
-    ~TRemoteRestore() {
-        FbEndQuietly(m_client, m_service,
-                     [](IService* service, CheckStatusWrapper* st) { service->detach(st); });
-    }
-    TRemoteRestore(const TRemoteRestore&) = delete;
-    TRemoteRestore& operator=(const TRemoteRestore&) = delete;
-
-    // Creates `database` on the server from `backupFile`; the server refuses when it exists.
-    void Restore(const std::string& backupFile, const std::string& database) {
-        std::ifstream in(backupFile, std::ios::binary);
-        if (!in)
-            throw Exception("cannot read the backup " + backupFile);
-        TSpb spb(m_client, IXpbBuilder::SPB_START);
-        spb.Tag(isc_action_svc_restore)
-            .String(isc_spb_bkp_file, "stdin")
-            .String(isc_spb_dbname, database)
-            .Int(isc_spb_options, isc_spb_res_create);
-        const std::vector<unsigned char> start = spb.Bytes();
-        FbCall(m_client, [&](ThrowStatusWrapper* st) {
-            m_service->start(st, static_cast<unsigned>(start.size()), start.data());
-        });
-        const unsigned char items[] = {isc_info_svc_stdin, isc_info_svc_line};
-        std::vector<unsigned char> send, answer(16384);
-        std::vector<char> chunk;
-        for (;;) {
-            Query(send, items, sizeof items, answer);
-            send.clear();
-            unsigned wanted = 0, lineLength = 0;
-            bool notReady = false;
-            for (const unsigned char* p = answer.data();
-                 p < answer.data() + answer.size() && *p != isc_info_end;) {
-                const unsigned char tag = *p++;
-                if (tag == isc_info_svc_stdin) {
-                    wanted = Get32(p);
-                    p += 4;
-                } else if (tag == isc_info_svc_line) {
-                    lineLength = Get16(p);
-                    p += 2 + lineLength;
-                } else if (tag == isc_info_data_not_ready || tag == isc_info_svc_timeout ||
-                           tag == isc_info_truncated) {
-                    notReady = true;
-                } else {
-                    break;
-                }
-            }
-            if (wanted > 0) {
-                // The whole block's length travels in two bytes; the server asks again for the rest.
-                chunk.resize(std::min<unsigned>(wanted, 60000));
-                in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                const size_t got = static_cast<size_t>(in.gcount());
-                send = {isc_info_svc_line, static_cast<unsigned char>(got & 0xff),
-                        static_cast<unsigned char>(got >> 8)};
-                send.insert(send.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-                send.push_back(isc_info_end);
-            }
-            if (wanted == 0 && lineLength == 0 && !notReady)
-                break;
-        }
-        WaitUntilStopped(answer);
-    }
-
-private:
-    void Query(const std::vector<unsigned char>& send, const unsigned char* items, size_t count,
-               std::vector<unsigned char>& answer) {
-        FbCall(m_client, [&](ThrowStatusWrapper* st) {
-            m_service->query(st, static_cast<unsigned>(send.size()), send.empty() ? nullptr : send.data(),
-                             static_cast<unsigned>(count), items, static_cast<unsigned>(answer.size()),
-                             answer.data());
-        });
-    }
-
-    // The last line may come while the server still closes the new database; reading it before
-    // then could find it incomplete.
-    void WaitUntilStopped(std::vector<unsigned char>& answer) {
-        const unsigned char items[] = {isc_info_svc_running};
-        for (;;) {
-            Query({}, items, sizeof items, answer);
-            if (answer[0] != isc_info_svc_running || Get32(&answer[1]) == 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    FbClient& m_client;
-    IService* m_service = nullptr;
-};
 
 // How many wines the attached journal holds.
 uint64_t CountWines(FbAttachment& att) {
@@ -233,7 +85,7 @@ int Share(const std::string& journal, const std::string& placeText, const std::s
     FbClient& client = Client();
 
     // The login and the server are tried before anything is written.
-    TRemoteRestore server(client, place.Server, login);
+    FbServices server(client, place.Server, login.User, login.Password);
     uint64_t wines = 0;
     {
         auto att = FbAttachment::Attach(client, local, "SYSDBA", "");
@@ -257,7 +109,18 @@ int Share(const std::string& journal, const std::string& placeText, const std::s
         services.Backup(local, backup);
     }
     try {
-        server.Restore(backup, place.Path);
+        // The server reads the backup from this process: it never has to be a file on its computer.
+        std::ifstream in(backup, std::ios::binary);
+        if (!in)
+            throw Exception("cannot read the backup " + backup);
+        server.RestoreFrom(
+            [&](char* buffer, size_t size) {
+                in.read(buffer, static_cast<std::streamsize>(size));
+                if (in.bad())
+                    throw Exception("cannot read the backup " + backup);
+                return static_cast<size_t>(in.gcount());
+            },
+            place.Path);
     } catch (const EIBError& e) {
         const std::string said = e.what();
         if (SaysItExists(said))

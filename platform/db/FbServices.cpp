@@ -5,6 +5,7 @@
 #include "platform/db/FbClient.h"
 #include "platform/db/FbStatus.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,14 @@ private:
 };
 
 std::atomic<bool> g_servicesUsed{false};
+
+unsigned Get16(const unsigned char* p) {
+    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
+}
+
+unsigned Get32(const unsigned char* p) {
+    return Get16(p) | Get16(p + 2) << 16;
+}
 
 } // namespace
 
@@ -106,10 +115,12 @@ void FbServices::Run(const std::vector<unsigned char>& spb, const TOutputLine& v
     WaitUntilStopped(buffer);
 }
 
-void FbServices::Query(const unsigned char* items, size_t count, std::vector<unsigned char>& buffer) {
+void FbServices::Query(const unsigned char* items, size_t count, std::vector<unsigned char>& buffer,
+                       const std::vector<unsigned char>& send) {
     FbCall(m_client, [&](ThrowStatusWrapper* st) {
-        m_service->query(st, 0, nullptr, static_cast<unsigned>(count), items,
-                         static_cast<unsigned>(buffer.size()), buffer.data());
+        m_service->query(st, static_cast<unsigned>(send.size()), send.empty() ? nullptr : send.data(),
+                         static_cast<unsigned>(count), items, static_cast<unsigned>(buffer.size()),
+                         buffer.data());
     });
 }
 
@@ -127,10 +138,7 @@ void FbServices::WaitUntilStopped(std::vector<unsigned char>& buffer) {
         Query(items, sizeof items, buffer);
         if (buffer[0] != isc_info_svc_running)
             return;
-        const unsigned running = static_cast<unsigned>(buffer[1]) | static_cast<unsigned>(buffer[2]) << 8 |
-                                 static_cast<unsigned>(buffer[3]) << 16 |
-                                 static_cast<unsigned>(buffer[4]) << 24;
-        if (running == 0)
+        if (Get32(&buffer[1]) == 0)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -181,6 +189,59 @@ std::vector<std::string> FbServices::Restore(const std::string& backupFile, cons
         throw;
     }
     return removed;
+}
+
+void FbServices::RestoreFrom(const TBackupReader& read, const std::string& database) {
+    TSpb spb(m_client, IXpbBuilder::SPB_START);
+    spb.Tag(isc_action_svc_restore)
+        .String(isc_spb_bkp_file, "stdin")
+        .String(isc_spb_dbname, database)
+        .Int(isc_spb_options, isc_spb_res_create);
+    const std::vector<unsigned char> start = spb.Bytes();
+    FbCall(m_client, [&](ThrowStatusWrapper* st) {
+        m_service->start(st, static_cast<unsigned>(start.size()), start.data());
+    });
+    // Each answer says how much of the backup the service wants next (isc_info_svc_stdin) and
+    // gives a line of its output; the next query sends that much. It has ended when it neither
+    // wants input nor has output nor says "not ready yet".
+    const unsigned char items[] = {isc_info_svc_stdin, isc_info_svc_line};
+    std::vector<unsigned char> send, answer(16384);
+    std::vector<char> chunk;
+    for (;;) {
+        CheckStop();
+        Query(items, sizeof items, answer, send);
+        send.clear();
+        unsigned wanted = 0, lineLength = 0;
+        bool notReady = false;
+        for (const unsigned char* p = answer.data();
+             p < answer.data() + answer.size() && *p != isc_info_end;) {
+            const unsigned char tag = *p++;
+            if (tag == isc_info_svc_stdin) {
+                wanted = Get32(p);
+                p += 4;
+            } else if (tag == isc_info_svc_line) {
+                lineLength = Get16(p);
+                p += 2 + lineLength;
+            } else if (tag == isc_info_data_not_ready || tag == isc_info_svc_timeout ||
+                       tag == isc_info_truncated) {
+                notReady = true;
+            } else {
+                break;
+            }
+        }
+        if (wanted > 0) {
+            // The clumplet's length travels in two bytes; the service asks again for the rest.
+            chunk.resize(std::min<unsigned>(wanted, 60000));
+            const size_t got = std::min(read(chunk.data(), chunk.size()), chunk.size());
+            send = {isc_info_svc_line, static_cast<unsigned char>(got & 0xff),
+                    static_cast<unsigned char>(got >> 8)};
+            send.insert(send.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+            send.push_back(isc_info_end);
+        }
+        if (wanted == 0 && lineLength == 0 && !notReady)
+            break;
+    }
+    WaitUntilStopped(answer);
 }
 
 void FbExitAfterServices(int code) {

@@ -18,6 +18,9 @@ class FbServices {
 public:
     /// A line of the service's verbose output.
     using TOutputLine = std::function<void(const std::string& line)>;
+    /// Fills up to `size` bytes of `buffer` with the next piece of a backup and returns how many; 0
+    /// at its end. Raises what it likes: the restore stops with it.
+    using TBackupReader = std::function<size_t(char* buffer, size_t size)>;
 
     /// Attaches to the service manager: `server` empty means the embedded engine of this process,
     /// otherwise a host name ("localhost"). Raises EIBError with the client's text.
@@ -41,6 +44,12 @@ public:
     std::vector<std::string> Restore(const std::string& backupFile, const std::string& database, bool replace,
                                      const TOutputLine& verbose = {});
 
+    /// Restores the backup that `read` hands over into a new database at `database`, a path on the
+    /// service's computer, and waits until it is done. The service reads it as its standard input,
+    /// so the backup need not be a file there. An existing `database` is never replaced: the
+    /// service refuses it ("... already exists" or "File exists" in the EIBError).
+    void RestoreFrom(const TBackupReader& read, const std::string& database);
+
     /// From now on an action under way gives up at its next look at the service once `stop` is set
     /// (nullptr: never): it raises EServiceAbandoned without waiting for the service, which goes on
     /// writing until it is done or the process ends. `stop` must outlive this object.
@@ -49,8 +58,10 @@ public:
 private:
     // Starts the action in `spb` and reads the service's output until it ends.
     void Run(const std::vector<unsigned char>& spb, const TOutputLine& verbose);
-    /// Asks the service for `items`; `buffer` takes the answer.
-    void Query(const unsigned char* items, size_t count, std::vector<unsigned char>& buffer);
+    /// Asks the service for `items`, sending it `send` first (what it asked for: nothing, or a
+    /// clumplet of its standard input); `buffer` takes the answer.
+    void Query(const unsigned char* items, size_t count, std::vector<unsigned char>& buffer,
+               const std::vector<unsigned char>& send = {});
     /// Asks the service until it says it no longer runs; `buffer` takes the answers.
     void WaitUntilStopped(std::vector<unsigned char>& buffer);
 

@@ -12,9 +12,17 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +101,81 @@ void ExecuteOnServer(const std::string& database, const std::string& sql) {
 
 std::string Said(const Exception* failure) {
     return failure ? failure->what() : "";
+}
+
+/// What a person sees on a terminal running winedb with `args` (no ISC_PASSWORD): `typed` is typed
+/// once `prompt` shows. EchoAfter tells whether the terminal echoes again once winedb has ended.
+struct TTerminalRun {
+    int ExitCode = -1;
+    std::string Screen;
+    bool EchoAfter = false;
+};
+
+TTerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& prompt,
+                           const std::string& typed) {
+    TTerminalRun run;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return run;
+    }
+    // Held here too, so that the terminal's settings can be read after winedb has ended.
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    // All that the child needs is made before the fork: it may only call what is safe there.
+    std::vector<std::string> words = {WINEDB_EXECUTABLE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("ISC_", 0) != 0)
+            environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        ::ioctl(terminal, TIOCSCTTY, 0);
+        ::dup2(terminal, 0);
+        ::dup2(terminal, 1);
+        ::dup2(terminal, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    bool sent = false;
+    int status = 0;
+    // Bounded, so that a winedb that never asks cannot hang the suite.
+    for (int round = 0; round < 1200; ++round) {
+        pollfd readable{master, POLLIN, 0};
+        if (::poll(&readable, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got > 0)
+                run.Screen.append(buffer, static_cast<size_t>(got));
+            continue;
+        }
+        if (!sent && run.Screen.find(prompt) != std::string::npos) {
+            sent = ::write(master, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+            continue;
+        }
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+    }
+    if (run.ExitCode == -1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    termios settings{};
+    run.EchoAfter = ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+    ::close(terminal);
+    ::close(master);
+    return run;
 }
 
 struct ShareTool : ::testing::Test {
@@ -248,6 +331,19 @@ TEST_F(ShareTool, SaysWhyItCannotShare) {
     EXPECT_EQ(typed.ExitCode, 0) << typed.Err;
     EXPECT_NE(typed.Err.find("Password of SYSDBA on " + Server()), std::string::npos) << typed.Err;
     EXPECT_EQ(ServerRows(target.toStdString(), "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM WINES"),
+              std::vector<std::string>{"2"});
+}
+
+TEST_F(ShareTool, APasswordTypedOnATerminalDoesNotShow) {
+    const std::string journal = Journal("Wines.fdb", 2);
+    const std::string place = OnServer("Shared.fdb");
+    const std::string prompt = "Password of SYSDBA on " + Server() + ": ";
+    const TTerminalRun run = RunOnTerminal({"share", journal, place}, prompt, Password() + "\n");
+    EXPECT_EQ(run.ExitCode, 0) << run.Screen;
+    EXPECT_NE(run.Screen.find(prompt + "\r\n"), std::string::npos) << run.Screen;
+    EXPECT_EQ(run.Screen.find(Password()), std::string::npos) << run.Screen;
+    EXPECT_TRUE(run.EchoAfter);
+    EXPECT_EQ(ServerRows(place, "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM WINES"),
               std::vector<std::string>{"2"});
 }
 

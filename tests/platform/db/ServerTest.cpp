@@ -3,8 +3,10 @@
 
 #include "FbTestDb.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/FbServices.h"
 #include "tests/support/TextFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,4 +73,54 @@ TEST_F(ServerDb, WrongPasswordIsRefusedWithTheServersText) {
         EXPECT_NE(e.Message().find("user name and password are not defined"), std::string::npos)
             << e.Message();
     }
+}
+
+// The server restores a backup that this process hands over in pieces; it never replaces a database,
+// and a reader's failure ends the restore with the reader's error.
+TEST_F(ServerDb, RestoresABackupHandedOverByTheCaller) {
+    FbClient& client = FbClient::Load(TIBDatabase::ClientLibraryName());
+    const std::string server = "localhost/" + FirstLineOf("KJ_FBSERVER_PORT_FILE");
+    const std::string backup = (dir / "server.fbk").string();
+    const std::string copy = (dir / "copy.fdb").string();
+    FbServices services(client, server, "SYSDBA", Password());
+    services.Backup((dir / "server.fdb").string(), backup);
+    const auto reader = [](std::ifstream& in, size_t piece) {
+        return [&in, piece](char* buffer, size_t size) {
+            in.read(buffer, static_cast<std::streamsize>(std::min(size, piece)));
+            return static_cast<size_t>(in.gcount());
+        };
+    };
+    {
+        // Pieces smaller than the service asks for: it asks again for the rest.
+        std::ifstream in(backup, std::ios::binary);
+        services.RestoreFrom(reader(in, 777), copy);
+    }
+    auto att = FbAttachment::Attach(client, server + ":" + copy, "SYSDBA", Password());
+    FbTransaction tra(*att);
+    FbStatement items(*att, tra,
+                      "SELECT CAST(COUNT(*) AS VARCHAR(20)) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?");
+    items.SetText(0, "ITEMS");
+    auto cursor = items.Open(tra);
+    ASSERT_TRUE(cursor->Fetch());
+    EXPECT_EQ(std::string(cursor->Values()[0].Text), "1");
+    cursor.reset();
+    tra.Commit();
+    att->Detach();
+
+    const auto size = std::filesystem::file_size(copy);
+    std::ifstream again(backup, std::ios::binary);
+    try {
+        services.RestoreFrom(reader(again, 1 << 20), copy);
+        ADD_FAILURE() << "replaced " << copy;
+    } catch (const EIBError& e) {
+        const std::string said = e.what();
+        EXPECT_TRUE(said.find("already exists") != std::string::npos ||
+                    said.find("File exists") != std::string::npos)
+            << said;
+    }
+    EXPECT_EQ(std::filesystem::file_size(copy), size);
+
+    FbServices other(client, server, "SYSDBA", Password());
+    const auto failing = [](char*, size_t) -> size_t { throw Exception("the disk went away"); };
+    EXPECT_THROW(other.RestoreFrom(failing, (dir / "half.fdb").string()), Exception);
 }
