@@ -90,15 +90,6 @@ std::vector<std::string> ServerRows(const std::string& database, const std::stri
     return rows;
 }
 
-void ExecuteOnServer(const std::string& database, const std::string& sql) {
-    auto att = FbAttachment::Attach(FbClient::Load(TIBDatabase::ClientLibraryName()), database, "SYSDBA",
-                                    Password());
-    FbTransaction tra(*att);
-    att->Execute(tra, sql);
-    tra.Commit();
-    att->Detach();
-}
-
 std::string Said(const Exception* failure) {
     return failure ? failure->what() : "";
 }
