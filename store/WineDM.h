@@ -407,6 +407,18 @@ private:
         TWineDataModule& m_dm;
         bool m_counted = false;
     };
+    /// Within a TServerCall, the span that waits for the user (a conflict asked): not the server's.
+    class TUserPause {
+    public:
+        explicit TUserPause(TWineDataModule& dm);
+        ~TUserPause();
+        TUserPause(const TUserPause&) = delete;
+        TUserPause& operator=(const TUserPause&) = delete;
+
+    private:
+        TWineDataModule& m_dm;
+        bool m_paused = false;
+    };
 
     /// Connect's step: the picture tables made or upgraded, or the reason they are not.
     void PreparePictures();

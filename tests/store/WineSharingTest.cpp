@@ -389,6 +389,31 @@ TEST_F(SharedJournalTest, RefreshReadsWhatAnotherProgramChanged) {
     EXPECT_EQ(At(*m_bob, kRioja).Supplier, "By hand");
 }
 
+// The user reads the conflict longer than the server may stay silent (a limit set after Connect,
+// as the settings do): waiting for the user is no silent server.
+TEST_F(SharedJournalTest, AConflictAskedLongerThanTheServerTimeoutStillSaves) {
+    m_bob->ServerTimeout = std::chrono::milliseconds(1000);
+    TWineCls annas = At(*m_anna, kRioja);
+    annas.Supplier = "Majestic";
+    m_anna->UpdateWine(annas);
+    ASSERT_EQ(m_anna->LastError, "");
+    int asked = 0;
+    m_bob->OnConflict = [&](std::vector<TFieldConflict>& conflicts) {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        for (TFieldConflict& c : conflicts)
+            c.KeepYours = true;
+        return true;
+    };
+    TWineCls bobs = At(*m_bob, kRioja);
+    bobs.Supplier = "Lavinia";
+    m_bob->UpdateWine(bobs);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_bob->LastError, "");
+    EXPECT_FALSE(m_bob->ServerLost());
+    EXPECT_EQ(OnServer(kRioja)->Supplier, "Lavinia");
+}
+
 // A purchase saved from a cache that missed another's drink, whose CHANGES row the check cannot
 // see (numbered below what the cache took in, committed after): the row it saves equals the cached
 // one, and the cellar must still count both, as the movements do.
