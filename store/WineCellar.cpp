@@ -3,6 +3,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
+#include "store/WineCls.h"
+#include "store/WineFields.h"
+#include "store/WineHistory.h"
 #include "store/WinesSchema.h"
 
 namespace {
@@ -17,6 +20,7 @@ void TCellarWriter::Reset(FbAttachment* att, bool mayHoldRows) {
     m_upsert.reset();
     m_delete.reset();
     m_deleteUnshared.reset();
+    m_settle.reset();
     m_fieldNames.clear();
     m_att = att;
 }
@@ -39,12 +43,32 @@ std::string DeleteUnsharedCellarSql() {
     return DeleteCellarSql() + " AND NOT EXISTS (SELECT 1 FROM " + QuoteIdentifier("WINES") + " W WHERE W." +
            id + " = ?)";
 }
+
+std::string SettleBottlesSql() {
+    std::string bottles, count, wineId;
+    for (const TWineField* f : TableFields(TWineTable::twCellar))
+        if (f->Text == &TWineCls::Bottles)
+            bottles = QuoteIdentifier(f->ColumnName());
+    for (const TWineField* f : TableFields(TWineTable::twCellarLog)) {
+        if (f->MovementCount)
+            count = QuoteIdentifier(f->ColumnName());
+        else if (f->MovementText == &TMovement::WineID)
+            wineId = QuoteIdentifier(f->ColumnName());
+    }
+    if (bottles.empty() || count.empty() || wineId.empty())
+        throw Exception("the field table lacks the bottles' columns");
+    const std::string log = QuoteIdentifier(OwnedTable(TWineTable::twCellarLog).Name);
+    const std::string ofWine = " L WHERE L." + wineId + " = C." + QuoteIdentifier("ID");
+    return "UPDATE " + QuoteIdentifier(kCellarTable) + " C SET " + bottles + " = (SELECT SUM(L." + count +
+           ") FROM " + log + ofWine + ") WHERE C." + QuoteIdentifier("ID") +
+           " = ? AND EXISTS (SELECT 1 FROM " + log + ofWine + ")";
+}
 } // namespace
 
-void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
+bool TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
                           FbTransaction& tra) {
     if (!m_att)
-        return;
+        return false;
     if (m_fieldNames.size() != fields.size()) {
         m_fieldNames.clear();
         m_cellar.clear();
@@ -64,14 +88,14 @@ void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRe
         // A cellar that held no row when the journal opened and got none since has none to lose.
         // (The deleted row's own values do not tell: an identical wine may have given the row.)
         if (!m_mayHoldRows)
-            return;
+            return false;
         // An identical wine (same ID) left behind still owns the row.
         FbStatement& del = Statement(m_deleteUnshared, tra, DeleteUnsharedCellarSql);
         const std::string_view key = Trimmed(Value(change.OldValues[m_id]));
         del.SetText(0, key);
         del.SetText(1, key);
         del.Execute(tra);
-        return;
+        return false;
     }
     bool changed = change.Kind == TUpdateKind::ukModify &&
                    Value(change.OldValues[m_id]) != Value(change.NewValues[m_id]);
@@ -84,13 +108,13 @@ void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRe
         changed = changed || now != before;
     }
     if (!changed)
-        return;
+        return false;
     const std::string_view key = Trimmed(Value(change.NewValues[m_id]));
     if (!any) {
         FbStatement& del = Statement(m_delete, tra, DeleteCellarSql);
         del.SetText(0, key);
         del.Execute(tra);
-        return;
+        return false;
     }
     FbStatement& upsert = Statement(m_upsert, tra, UpsertCellarSql);
     upsert.SetText(0, key);
@@ -103,6 +127,20 @@ void TCellarWriter::Write(const std::vector<TDeltaField>& fields, const TDeltaRe
     }
     upsert.Execute(tra);
     m_mayHoldRows = true;
+    return true;
+}
+
+void TCellarWriter::SettleBottles(std::string_view wineId, FbTransaction& tra) {
+    if (!m_att)
+        return;
+    FbStatement& settle = Statement(m_settle, tra, SettleBottlesSql);
+    settle.SetText(0, Trimmed(wineId));
+    settle.Execute(tra);
+}
+
+void TCellarWriter::SettleBottles(const TDeltaRecord& change, FbTransaction& tra) {
+    if (m_att && m_id < change.NewValues.size())
+        SettleBottles(Value(change.NewValues[m_id]), tra);
 }
 
 std::string DrinkWindowText(std::string_view from, std::string_view to) {

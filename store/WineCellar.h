@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class FbAttachment;
@@ -21,7 +22,14 @@ class TCellarWriter {
 public:
     /// Statements are made afresh for each attachment; `mayHoldRows` false when CELLAR is empty.
     void Reset(FbAttachment* att, bool mayHoldRows = true);
-    void Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change, FbTransaction& tra);
+    /// True when it wrote the row (added or changed it).
+    bool Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change, FbTransaction& tra);
+    /// Sets the cellar's count of `wineId` to the sum of its movements, when it has any, in one
+    /// statement: on a shared journal a count read before another's save committed may be behind,
+    /// and this way no save undoes another's bottles. Locks the row as a write does.
+    void SettleBottles(std::string_view wineId, FbTransaction& tra);
+    /// The same for the wine of `change` (after a Write of it).
+    void SettleBottles(const TDeltaRecord& change, FbTransaction& tra);
 
 private:
     /// The statement, made from `sql()` the first time: a save spends nothing on its text.
@@ -32,7 +40,7 @@ private:
     std::vector<std::string> m_fieldNames; ///< of the fields the places below were found in
     size_t m_id = 0;
     std::vector<size_t> m_cellar; ///< the delta's field of each of CELLAR's columns
-    std::unique_ptr<FbStatement> m_upsert, m_delete, m_deleteUnshared;
+    std::unique_ptr<FbStatement> m_upsert, m_delete, m_deleteUnshared, m_settle;
 };
 
 /// The cellar's years as the grid shows them: "2024–2030", "2024–", "–2030", or empty.

@@ -190,10 +190,9 @@ void TWineDataModule::SetLogin(const std::string& user, const std::string& passw
     WinesIBDatabase.Params = {"user_name=" + m_user, "password=" + m_password};
 }
 
-namespace {
 // The engine's update conflict, deadlock, lock conflict and lock time-out: another save holds or
 // changed the row first; and a duplicate key: another save added the same cellar row first.
-bool IsRowConflict(const std::exception& e) {
+bool TWineDataModule::IsRowConflict(const std::exception& e) {
     const auto* ib = dynamic_cast<const EIBError*>(&e);
     if (!ib)
         return false;
@@ -202,7 +201,6 @@ bool IsRowConflict(const std::exception& e) {
             return true;
     return false;
 }
-} // namespace
 
 bool TWineDataModule::Connect(const std::string& path) {
     m_winesWithId.reset();
@@ -243,8 +241,12 @@ bool TWineDataModule::Connect(const std::string& path) {
             WinesProvider.AfterChange = [this](const std::vector<TDeltaField>& fields,
                                                const TDeltaRecord& change, FbTransaction& tra) {
                 try {
-                    m_cellarWriter.Write(fields, change, tra);
+                    const bool cellarRow = m_cellarWriter.Write(fields, change, tra);
                     m_history.Write(fields, change, tra);
+                    // The count this save wrote may come from a cache behind the server.
+                    if (Shared() && change.Kind != TUpdateKind::ukDelete &&
+                        (cellarRow || (m_history.Written() & 2)))
+                        m_cellarWriter.SettleBottles(change, tra);
                     WritePictureChange(fields, change, tra);
                     if (Shared())
                         WriteChangeRows(fields, change, tra);

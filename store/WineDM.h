@@ -368,6 +368,8 @@ private:
     int64_t CheckAfter(const std::string& wineId) const;
     /// Whether the connection is gone: the watchdog fired or a probe fails; `reason` then says why.
     bool ConnectionLost(std::string& reason);
+    /// Another save holds or changed the row first: a shared save tries again.
+    static bool IsRowConflict(const std::exception& e);
     void MarkLost(const std::string& reason);
     std::string LostText() const;
     /// Runs one kind of save on a shared journal: refused saves are tried again (3 times) after the
@@ -404,6 +406,18 @@ private:
     private:
         TWineDataModule& m_dm;
         bool m_counted = false;
+    };
+    /// Within a TServerCall, the span that waits for the user (a conflict asked): not the server's.
+    class TUserPause {
+    public:
+        explicit TUserPause(TWineDataModule& dm);
+        ~TUserPause();
+        TUserPause(const TUserPause&) = delete;
+        TUserPause& operator=(const TUserPause&) = delete;
+
+    private:
+        TWineDataModule& m_dm;
+        bool m_paused = false;
     };
 
     /// Connect's step: the picture tables made or upgraded, or the reason they are not.

@@ -150,12 +150,22 @@ void TWineDataModule::SaveWithHistory(const TWineCls& wine, std::vector<TWineHis
     // The save changed no row (a tasting older than the latest, say): the steps go by themselves.
     if (LastError.empty()) {
         try {
-            m_history.RunAlone(WinesIBTransaction.Handle());
+            // The row equals the cached one, which may be behind the server: the count follows
+            // the movements all the same.
+            std::function<void(FbTransaction&)> settle;
+            if (Shared())
+                settle = [this, &wine](FbTransaction& tra) {
+                    if (m_history.Written() & 2)
+                        m_cellarWriter.SettleBottles(wine.ID, tra);
+                };
+            m_history.RunAlone(WinesIBTransaction.Handle(), settle);
             if (Shared())
                 WriteAloneChangeRows(wine.ID);
             WinesIBTransaction.Handle().CommitRetaining();
         } catch (const std::exception& e) {
             LastError = e.what();
+            if (Shared() && IsRowConflict(e))
+                m_saveConflict = true;
         }
     }
     m_history.Drop();

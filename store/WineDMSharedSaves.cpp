@@ -87,7 +87,12 @@ bool TWineDataModule::AskConflicts(std::vector<TFieldConflict>& conflicts, const
         c.ChangedBy = m_newestChange.Who;
         c.ChangedAt = m_newestChange.When;
     }
-    const bool go = !OnConflict || OnConflict(conflicts);
+    bool go = true;
+    if (OnConflict) {
+        // The user may think as long as they like: no server is silent meanwhile.
+        TUserPause pause(*this);
+        go = OnConflict(conflicts);
+    }
     m_lastConflicts.insert(m_lastConflicts.end(), conflicts.begin(), conflicts.end());
     if (!go)
         LastError = kSaveCancelled;

@@ -54,13 +54,30 @@ TWineDataModule::TServerCall::TServerCall(TWineDataModule& dm) : m_dm(dm) {
     if (!dm.m_watchdog || !dm.WinesIBDatabase.Connected())
         return;
     m_counted = true;
-    if (dm.m_serverCalls++ == 0)
-        dm.m_watchdog->Arm(dm.WinesIBDatabase.Attachment());
+    if (dm.m_serverCalls++ > 0)
+        return;
+    // A limit changed since Connect holds from the next call on.
+    if (dm.m_watchdog->Limit() != dm.ServerTimeout)
+        dm.m_watchdog = std::make_unique<FbWatchdog>(dm.ServerTimeout);
+    dm.m_watchdog->Arm(dm.WinesIBDatabase.Attachment());
 }
 
 TWineDataModule::TServerCall::~TServerCall() {
     if (m_counted && --m_dm.m_serverCalls == 0 && m_dm.m_watchdog)
         m_dm.m_watchdog->Disarm();
+}
+
+TWineDataModule::TUserPause::TUserPause(TWineDataModule& dm) : m_dm(dm) {
+    // A server already given up on stays so.
+    if (!dm.m_watchdog || dm.m_serverCalls == 0 || dm.m_watchdog->Fired())
+        return;
+    dm.m_watchdog->Disarm();
+    m_paused = true;
+}
+
+TWineDataModule::TUserPause::~TUserPause() {
+    if (m_paused && m_dm.m_watchdog && m_dm.WinesIBDatabase.Connected())
+        m_dm.m_watchdog->Arm(m_dm.WinesIBDatabase.Attachment());
 }
 
 bool TWineDataModule::Shared() const {

@@ -466,13 +466,15 @@ void TWineHistoryWriter::Write(const std::vector<TDeltaField>& fields, const TDe
         step(*this, tra);
 }
 
-void TWineHistoryWriter::RunAlone(FbTransaction& tra) {
+void TWineHistoryWriter::RunAlone(FbTransaction& tra, const std::function<void(FbTransaction&)>& after) {
     const std::vector<TStep> steps = std::move(m_steps);
     m_steps.clear();
     Statement(m_savepoint, tra, [] { return std::string("SAVEPOINT WINE_HISTORY"); }).Execute(tra);
     try {
         for (const TStep& step : steps)
             step(*this, tra);
+        if (after)
+            after(tra);
     } catch (...) {
         try {
             Statement(m_rollback, tra, [] {

@@ -25,6 +25,7 @@ public:
     void SetUser(std::string user) { m_user = std::move(user); }
     /// Which tables the writes since the last call changed: 1 TASTINGS, 2 CELLAR_LOG.
     unsigned TakeWritten() { return std::exchange(m_written, 0u); }
+    unsigned Written() const { return m_written; }
 
     TWineHistory Read(FbTransaction& tra, const std::string& wineId);
     TBottleState State(FbTransaction& tra, const std::string& wineId);
@@ -59,8 +60,8 @@ public:
     /// Runs the queued steps (and forgets them) when `change` is one of the wine they were queued
     /// for (TDataSetProvider::AfterChange); raises what a step raises, refusing the change.
     void Write(const std::vector<TDeltaField>& fields, const TDeltaRecord& change, FbTransaction& tra);
-    /// Runs the queued steps by themselves, in `tra` under a savepoint: all or none of them.
-    void RunAlone(FbTransaction& tra);
+    /// Runs the queued steps by themselves, then `after`, in `tra` under a savepoint: all or none.
+    void RunAlone(FbTransaction& tra, const std::function<void(FbTransaction&)>& after = nullptr);
 
 private:
     /// The statement, made from `sql()` the first time: a save spends nothing on its text.

@@ -389,6 +389,67 @@ TEST_F(SharedJournalTest, RefreshReadsWhatAnotherProgramChanged) {
     EXPECT_EQ(At(*m_bob, kRioja).Supplier, "By hand");
 }
 
+// The user reads the conflict longer than the server may stay silent (a limit set after Connect,
+// as the settings do): waiting for the user is no silent server.
+TEST_F(SharedJournalTest, AConflictAskedLongerThanTheServerTimeoutStillSaves) {
+    m_bob->ServerTimeout = std::chrono::milliseconds(1000);
+    TWineCls annas = At(*m_anna, kRioja);
+    annas.Supplier = "Majestic";
+    m_anna->UpdateWine(annas);
+    ASSERT_EQ(m_anna->LastError, "");
+    int asked = 0;
+    m_bob->OnConflict = [&](std::vector<TFieldConflict>& conflicts) {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        for (TFieldConflict& c : conflicts)
+            c.KeepYours = true;
+        return true;
+    };
+    TWineCls bobs = At(*m_bob, kRioja);
+    bobs.Supplier = "Lavinia";
+    m_bob->UpdateWine(bobs);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_bob->LastError, "");
+    EXPECT_FALSE(m_bob->ServerLost());
+    EXPECT_EQ(OnServer(kRioja)->Supplier, "Lavinia");
+}
+
+// A purchase saved from a cache that missed another's drink, whose CHANGES row the check cannot
+// see (numbered below what the cache took in, committed after): the row it saves equals the cached
+// one, and the cellar must still count both, as the movements do.
+TEST_F(SharedJournalTest, APurchaseOnACacheBehindTheServerKeepsTheOthersDrink) {
+    TMovement bought;
+    bought.Count = 1;
+    bought.Date = Date();
+    At(*m_bob, kRioja);
+    m_bob->AddBottles(bought);
+    ASSERT_EQ(m_bob->LastError, "");
+    {
+        auto att = FbAttachment::Attach(Client(), m_remote, "SYSDBA", m_password);
+        FbTransaction tra(*att);
+        {
+            FbStatement drink(*att, tra,
+                              "INSERT INTO CELLAR_LOG (MOVEMENT_ID, WINE_ID, MOVED, BOTTLES, KIND) "
+                              "VALUES (?, ?, CURRENT_DATE, -1, 'Drunk')");
+            drink.SetText(0, NewHistoryKey());
+            drink.SetText(1, kRioja);
+            drink.Execute(tra);
+            FbStatement count(*att, tra, "UPDATE CELLAR SET BOTTLES = BOTTLES - 1 WHERE ID = ?");
+            count.SetText(0, kRioja);
+            count.Execute(tra);
+        }
+        tra.Commit();
+    }
+    ASSERT_EQ(At(*m_bob, kRioja).Bottles, "6");
+    m_bob->AddBottles(bought);
+    EXPECT_EQ(m_bob->LastError, "");
+    EXPECT_EQ(
+        ServerRows("SELECT CAST(SUM(BOTTLES) AS VARCHAR(11)) FROM CELLAR_LOG WHERE WINE_ID = ?", kRioja),
+        std::vector<std::string>{"6"});
+    EXPECT_EQ(ServerRows("SELECT CAST(BOTTLES AS VARCHAR(11)) FROM CELLAR WHERE ID = ?", kRioja),
+              std::vector<std::string>{"6"});
+}
+
 // Four computers drinking, buying and editing one wine at once: every acknowledged bottle counts,
 // in the cellar and in the history alike.
 TEST_F(SharedJournalTest, SavesOnOneWineAtOnceLoseNoBottle) {
