@@ -244,6 +244,9 @@ private:
     std::optional<Exception> m_indexFailure;
     std::optional<Exception> m_cellarFailure;
     void KeepFailure(const std::string& stage, const std::string& reason);
+    /// KeepFailure for a failure of a call to a shared journal's server: a lost server is marked
+    /// and said as such.
+    void KeepServerFailure(const std::string& stage, const std::exception& e);
 
 public:
     /// Imports the wines of a CSV file into the open journal inside the run's transaction, all or

@@ -356,17 +356,21 @@ TRemoteChanges TWineDataModule::TakeJournalChanges() {
                 ++m_journalWrites;
         });
     } catch (const std::exception& e) {
-        std::string reason;
-        if (ConnectionLost(reason)) {
-            MarkLost(reason);
-            KeepFailure("Changes", LostText());
-        } else if (const auto* failure = dynamic_cast<const Exception*>(&e)) {
-            m_lastFailure = *failure;
-        } else {
-            KeepFailure("Changes", e.what());
-        }
+        KeepServerFailure("Changes", e);
     }
     return taken;
+}
+
+void TWineDataModule::KeepServerFailure(const std::string& stage, const std::exception& e) {
+    std::string reason;
+    if (ConnectionLost(reason)) {
+        MarkLost(reason);
+        KeepFailure(stage, LostText());
+    } else if (const auto* failure = dynamic_cast<const Exception*>(&e)) {
+        m_lastFailure = *failure;
+    } else {
+        KeepFailure(stage, e.what());
+    }
 }
 
 bool TWineDataModule::Refresh() {
@@ -383,15 +387,7 @@ bool TWineDataModule::Refresh() {
         });
         return true;
     } catch (const std::exception& e) {
-        std::string reason;
-        if (ConnectionLost(reason)) {
-            MarkLost(reason);
-            KeepFailure("Refresh", LostText());
-        } else if (const auto* failure = dynamic_cast<const Exception*>(&e)) {
-            m_lastFailure = *failure;
-        } else {
-            KeepFailure("Refresh", e.what());
-        }
+        KeepServerFailure("Refresh", e);
         return false;
     }
 }
