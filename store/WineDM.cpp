@@ -489,6 +489,8 @@ std::vector<std::string> TWineDataModule::ColumnValues(const std::string& column
 
 TImportSummary TWineDataModule::ImportWines(const std::string& file, const TImportProgress& progress) {
     ++m_journalWrites;
+    // The import writes tastings through statements of its own.
+    m_history.ForgetTastings();
     m_lastFailure.reset();
     SaveNotes();
     FbAttachment& att = WinesIBDatabase.Attachment();

@@ -66,6 +66,7 @@ bool TWineDataModule::ReadWineAgain(const std::string& id) {
     // Read before the wine: every change numbered up to it is in what the wine reads.
     m_newestChange = m_changes.Ready() && !m_changesFailure ? m_changes.Newest(tra, id) : TJournalChange{};
     const TClientDataSet::TRefreshResult read = WinesCDS.RefreshKey("ID", id);
+    m_history.ForgetTastings(id);
     ++m_journalWrites;
     if (!read.Deferred)
         m_reflected[id] = std::max(m_reflected[id], m_newestChange.Seq);

@@ -312,6 +312,8 @@ TRemoteChanges TWineDataModule::TakeJournalChanges() {
             std::map<std::string, TReadChange> wines = std::move(m_waiting);
             m_waiting.clear();
             for (TReadChange& c : m_changes.Read(tra, m_changeCursor.ReadAfter())) {
+                // Another's save may have written its tastings.
+                m_history.ForgetTastings(c.WineID);
                 if (!m_changeCursor.Take(c.Seq, now))
                     continue;
                 if (std::find(m_ownConnections.begin(), m_ownConnections.end(), c.Connection) !=
@@ -382,6 +384,8 @@ bool TWineDataModule::Refresh() {
     TServerCall call(*this);
     try {
         WithStage("Refresh", [&] {
+            // Other programs write no CHANGES rows: what was read of the tastings may be old too.
+            m_history.ForgetTastings();
             WinesCDS.RefreshAll("ID");
             ++m_journalWrites;
         });

@@ -237,6 +237,7 @@ void TWineHistoryWriter::Reset(FbAttachment* att) {
           &m_deleteTastings, &m_deleteMovements, &m_savepoint, &m_release, &m_rollback})
         s->reset();
     m_steps.clear();
+    m_hasTastingsRead.clear();
     m_att = att;
 }
 
@@ -284,6 +285,7 @@ TWineHistory TWineHistoryWriter::Read(FbTransaction& tra, const std::string& win
             }
         }
     }
+    m_hasTastingsRead[id] = !history.Tastings.empty();
     FbStatement& select = Statement(m_readMovements, tra, ReadMovementsSql);
     select.SetText(0, id);
     std::unique_ptr<FbCursor> cursor = select.Open(tra);
@@ -322,13 +324,26 @@ TBottleState TWineHistoryWriter::State(FbTransaction& tra, const std::string& wi
         state.HasCellarRow = NumberOf(v[3]) > 0;
         state.Tastings = static_cast<int>(NumberOf(v[4]));
     }
+    m_hasTastingsRead[id] = state.Tastings > 0;
     return state;
 }
 
 bool TWineHistoryWriter::HasTastings(FbTransaction& tra, const std::string& wineId) {
+    const std::string id = Trim(wineId);
+    if (const auto known = m_hasTastingsRead.find(id); known != m_hasTastingsRead.end())
+        return known->second;
     FbStatement& select = Statement(m_hasTastings, tra, HasTastingsSql);
-    select.SetText(0, Trim(wineId));
-    return select.Open(tra)->Fetch();
+    select.SetText(0, id);
+    const bool has = select.Open(tra)->Fetch();
+    m_hasTastingsRead[id] = has;
+    return has;
+}
+
+void TWineHistoryWriter::ForgetTastings(const std::string& wineId) {
+    if (wineId.empty())
+        m_hasTastingsRead.clear();
+    else
+        m_hasTastingsRead.erase(Trim(wineId));
 }
 
 TDateTime TWineHistoryWriter::LatestBought(FbTransaction& tra, const std::string& wineId) {
@@ -381,6 +396,7 @@ void TWineHistoryWriter::InsertTasting(FbTransaction& tra, TTasting& t) {
     FbStatement& insert = Statement(m_insertTasting, tra, [] { return InsertSql(Tastings()); });
     insert.SetText(0, Trim(t.Key));
     BindTasting(insert, tra, t, 1);
+    ForgetTastings(t.WineID);
     insert.Execute(tra);
     m_written |= 1;
 }
@@ -390,6 +406,8 @@ void TWineHistoryWriter::UpdateTasting(FbTransaction& tra, const TTasting& t) {
     FbStatement& update = Statement(m_updateTasting, tra, [] { return UpdateSql(Tastings()); });
     BindTasting(update, tra, t, 0);
     update.SetText(static_cast<int>(TastingFields().size()), Trim(t.Key));
+    // It may move the tasting to another wine.
+    ForgetTastings(t.WineID);
     if (update.Execute(tra) != 1)
         throw Exception("The tasting is no longer in the journal.");
     m_written |= 1;
@@ -398,6 +416,7 @@ void TWineHistoryWriter::UpdateTasting(FbTransaction& tra, const TTasting& t) {
 void TWineHistoryWriter::DeleteTasting(FbTransaction& tra, const std::string& key) {
     FbStatement& del = Statement(m_deleteTasting, tra, [] { return DeleteSql(Tastings()); });
     del.SetText(0, Trim(key));
+    ForgetTastings(); // of a wine the key does not name
     del.Execute(tra);
     m_written |= 1;
 }
@@ -432,6 +451,7 @@ void TWineHistoryWriter::DeleteMovement(FbTransaction& tra, const std::string& w
 
 void TWineHistoryWriter::DeleteUnshared(FbTransaction& tra, const std::string& wineId) {
     const std::string id = Trim(wineId);
+    ForgetTastings(id);
     FbStatement& tastings = Statement(m_deleteTastings, tra, [] { return DeleteUnsharedSql(Tastings()); });
     FbStatement& movements = Statement(m_deleteMovements, tra, [] { return DeleteUnsharedSql(CellarLog()); });
     for (FbStatement* del : {&tastings, &movements}) {

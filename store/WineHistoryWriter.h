@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,9 +30,13 @@ public:
 
     TWineHistory Read(FbTransaction& tra, const std::string& wineId);
     TBottleState State(FbTransaction& tra, const std::string& wineId);
-    /// The latest "Bought" movement's date of `wineId`; 0 when it has none.
-    /// Whether the wine `wineId` has any tasting: one indexed look, for an edit of the sheet.
+    /// Whether the wine `wineId` has any tasting: one indexed look, for an edit of the sheet, unless
+    /// this writer read the answer since anything could have changed it.
     bool HasTastings(FbTransaction& tra, const std::string& wineId);
+    /// Forgets what was read of the wine's tastings, as another's change of them or a write that
+    /// does not go through this writer may make it wrong; all wines' with no ID.
+    void ForgetTastings(const std::string& wineId = std::string());
+    /// The latest "Bought" movement's date of `wineId`; 0 when it has none.
     TDateTime LatestBought(FbTransaction& tra, const std::string& wineId);
 
     /// Writes a new row; gives `tasting` its Key and Entered when it has none. Raises on a date
@@ -80,6 +85,9 @@ private:
     std::string m_user;
     unsigned m_written = 0;
     std::vector<TStep> m_steps;
+    /// Per wine ID, whether it had tastings when last read. Only reads fill it; a write of a
+    /// tasting forgets its wine, since the change that wrote it may yet be undone.
+    std::unordered_map<std::string, bool> m_hasTastingsRead;
 };
 
 /// A new key for a tasting or a movement, in the journal's GUID form: HistoryKey of today, a part

@@ -312,8 +312,17 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
         // with exactly one row changed, or with none and the change refused. With a further write
         // after it, the table's part must go when that one fails.
         const bool guarded = rec.Kind != TUpdateKind::ukInsert || AfterChange;
-        if (guarded)
+        // With nothing uncommitted before it, the change is undone by rolling the transaction back
+        // (retaining): one call less per save than a savepoint, which a server feels.
+        const bool bySavepoint = guarded && tra.HoldsWrites();
+        if (bySavepoint)
             Prepare(m_savepoint).Execute(tra);
+        auto undo = [&] {
+            if (bySavepoint)
+                Prepare(m_rollbackToSavepoint).Execute(tra);
+            else
+                tra.RollbackRetaining();
+        };
         try {
             uint64_t touched = 1;
             if (!plan->Change.Sql.empty()) {
@@ -322,7 +331,7 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
                 touched = stmt.Execute(tra);
                 if (rec.Kind != TUpdateKind::ukInsert && touched > 1) {
                     // Rows alike in every compared column: undo, and change just one of them.
-                    Prepare(m_rollbackToSavepoint).Execute(tra);
+                    undo();
                     touched = ChangeOneAlike(*plan, fields, rec);
                 }
             }
@@ -343,7 +352,7 @@ std::vector<TApplyResult> TDataSetProvider::ApplyDelta(const std::vector<TDeltaF
         // An applied change keeps its savepoint: the commit below or the next change's savepoint of
         // the same name releases it, which spares every save one call.
         if (guarded && !results[r].Applied)
-            Prepare(m_rollbackToSavepoint).Execute(tra);
+            undo();
         wrote = wrote || results[r].Applied;
     }
     // Every apply is made durable at once; the run's transaction stays open.

@@ -27,7 +27,7 @@ public:
 
     std::string Name;
     TIBTable* DataSet = nullptr;
-    /// Called after the table took each change, within the change's savepoint, to write what
+    /// Called after the table took each change, undone with it when refused, to write what
     /// belongs with it elsewhere (another table's row) in the same transaction. An exception refuses
     /// the change: the table's part is undone with it, and its message is the change's.
     std::function<void(const std::vector<TDeltaField>& fields, const TDeltaRecord& change,
@@ -64,8 +64,8 @@ private:
 
     uint64_t m_planFieldsHash = 0;                  ///< of the fields the plans were made for
     std::unordered_map<std::string, TPlan> m_plans; ///< by ShapeOf the change
-    /// The savepoint around each update or delete, prepared once: made afresh per change, these
-    /// statements cost more than the change itself on an indexed table.
+    /// The savepoint around an update or delete that follows uncommitted work, prepared once: made
+    /// afresh per change, these statements cost more than the change itself on an indexed table.
     TStatement m_savepoint;
     TStatement m_rollbackToSavepoint;
     uint64_t m_preparedGeneration = 0; ///< of the attachment the statements were prepared on

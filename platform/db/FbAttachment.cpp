@@ -148,6 +148,7 @@ void FbAttachment::Abort() noexcept {
 }
 
 void FbAttachment::Execute(FbTransaction& tra, const std::string& sql) {
+    tra.NoteWrite();
     FbCall(m_client, [&](ThrowStatusWrapper* st) {
         m_att->execute(st, tra.Handle(), 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
     });
@@ -176,13 +177,21 @@ FbTransaction::~FbTransaction() {
 void FbTransaction::Commit() {
     FbCall(m_att.Client(), [&](ThrowStatusWrapper* st) { m_tra->commit(st); });
     m_tra = nullptr;
+    m_holdsWrites = false;
 }
 
 void FbTransaction::CommitRetaining() {
     FbCall(m_att.Client(), [&](ThrowStatusWrapper* st) { m_tra->commitRetaining(st); });
+    m_holdsWrites = false;
 }
 
 void FbTransaction::Rollback() {
     FbCall(m_att.Client(), [&](ThrowStatusWrapper* st) { m_tra->rollback(st); });
     m_tra = nullptr;
+    m_holdsWrites = false;
+}
+
+void FbTransaction::RollbackRetaining() {
+    FbCall(m_att.Client(), [&](ThrowStatusWrapper* st) { m_tra->rollbackRetaining(st); });
+    m_holdsWrites = false;
 }

@@ -69,10 +69,19 @@ public:
     void Commit();
     void CommitRetaining();
     void Rollback();
+    /// Undoes the work so far and keeps the transaction open.
+    void RollbackRetaining();
+    /// True when a statement that may write ran since the transaction started or last ended its
+    /// work (commit or rollback, retaining or not): only then does a rollback undo more than the
+    /// caller's own change. Plain SELECTs do not count.
+    bool HoldsWrites() const { return m_holdsWrites; }
+    /// Called before a statement that may write runs in this transaction.
+    void NoteWrite() { m_holdsWrites = true; }
     FbAttachment& Attachment() const { return m_att; }
     Firebird::ITransaction* Handle() const { return m_tra; }
 
 private:
     FbAttachment& m_att;
     Firebird::ITransaction* m_tra = nullptr;
+    bool m_holdsWrites = false;
 };

@@ -21,6 +21,7 @@ struct FbStatement::Impl {
         unsigned type, length, offset, nullOffset;
     };
     std::vector<Param> params;
+    bool mayWrite = true; ///< anything but a plain SELECT
 
     explicit Impl(FbAttachment& a) : att(a), stmt(a.Client()) {}
     FbClient& client() { return att.Client(); }
@@ -41,6 +42,7 @@ FbStatement::FbStatement(FbAttachment& att, FbTransaction& tra, const std::strin
     FbCall(d.client(), [&](ThrowStatusWrapper* st) {
         d.stmt.reset(att.Handle()->prepare(st, tra.Handle(), 0, sql.c_str(), 3,
                                            IStatement::PREPARE_PREFETCH_METADATA));
+        d.mayWrite = d.stmt->getType(st) != isc_info_sql_stmt_select;
         FbRef<IMessageMetadata> prepared(d.stmt->getInputMetadata(st));
         // Texts are sent as VARCHAR so that they travel unpadded; every parameter may be NULL.
         FbRef<IMetadataBuilder> builder(prepared->getBuilder(st));
@@ -111,6 +113,9 @@ void FbStatement::SetBlob(int index, FbTransaction& tra, std::string_view text) 
 
 uint64_t FbStatement::Execute(FbTransaction& tra) {
     Impl& d = *m_impl;
+    // Noted before it runs: a statement that fails may still have written part of its work.
+    if (d.mayWrite)
+        tra.NoteWrite();
     return FbCall(d.client(), [&](ThrowStatusWrapper* st) {
         d.stmt->execute(st, tra.Handle(), d.inMeta.get(), d.inBuffer.data(), nullptr, nullptr);
         return static_cast<uint64_t>(d.stmt->getAffectedRecords(st));
@@ -119,6 +124,8 @@ uint64_t FbStatement::Execute(FbTransaction& tra) {
 
 std::unique_ptr<FbCursor> FbStatement::Open(FbTransaction& tra) {
     Impl& d = *m_impl;
+    if (d.mayWrite)
+        tra.NoteWrite();
     return std::unique_ptr<FbCursor>(
         new FbCursor(d.att, tra, d.stmt.get(), d.inMeta.get(), d.inBuffer.data()));
 }

@@ -9,6 +9,7 @@
 #include "store/WineHistory.h"
 #include "tests/support/TextFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -374,6 +375,38 @@ TEST_F(SharedJournalTest, ATastingEditedOnBothKeepsEachOnesColumns) {
     EXPECT_EQ(served.Notes, "Cherry and leather.");
     EXPECT_EQ(served.EnteredBy, kAnna) << "who wrote it first";
 }
+
+class TastingAddedElsewhereTest : public SharedJournalTest, public ::testing::WithParamInterface<bool> {};
+
+// Bob's first edit of the sheet learns that the wine has no tasting; Anna then adds one. Bob's next
+// edit of the sheet edits her tasting, whether he took in her change before or meets it at the save.
+TEST_P(TastingAddedElsewhereTest, TheNextEditOfTheSheetEditsIt) {
+    TWineCls bobs = At(*m_bob, kChablis);
+    bobs.TasteDate = Date() - 1;
+    m_bob->UpdateWine(bobs);
+    ASSERT_EQ(m_bob->LastError, "");
+    ASSERT_TRUE(m_bob->History(kChablis).Tastings.empty());
+    TTasting annas;
+    annas.Tasted = Date();
+    At(*m_anna, kChablis);
+    m_anna->SaveTasting(annas);
+    ASSERT_EQ(m_anna->LastError, "");
+    if (GetParam())
+        m_bob->TakeJournalChanges();
+    bobs = At(*m_bob, kChablis);
+    bobs.Rating = "9";
+    m_bob->UpdateWine(bobs);
+    EXPECT_EQ(m_bob->LastError, "");
+    // Bob's sheet became the first tasting at Anna's save; hers is the latest, which the sheet shows.
+    std::vector<std::string> ratings;
+    for (const TTasting& t : m_bob->History(kChablis).Tastings)
+        ratings.push_back((t.Tasted == Date() ? "latest " : "first ") + t.Rating);
+    std::sort(ratings.begin(), ratings.end());
+    EXPECT_EQ(ratings, (std::vector<std::string>{"first ", "latest 9"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TastingAddedElsewhereTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TakenInFirst" : "MetAtTheSave"; });
 
 TEST_F(SharedJournalTest, RefreshReadsWhatAnotherProgramChanged) {
     // What Bob read at Connect is news no more.

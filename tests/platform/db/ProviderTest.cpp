@@ -4,6 +4,8 @@
 #include "FbTestDb.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/FbAttachment.h"
+#include "platform/db/FbStatement.h"
 
 #include <algorithm>
 #include <csignal>
@@ -448,6 +450,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlikeRows,
                                                      "mine",
                                                      {"d|Twin|a", "d|Twin|b"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+enum class TUndoneBy { Thrown, NoRow, AlikeRows };
+
+struct UndoCase {
+    const char* name;
+    bool pendingBefore; ///< the transaction holds an uncommitted write when the apply starts
+    TUndoneBy what;
+    bool applied;
+    std::vector<std::string> rowsAfter; ///< CODE|NAME, sorted, once the transaction is committed
+};
+
+class UndoInTheTransaction : public ::testing::TestWithParam<UndoCase> {};
+
+// With nothing uncommitted before it, a change is undone by rolling the transaction back; after
+// work still uncommitted, only the change may go, and that work stays to be committed.
+TEST_P(UndoInTheTransaction, TakesAwayTheChangeAndNothingElse) {
+    const UndoCase& c = GetParam();
+    FbTestDb db;
+    db.Exec({"INSERT INTO ITEMS (CODE, NAME) VALUES ('d', 'Twin')"});
+    if (c.what == TUndoneBy::AlikeRows)
+        db.Exec({"INSERT INTO ITEMS (CODE, NAME) VALUES ('d', 'Twin')"});
+    Connection con(db.path);
+    if (c.pendingBefore)
+        con.db.Attachment().Execute(con.tra.Handle(),
+                                    "INSERT INTO ITEMS (CODE, NAME) VALUES ('p', 'Pending')");
+    if (c.what == TUndoneBy::Thrown)
+        con.provider.AfterChange = [&](const std::vector<TDeltaField>&, const TDeltaRecord&,
+                                       FbTransaction& tra) {
+            // A write of its own, which must go with the change.
+            FbStatement(con.db.Attachment(), tra, "INSERT INTO ITEMS (CODE, NAME) VALUES ('w', 'Side')")
+                .Execute(tra);
+            throw EDatabaseError("refused after writing");
+        };
+    const char* const readName = c.what == TUndoneBy::NoRow ? "Gone" : "Twin";
+    auto results = con.provider.ApplyDelta(
+        kFields, {Change(TUpdateKind::ukModify, {Text("d"), Text(readName), Null(), Null()},
+                         {Text("d"), Text("Changed"), Null(), Null()})});
+    EXPECT_EQ(results[0].Applied, c.applied) << results[0].Message;
+    // Nothing the apply left behind, and nothing it took away, shows only at the commit.
+    con.tra.Commit();
+    EXPECT_EQ(Sorted(db.Query("SELECT CODE, NAME FROM ITEMS")), Sorted(c.rowsAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndoInTheTransaction,
+    ::testing::Values(
+        UndoCase{"ThrownAfterChangeAlone", false, TUndoneBy::Thrown, false, {"d|Twin"}},
+        UndoCase{
+            "ThrownAfterChangeAfterPendingWork", true, TUndoneBy::Thrown, false, {"d|Twin", "p|Pending"}},
+        UndoCase{"RowNotFoundAlone", false, TUndoneBy::NoRow, false, {"d|Twin"}},
+        UndoCase{"RowNotFoundAfterPendingWork", true, TUndoneBy::NoRow, false, {"d|Twin", "p|Pending"}},
+        UndoCase{"AlikeRowsAlone", false, TUndoneBy::AlikeRows, true, {"d|Changed", "d|Twin"}},
+        UndoCase{"AlikeRowsAfterPendingWork",
+                 true,
+                 TUndoneBy::AlikeRows,
+                 true,
+                 {"d|Changed", "d|Twin", "p|Pending"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Provider, UpdateConflictingWithAnotherConnectionsCommitIsRefused) {
     FbTestDb db;
