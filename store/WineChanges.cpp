@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
+#include "store/ColumnValues.h"
 #include "store/WineFields.h"
 #include "store/WinesSchema.h"
 
@@ -11,19 +12,6 @@
 namespace {
 std::string Q(std::string_view name) {
     return QuoteIdentifier(name);
-}
-
-int64_t NumberOf(const TColumnValue& v) {
-    if (v.IsNull)
-        return 0;
-    const std::string text = Trim(v.Text);
-    int64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-std::string TextOf(const TColumnValue& v) {
-    return v.IsNull ? std::string() : Trim(v.Text);
 }
 
 // CHANGED_AT as a date-time value: milliseconds since its day 0, as text.

@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
+#include "store/ColumnValues.h"
 #include "store/WineCsvPictures.h"
 #include "store/WineDM.h"
 
@@ -88,23 +89,22 @@ void TWineDataModule::WritePictureChange(const std::vector<TDeltaField>& fields,
     }
     if (id == fields.size() || image == fields.size())
         return;
-    auto text = [](const TColumnValue& v) { return v.IsNull ? std::string() : Trim(std::string(v.Text)); };
     if (change.Kind == TUpdateKind::ukDelete) {
         if (m_deleteUnlinks)
-            PictureStore(tra).UnlinkDeletedWine(text(change.OldValues[id]));
+            PictureStore(tra).UnlinkDeletedWine(TextOf(change.OldValues[id]));
         return;
     }
     // Only the editor's save keeps pictures; a notes edit saved from the list reads no file.
-    const std::string wineId = text(change.NewValues[id]);
+    const std::string wineId = TextOf(change.NewValues[id]);
     if (m_pictureWineId.empty() || wineId != m_pictureWineId)
         return;
     // A wine that shows no picture and had none, given no back label, has no link to change.
-    if (text(change.NewValues[image]).empty() && m_pictureFiles.empty() && m_restoredPictures.empty() &&
-        (change.Kind == TUpdateKind::ukInsert || text(change.OldValues[image]).empty())) {
+    if (TextOf(change.NewValues[image]).empty() && m_pictureFiles.empty() && m_restoredPictures.empty() &&
+        (change.Kind == TUpdateKind::ukInsert || TextOf(change.OldValues[image]).empty())) {
         m_picturesWritten = true;
         return;
     }
-    WriteWinePictures(wineId, text(change.NewValues[image]), tra);
+    WriteWinePictures(wineId, TextOf(change.NewValues[image]), tra);
 }
 
 void TWineDataModule::WriteWinePictures(const std::string& id, const std::string& image, FbTransaction& tra) {

@@ -6,6 +6,7 @@
 #include "platform/db/FbClient.h"
 #include "platform/db/FbEvents.h"
 #include "platform/db/FbWatchdog.h"
+#include "store/ColumnValues.h"
 #include "store/WineDM.h"
 #include "store/WineFields.h"
 #include "store/WinesSchema.h"
@@ -184,7 +185,7 @@ void TWineDataModule::WriteChangeRows(const std::vector<TDeltaField>& fields, co
         if (!field)
             continue;
         if (field->Text == &TWineCls::ID)
-            id = values[i].IsNull ? std::string() : Trim(values[i].Text);
+            id = TextOf(values[i]);
         const bool differs = change.Kind == TUpdateKind::ukInsert
                                  ? !values[i].IsNull && !Trim(values[i].Text).empty()
                              : change.Kind == TUpdateKind::ukDelete

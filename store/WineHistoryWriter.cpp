@@ -4,6 +4,7 @@
 #include "platform/core/NameGuid.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
+#include "store/ColumnValues.h"
 #include "store/WineCls.h"
 #include "store/WineFields.h"
 #include "store/WinesSchema.h"
@@ -151,19 +152,6 @@ std::string UnlinkMovementSql() {
         TWineTable::twTastings, [](const TWineField& f) { return f.TastingText == &TTasting::MovementKey; });
     return "UPDATE " + Q(Tastings().Name) + " SET " + link + " = NULL WHERE " +
            WineIdColumn(TWineTable::twTastings) + " = ? AND " + link + " = ?";
-}
-
-int64_t NumberOf(const TColumnValue& v) {
-    if (v.IsNull)
-        return 0;
-    const std::string text = Trim(v.Text);
-    int64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-std::string TextOf(const TColumnValue& v) {
-    return v.IsNull ? std::string() : Trim(v.Text);
 }
 
 TDateTime DateOfValue(const TColumnValue& v) {
