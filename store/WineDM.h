@@ -374,6 +374,8 @@ private:
     /// Another save holds or changed the row first: a shared save tries again.
     static bool IsRowConflict(const std::exception& e);
     void MarkLost(const std::string& reason);
+    /// MarkLost when the last failure was the server's (ConnectionLost); true then.
+    bool MarkIfLost();
     std::string LostText() const;
     /// Runs one kind of save on a shared journal: refused saves are tried again (3 times) after the
     /// wine is read again, `mine` merged with what the server holds; `once` saves one try.

@@ -222,18 +222,13 @@ void TWineDataModule::SaveShared(const TWineCls* mine, const std::function<void(
         }
     } catch (const std::exception& e) {
         m_checkAfter = -1;
-        std::string reason;
-        if (!ConnectionLost(reason))
+        if (!MarkIfLost())
             throw;
-        MarkLost(reason);
         LastError = LostText();
         return;
     }
-    std::string reason;
-    if (!LastError.empty() && ConnectionLost(reason)) {
-        MarkLost(reason);
+    if (!LastError.empty() && MarkIfLost())
         LastError = LostText();
-    }
 }
 
 void TWineDataModule::UpdateWine(const TWineCls& wine) {
@@ -316,11 +311,8 @@ void TWineDataModule::SaveNotes() {
         refused = WinesCDS.ApplyUpdates(-1);
     } catch (const std::exception& e) {
         m_checkAfter = -1;
-        std::string reason;
-        if (ConnectionLost(reason)) {
-            MarkLost(reason);
+        if (MarkIfLost())
             throw EDatabaseError("The notes could not be saved", LostText(), ": ");
-        }
         throw;
     }
     m_checkAfter = -1;
@@ -328,11 +320,8 @@ void TWineDataModule::SaveNotes() {
         return;
     NoteApplyConflict();
     if (!m_saveConflict) {
-        std::string reason;
-        if (ConnectionLost(reason)) {
-            MarkLost(reason);
+        if (MarkIfLost())
             throw EDatabaseError("The notes could not be saved", LostText(), ": ");
-        }
         throw EDatabaseError("The notes could not be saved", WinesCDS.ApplyErrors().front(), ": ");
     }
     // The cache is back at the row as it was read: the notes go as an edit merged with the other's.
@@ -364,11 +353,8 @@ void TWineDataModule::DeleteWine() {
             deleted = DeleteWineOnce(reasons);
         } catch (const std::exception& e) {
             m_checkAfter = -1;
-            std::string reason;
-            if (ConnectionLost(reason)) {
-                MarkLost(reason);
+            if (MarkIfLost())
                 throw EDatabaseError("The wine could not be deleted.", LostText(), " ");
-            }
             throw;
         }
         m_checkAfter = -1;
@@ -384,10 +370,7 @@ void TWineDataModule::DeleteWine() {
         if (!ReadWineAgain(id))
             return;
     }
-    std::string reason;
-    if (ConnectionLost(reason)) {
-        MarkLost(reason);
+    if (MarkIfLost())
         throw EDatabaseError("The wine could not be deleted.", LostText(), " ");
-    }
     throw EDatabaseError("The wine could not be deleted.", reasons, " ");
 }

@@ -285,6 +285,14 @@ bool TWineDataModule::ConnectionLost(std::string& reason) {
     }
 }
 
+bool TWineDataModule::MarkIfLost() {
+    std::string reason;
+    if (!ConnectionLost(reason))
+        return false;
+    MarkLost(reason);
+    return true;
+}
+
 void TWineDataModule::MarkLost(const std::string& reason) {
     m_serverLost = true;
     m_lostReason = reason;
@@ -365,9 +373,7 @@ TRemoteChanges TWineDataModule::TakeJournalChanges() {
 }
 
 void TWineDataModule::KeepServerFailure(const std::string& stage, const std::exception& e) {
-    std::string reason;
-    if (ConnectionLost(reason)) {
-        MarkLost(reason);
+    if (MarkIfLost()) {
         KeepFailure(stage, LostText());
     } else if (const auto* failure = dynamic_cast<const Exception*>(&e)) {
         m_lastFailure = *failure;
