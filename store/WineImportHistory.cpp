@@ -1,5 +1,6 @@
 #include "store/WineImportHistory.h"
 
+#include "platform/core/SysUtils.h"
 #include "platform/db/FbClient.h"
 #include "store/WineCls.h"
 #include "store/WineFields.h"
@@ -204,22 +205,14 @@ const std::vector<THistoryFormat>& HistoryFormats() {
     return formats;
 }
 
-std::string Lower(std::string_view text) {
-    std::string r(text);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
 // The file's column of a header of `format`: by the service's names, or by ours as the header
 // writes them (any case).
 int HeaderIndex(const THistoryFormat& format, const std::vector<TCsvField>& header, const char* name) {
     if (!format.Ours)
         return ServiceHeaderIndex(format.Service, header, name);
-    const std::string wanted = Lower(name);
+    const std::string wanted = LowerCaseAscii(name);
     for (size_t i = 0; i < header.size(); ++i)
-        if (Lower(TrimmedText(header[i].Text)) == wanted)
+        if (LowerCaseAscii(TrimmedText(header[i].Text)) == wanted)
             return static_cast<int>(i);
     return -1;
 }
@@ -227,7 +220,7 @@ int HeaderIndex(const THistoryFormat& format, const std::vector<TCsvField>& head
 // CellarTracker's words for how a bottle left the cellar ("Drank", "Drank from my cellar", "Gave
 // away as a gift", "Spoiled", "Missing or presumed drunk").
 const char* KindOf(const std::string& text) {
-    const std::string lower = Lower(text);
+    const std::string lower = LowerCaseAscii(text);
     for (const char* word : {"gift", "gave", "donat", "sold"})
         if (lower.find(word) != std::string::npos)
             return kGiven;
@@ -439,7 +432,7 @@ private:
 
     void ReadServiceIds() {
         m_read = true;
-        const std::string prefix = Lower(m_format.WineKey) + ":";
+        const std::string prefix = LowerCaseAscii(m_format.WineKey) + ":";
         FbStatement select(m_att, m_tra,
                            "SELECT " + QuoteIdentifier("ID") + ", " + QuoteIdentifier("CUSTOMMEMO") +
                                " FROM " + QuoteIdentifier("WINES") + " WHERE " +
@@ -456,7 +449,7 @@ private:
                 if (end == std::string_view::npos)
                     end = memo.size();
                 const std::string line = TrimmedText(memo.substr(start, end - start));
-                if (Lower(line.substr(0, prefix.size())) == prefix)
+                if (LowerCaseAscii(line.substr(0, prefix.size())) == prefix)
                     m_byServiceId.emplace(TrimmedText(std::string_view(line).substr(prefix.size())),
                                           TrimmedText(v[0].Text));
                 start = end + 1;

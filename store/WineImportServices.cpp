@@ -1,18 +1,12 @@
 #include "store/WineImportServices.h"
 
+#include "platform/core/SysUtils.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string r(text);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
 
 // A header name as compared: the services and the spreadsheets that pass their files on write
 // "StoreName", "Store Name" and "store_name" for the same column.
@@ -136,7 +130,7 @@ std::string ServiceValue(const TForeignFormat& format, const char* header, std::
 }
 
 std::string ColourWord(const std::string& text) {
-    const std::string lower = Lower(text);
+    const std::string lower = LowerCaseAscii(text);
     if (lower.find("sparkling") != std::string::npos)
         return "Sparkling";
     if (lower.rfind("ros", 0) == 0)
@@ -187,7 +181,7 @@ std::optional<std::string> CellarRuleValue(TImportRule rule, const std::string& 
     }
     case TImportRule::irSizeMl: {
         // "750ml", "75cl", "1.5L", "1,5 l", "750": millilitres.
-        const std::string lower = Lower(value);
+        const std::string lower = LowerCaseAscii(value);
         char* end = nullptr;
         std::string number = lower;
         for (char& c : number)
