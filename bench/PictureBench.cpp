@@ -4,6 +4,7 @@
 #include "bench/Floors.h"
 #include "bench/Measure.h"
 #include "bench/PairedTimes.h"
+#include "bench/PlainCall.h"
 #include "bench/PlainFirebird.h"
 #include "bench/ResultTable.h"
 #include "bench/Stopwatch.h"
@@ -23,7 +24,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <firebird/Interface.h>
 #include <functional>
@@ -34,6 +34,8 @@
 #include <jpeglib.h>
 
 using namespace Firebird;
+using plain::Call;
+using plain::Master;
 
 namespace {
 
@@ -124,37 +126,6 @@ std::string Numbered(const std::string& jpeg, int number, size_t bytes) {
 }
 
 // ---- The floor's road: the client's interfaces, no layer of the program's ----
-
-IMaster* Master() {
-    static IMaster* master = [] {
-        // The library the program loads: one engine for both sides.
-        void* lib = dlopen("libfbclient.so.2", RTLD_NOW);
-        if (!lib)
-            throw std::runtime_error(dlerror());
-        using TGetMaster = IMaster* (*)();
-        auto get = reinterpret_cast<TGetMaster>(dlsym(lib, "fb_get_master_interface"));
-        if (!get)
-            throw std::runtime_error("libfbclient.so.2 has no fb_get_master_interface");
-        return get();
-    }();
-    return master;
-}
-
-template <class F> auto Call(F&& f) {
-    IStatus* raw = Master()->getStatus();
-    ThrowStatusWrapper st(raw);
-    struct Dispose {
-        IStatus* s;
-        ~Dispose() { s->dispose(); }
-    } dispose{raw};
-    try {
-        return f(&st);
-    } catch (const FbException& e) {
-        char text[2048];
-        Master()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        throw std::runtime_error(text);
-    }
-}
 
 /// A select of one BLOB by key, prepared once; its bytes read into a buffer kept from run to run.
 class TPlainBlobSelect {

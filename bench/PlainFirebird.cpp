@@ -1,5 +1,7 @@
 #include "bench/PlainFirebird.h"
 
+#include "bench/PlainCall.h"
+
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
@@ -9,6 +11,22 @@
 using namespace Firebird;
 
 namespace plain {
+
+IMaster* Master() {
+    static IMaster* master = [] {
+        // The library the program loads: the process then has one engine, shared by both sides.
+        void* lib = dlopen("libfbclient.so.2", RTLD_NOW);
+        if (!lib)
+            throw std::runtime_error(dlerror());
+        using TGetMaster = IMaster* (*)();
+        auto getMaster = reinterpret_cast<TGetMaster>(dlsym(lib, "fb_get_master_interface"));
+        if (!getMaster)
+            throw std::runtime_error("libfbclient.so.2 has no fb_get_master_interface");
+        return getMaster();
+    }();
+    return master;
+}
+
 namespace {
 
 struct TClient {
@@ -19,38 +37,13 @@ struct TClient {
 
 TClient& Client() {
     static TClient client = [] {
-        // The library the program loads: the process then has one engine, shared by both sides.
-        void* lib = dlopen("libfbclient.so.2", RTLD_NOW);
-        if (!lib)
-            throw std::runtime_error(dlerror());
-        using TGetMaster = IMaster* (*)();
-        auto getMaster = reinterpret_cast<TGetMaster>(dlsym(lib, "fb_get_master_interface"));
-        if (!getMaster)
-            throw std::runtime_error("libfbclient.so.2 has no fb_get_master_interface");
         TClient c;
-        c.Master = getMaster();
+        c.Master = Master();
         c.Util = c.Master->getUtilInterface();
         c.Provider = c.Master->getDispatcher();
         return c;
     }();
     return client;
-}
-
-// Runs `f` with a throwing status; the client's text becomes the exception's.
-template <class F> auto Call(F&& f) {
-    IStatus* raw = Client().Master->getStatus();
-    ThrowStatusWrapper st(raw);
-    struct Dispose {
-        IStatus* s;
-        ~Dispose() { s->dispose(); }
-    } dispose{raw};
-    try {
-        return f(&st);
-    } catch (const FbException& e) {
-        char text[2048];
-        Client().Util->formatStatus(text, sizeof text, e.getStatus());
-        throw std::runtime_error(text);
-    }
 }
 
 unsigned Base(unsigned type) {
